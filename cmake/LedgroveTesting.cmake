@@ -1,0 +1,13 @@
+# ledgrove_add_test(NAME <name> SOURCES <files...> LIBS <targets...>)
+# Builds one QtTest executable and registers it with CTest, offscreen and in a
+# UTF-8 locale so that window tests run headless and the same on every machine.
+function(ledgrove_add_test)
+    cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ledgrove_testsupport Qt6::Test)
+    target_compile_definitions(${T_NAME} PRIVATE LEDGROVE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/../data")
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;QT_LOGGING_RULES=qt.qpa.*=false"
+        TIMEOUT 600)
+endfunction()

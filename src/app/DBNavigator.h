@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+class QToolButton;
+class TableView;
+
+// A record navigator bound to a table view. Delete asks "Delete record?"
+// (OK/Cancel) before it removes the current row.
+class DBNavigator : public QWidget {
+    Q_OBJECT
+public:
+    enum Button { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
+
+    DBNavigator(TableView* view, const QList<Button>& buttons, QWidget* parent = nullptr);
+
+    QToolButton* button(Button b) const { return m_buttons.value(b); }
+    void click(Button b);
+
+signals:
+    void clicked(DBNavigator::Button button);
+
+private:
+    void updateStates();
+
+    QPointer<TableView> m_view;
+    QHash<int, QToolButton*> m_buttons;
+};

@@ -1,0 +1,120 @@
+#include "Currency.h"
+
+#include <cmath>
+
+Currency Currency::fromDouble(double value) {
+    return fromRaw(static_cast<qint64>(std::llround(value * Scale)));
+}
+
+namespace {
+
+QString groupDigits(QString digits, const QString& separator) {
+    for (int i = int(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(i, separator);
+    return digits;
+}
+
+// Rounds ten-thousandths to cents, half away from zero.
+qint64 toCents(qint64 raw) {
+    const qint64 a = raw < 0 ? -raw : raw;
+    const qint64 cents = (a + 50) / 100;
+    return raw < 0 ? -cents : cents;
+}
+
+QString formatCents(qint64 cents, const QString& groupSep, const QString& decimalSep, const QString& minus) {
+    const bool negative = cents < 0;
+    const quint64 a = negative ? quint64(-cents) : quint64(cents);
+    QString whole = QString::number(a / 100);
+    if (!groupSep.isEmpty())
+        whole = groupDigits(whole, groupSep);
+    const QString frac = QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+    return (negative ? minus : QString()) + whole + decimalSep + frac;
+}
+
+std::optional<Currency> parseNormalised(QString s, QChar decimal) {
+    bool negative = false;
+    if (s.startsWith(QLatin1Char('(')) && s.endsWith(QLatin1Char(')'))) {
+        negative = true;
+        s = s.mid(1, s.size() - 2).trimmed();
+    }
+    if (s.startsWith(QLatin1Char('-'))) {
+        negative = !negative;
+        s.remove(0, 1);
+    } else if (s.startsWith(QLatin1Char('+'))) {
+        s.remove(0, 1);
+    }
+    if (s.endsWith(QLatin1Char('-'))) {
+        negative = !negative;
+        s.chop(1);
+    }
+    s = s.trimmed();
+    if (s.isEmpty())
+        return std::nullopt;
+    qint64 whole = 0;
+    qint64 frac = 0;
+    int fracDigits = 0;
+    bool seenDecimal = false;
+    bool anyDigit = false;
+    for (const QChar ch : s) {
+        if (ch == decimal && !seenDecimal) {
+            seenDecimal = true;
+            continue;
+        }
+        if (!ch.isDigit() || ch.unicode() > '9')
+            return std::nullopt;
+        anyDigit = true;
+        const int d = ch.unicode() - '0';
+        if (seenDecimal) {
+            if (fracDigits >= 4) {
+                if (d != 0)
+                    return std::nullopt; // more precision than the type holds
+                continue;
+            }
+            frac = frac * 10 + d;
+            ++fracDigits;
+        } else {
+            if (whole > (std::numeric_limits<qint64>::max() / Currency::Scale - 9) / 10)
+                return std::nullopt;
+            whole = whole * 10 + d;
+        }
+    }
+    if (!anyDigit)
+        return std::nullopt;
+    for (int i = fracDigits; i < 4; ++i)
+        frac *= 10;
+    const qint64 raw = whole * Currency::Scale + frac;
+    return Currency::fromRaw(negative ? -raw : raw);
+}
+
+} // namespace
+
+QString Currency::format(const QLocale& locale) const {
+    return formatCents(toCents(m_raw), locale.groupSeparator(), locale.decimalPoint(), locale.negativeSign());
+}
+
+QString Currency::formatPlain() const {
+    return formatCents(toCents(m_raw), QString(), QStringLiteral("."), QStringLiteral("-"));
+}
+
+std::optional<Currency> Currency::parse(const QString& text, const QLocale& locale) {
+    QString s = text.trimmed();
+    const QString symbol = locale.currencySymbol();
+    if (!symbol.isEmpty())
+        s.remove(symbol);
+    s.remove(QLatin1Char('$'));
+    const QString group = locale.groupSeparator();
+    if (!group.isEmpty()) {
+        s.remove(group);
+        if (group == QString(QChar(0x00A0)) || group == QString(QChar(0x202F)))
+            s.remove(QLatin1Char(' '));
+    }
+    const QString minus = locale.negativeSign();
+    if (minus != QLatin1String("-"))
+        s.replace(minus, QStringLiteral("-"));
+    const QString dp = locale.decimalPoint();
+    return parseNormalised(s.trimmed(), dp.isEmpty() ? QLatin1Char('.') : dp.at(0));
+}
+
+std::optional<Currency> Currency::parsePlain(const QString& text) {
+    return parseNormalised(text.trimmed(), QLatin1Char('.'));
+}

@@ -1,0 +1,35 @@
+#include "Dates.h"
+
+#include <QRegularExpression>
+
+namespace Dates {
+
+QString shortFormat(const QLocale& locale) {
+    QString f = locale.dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QStringLiteral("yyyy")))
+        f.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return f;
+}
+
+QString format(const QDate& date, const QLocale& locale) {
+    return date.isValid() ? locale.toString(date, shortFormat(locale)) : QString();
+}
+
+QDate parse(const QString& text, const QLocale& locale) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    QDate d = locale.toDate(t, shortFormat(locale));
+    if (d.isValid())
+        return d;
+    d = locale.toDate(t, locale.dateFormat(QLocale::ShortFormat));
+    if (d.isValid()) {
+        // Two-digit years: Qt reads them as 19xx; a checkbook wants the nearer century.
+        if (d.year() < 1950)
+            d = d.addYears(100);
+        return d;
+    }
+    return QDate::fromString(t, Qt::ISODate);
+}
+
+} // namespace Dates

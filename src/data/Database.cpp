@@ -1,0 +1,451 @@
+#include "Database.h"
+
+#include "Currency.h"
+#include "LedgroveError.h"
+#include "Schema.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <sqlite3.h>
+
+int SqlResult::columnIndex(const QString& name) const {
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant SqlResult::value(int row, const QString& column) const {
+    const int c = columnIndex(column);
+    if (c < 0)
+        throw LedgroveError(QStringLiteral("Field '%1' not found").arg(column));
+    return rows.at(row).at(c);
+}
+
+struct Database::Statement {
+    sqlite3_stmt* stmt = nullptr;
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+namespace {
+
+void bindValue(sqlite3_stmt* stmt, int i, const QVariant& v) {
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(stmt, i);
+        return;
+    }
+    const int type = v.metaType().id();
+    if (type == qMetaTypeId<Currency>()) {
+        sqlite3_bind_int64(stmt, i, v.value<Currency>().raw());
+        return;
+    }
+    switch (type) {
+    case QMetaType::Bool:
+        sqlite3_bind_int(stmt, i, v.toBool() ? 1 : 0);
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        sqlite3_bind_int64(stmt, i, v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(stmt, i, v.toDouble());
+        return;
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        if (!d.isValid()) {
+            sqlite3_bind_null(stmt, i);
+            return;
+        }
+        const QByteArray text = d.toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_text(stmt, i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QByteArray text = v.toString().toUtf8();
+        sqlite3_bind_text(stmt, i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant::fromValue<qint64>(sqlite3_column_int64(stmt, i));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt, i);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                 sqlite3_column_bytes(stmt, i));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i));
+    default:
+        return QVariant();
+    }
+}
+
+QStringList columnNames(sqlite3_stmt* stmt) {
+    QStringList names;
+    const int n = sqlite3_column_count(stmt);
+    for (int i = 0; i < n; ++i)
+        names << QString::fromUtf8(sqlite3_column_name(stmt, i));
+    return names;
+}
+
+} // namespace
+
+Database::Database() = default;
+
+Database::~Database() {
+    try {
+        close();
+    } catch (...) {
+        // Destruction never throws; close() has already released what it could.
+    }
+}
+
+void Database::open(const QString& folder) {
+    close();
+    if (!QFileInfo(folder).isDir())
+        throw LedgroveError(QStringLiteral("Data folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
+    const int rc = sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw LedgroveError(QStringLiteral("Cannot open the database: %1").arg(msg));
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    m_maxAttached = qMin(10, sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, -1));
+    m_folder = folder;
+}
+
+void Database::close() {
+    if (!m_db)
+        return;
+    const std::list<QString> attached = m_lru;
+    for (const QString& t : attached) {
+        try {
+            detach(t);
+        } catch (...) {
+        }
+    }
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_lru.clear();
+    m_pins.clear();
+}
+
+QString Database::tableFilePath(const QString& table) const {
+    QString path = m_folder;
+    if (!path.endsWith(QLatin1Char('/')) && !path.endsWith(QDir::separator()))
+        path += QLatin1Char('/');
+    return path + table + QStringLiteral(".nx1");
+}
+
+bool Database::tableFileExists(const QString& table) const {
+    return QFileInfo::exists(tableFilePath(table));
+}
+
+void Database::fail(const QString& context) const {
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+    throw LedgroveError(context.isEmpty() ? msg : context + QStringLiteral(": ") + msg);
+}
+
+void Database::touch(const QString& table) {
+    auto it = std::find(m_lru.begin(), m_lru.end(), table);
+    if (it != m_lru.end())
+        m_lru.splice(m_lru.begin(), m_lru, it);
+}
+
+void Database::attach(const QString& table, bool create) {
+    if (!m_db)
+        throw LedgroveError(QStringLiteral("The database is closed."));
+    const QString path = tableFilePath(table);
+    if (!create && !QFileInfo::exists(path))
+        throw LedgroveError(QStringLiteral("Table %1 cannot be opened: its file %2 does not exist.")
+                                .arg(table, QDir::toNativeSeparators(path)));
+    // Make room: drop the least recently used table that no running statement holds.
+    while (int(m_lru.size()) >= m_maxAttached) {
+        auto victim = std::find_if(m_lru.rbegin(), m_lru.rend(), [this](const QString& t) { return !m_pins.value(t); });
+        if (victim == m_lru.rend())
+            throw LedgroveError(QStringLiteral("Too many tables in use at once."));
+        detach(*victim);
+    }
+    QUrl uri = QUrl::fromLocalFile(path);
+    uri.setScheme(QStringLiteral("file"));
+    const QByteArray uriText = uri.toEncoded() + (create ? "?mode=rwc" : "?mode=rw");
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = QStringLiteral("ATTACH DATABASE ?1 AS \"%1\"").arg(table).toUtf8();
+    if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("Cannot open table %1").arg(table));
+    sqlite3_bind_text(stmt, 1, uriText.constData(), int(uriText.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        fail(QStringLiteral("Cannot open table file %1").arg(QDir::toNativeSeparators(path)));
+    m_lru.push_front(table);
+    // Reading the journal mode touches the file: a file that is not a
+    // database is reported here, naming the file, and left as it is.
+    const QByteArray pragmas =
+        QStringLiteral("PRAGMA \"%1\".journal_mode=WAL; PRAGMA \"%1\".synchronous=NORMAL;").arg(table).toUtf8();
+    char* err = nullptr;
+    if (sqlite3_exec(m_db, pragmas.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "unknown error");
+        sqlite3_free(err);
+        detach(table);
+        throw LedgroveError(
+            QStringLiteral("Cannot open table file %1: %2").arg(QDir::toNativeSeparators(path), msg));
+    }
+}
+
+void Database::detach(const QString& table) {
+    auto it = std::find(m_lru.begin(), m_lru.end(), table);
+    if (it == m_lru.end())
+        return;
+    m_lru.erase(it);
+    const QByteArray sql = QStringLiteral("DETACH DATABASE \"%1\"").arg(table).toUtf8();
+    char* err = nullptr;
+    if (sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "unknown error");
+        sqlite3_free(err);
+        m_lru.push_back(table);
+        throw LedgroveError(QStringLiteral("Cannot release table %1: %2").arg(table, msg));
+    }
+}
+
+void Database::release(const QString& table) {
+    detach(table);
+}
+
+QStringList Database::attachedTables() const {
+    return QStringList(m_lru.begin(), m_lru.end());
+}
+
+void Database::attachFor(const QStringList& tables) {
+    if (tables.size() > m_maxAttached)
+        throw LedgroveError(QStringLiteral("A statement names more tables than can be open at once."));
+    // Touch the ones already attached first so that making room never drops them.
+    for (const QString& t : tables)
+        touch(t);
+    for (const QString& t : tables) {
+        if (std::find(m_lru.begin(), m_lru.end(), t) != m_lru.end())
+            continue;
+        // Pin the tables this statement needs while others are attached.
+        for (const QString& p : tables)
+            ++m_pins[p];
+        try {
+            attach(t, false);
+        } catch (...) {
+            for (const QString& p : tables)
+                --m_pins[p];
+            throw;
+        }
+        for (const QString& p : tables)
+            --m_pins[p];
+    }
+}
+
+bool Database::createTable(const TableDef& table) {
+    if (tableFileExists(table.name))
+        return false;
+    attach(table.name, true);
+    QStringList script = Schema::createStatements(table);
+    QString sql = QStringLiteral("BEGIN;\n") + script.join(QStringLiteral(";\n")) + QStringLiteral(";\n");
+    for (const auto& row : table.seedRows) {
+        QStringList names, values;
+        for (const auto& [name, value] : row) {
+            names << QStringLiteral("\"%1\"").arg(name);
+            values << (value.typeId() == QMetaType::QString
+                           ? QStringLiteral("'%1'").arg(value.toString().replace(QLatin1Char('\''), QStringLiteral("''")))
+                           : value.toString());
+        }
+        sql += QStringLiteral("INSERT INTO \"%1\".\"%1\" (%2) VALUES (%3);\n")
+                   .arg(table.name, names.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+    }
+    sql += QStringLiteral("COMMIT;");
+    char* err = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "unknown error");
+        sqlite3_free(err);
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw LedgroveError(QStringLiteral("Cannot create table %1: %2").arg(table.name, msg));
+    }
+    return true;
+}
+
+QStringList Database::tablesIn(const QString& sql) {
+    QStringList found;
+    const int n = int(sql.size());
+    int i = 0;
+    auto addWord = [&found](const QString& word) {
+        if (const TableDef* t = Schema::table(word))
+            if (!found.contains(t->name))
+                found << t->name;
+    };
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'')) { // string literal, '' escapes a quote
+            ++i;
+            while (i < n) {
+                if (sql[i] == QLatin1Char('\'')) {
+                    if (i + 1 < n && sql[i + 1] == QLatin1Char('\'')) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            ++i;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const int end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('[') || c == QLatin1Char('`')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            const int end = sql.indexOf(close, i + 1);
+            addWord(sql.mid(i + 1, (end < 0 ? n : end) - i - 1));
+            i = end < 0 ? n : end + 1;
+        } else if (c == QLatin1Char(':') || c == QLatin1Char('@') || c == QLatin1Char('$')) {
+            ++i; // a parameter name is never a table
+            while (i < n && (sql[i].isLetterOrNumber() || sql[i] == QLatin1Char('_')))
+                ++i;
+        } else if (c.isLetter() || c == QLatin1Char('_')) {
+            const int start = i;
+            while (i < n && (sql[i].isLetterOrNumber() || sql[i] == QLatin1Char('_')))
+                ++i;
+            // "x.Name" is a column of x, not a table
+            if (start > 0 && sql[start - 1] == QLatin1Char('.'))
+                continue;
+            addWord(sql.mid(start, i - start));
+        } else {
+            ++i;
+        }
+    }
+    return found;
+}
+
+std::unique_ptr<Database::Statement> Database::prepare(const QString& sql, const SqlParams& params, int& consumed) {
+    const QByteArray utf8 = sql.toUtf8();
+    auto st = std::make_unique<Statement>();
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st->stmt, &tail) != SQLITE_OK)
+        fail(QString());
+    consumed = int(tail - utf8.constData());
+    if (!st->stmt)
+        return st;
+    const int count = sqlite3_bind_parameter_count(st->stmt);
+    for (int i = 1; i <= count; ++i) {
+        const char* raw = sqlite3_bind_parameter_name(st->stmt, i);
+        if (!raw)
+            continue;
+        const QString name = QString::fromUtf8(raw + 1);
+        QVariant value;
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
+                value = it.value();
+                break;
+            }
+        bindValue(st->stmt, i, value);
+    }
+    return st;
+}
+
+int Database::exec(const QString& sql, const SqlParams& params) {
+    if (!m_db)
+        throw LedgroveError(QStringLiteral("The database is closed."));
+    attachFor(tablesIn(sql));
+    QByteArray utf8 = sql.toUtf8();
+    int offset = 0;
+    int changed = 0;
+    while (offset < utf8.size()) {
+        int consumed = 0;
+        auto st = prepare(QString::fromUtf8(utf8.mid(offset)), params, consumed);
+        if (consumed <= 0)
+            break;
+        offset += consumed;
+        if (!st->stmt)
+            continue;
+        int rc;
+        while ((rc = sqlite3_step(st->stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            fail(QString());
+        changed = sqlite3_changes(m_db);
+    }
+    return changed;
+}
+
+SqlResult Database::query(const QString& sql, const SqlParams& params) {
+    SqlResult result;
+    forEach(sql, params, [&result](const QStringList& columns, const SqlRow& row) {
+        if (result.columns.isEmpty())
+            result.columns = columns;
+        result.rows.push_back(row);
+        return true;
+    });
+    if (result.columns.isEmpty()) {
+        // No rows: still tell the caller which columns the statement has.
+        int consumed = 0;
+        auto st = prepare(sql, params, consumed);
+        if (st->stmt)
+            result.columns = columnNames(st->stmt);
+    }
+    return result;
+}
+
+void Database::forEach(const QString& sql, const SqlParams& params,
+                       const std::function<bool(const QStringList&, const SqlRow&)>& row) {
+    if (!m_db)
+        throw LedgroveError(QStringLiteral("The database is closed."));
+    const QStringList tables = tablesIn(sql);
+    attachFor(tables);
+    int consumed = 0;
+    auto st = prepare(sql, params, consumed);
+    if (!st->stmt)
+        return;
+    for (const QString& t : tables)
+        ++m_pins[t];
+    struct Unpin {
+        Database* db;
+        const QStringList& tables;
+        ~Unpin() {
+            for (const QString& t : tables)
+                --db->m_pins[t];
+        }
+    } unpin{this, tables};
+    const QStringList columns = columnNames(st->stmt);
+    const int n = int(columns.size());
+    SqlRow values(n);
+    int rc;
+    while ((rc = sqlite3_step(st->stmt)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i)
+            values[i] = columnValue(st->stmt, i);
+        if (!row(columns, values))
+            return;
+    }
+    if (rc != SQLITE_DONE)
+        fail(QString());
+}
+
+qint64 Database::lastInsertRowId() const {
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}

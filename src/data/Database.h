@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <list>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+struct TableDef;
+
+// Named statement parameters: name without the ':' → value. Names match
+// without regard to case; a name used several times in a statement takes its
+// one value everywhere. Values: QString, integers, double, bool (0/1), QDate
+// (YYYY-MM-DD), Currency (ten-thousandths), null QVariant (NULL).
+using SqlParams = QHash<QString, QVariant>;
+
+// One result row: values by position, as SQLite returns them (qint64, double,
+// QString, QByteArray or a null QVariant).
+using SqlRow = QVector<QVariant>;
+
+struct SqlResult {
+    QStringList columns;
+    QVector<SqlRow> rows;
+
+    int columnIndex(const QString& name) const; // case-insensitive; -1 if absent
+    QVariant value(int row, const QString& column) const;
+};
+
+// The one SQLite connection of the program. Every table lives in its own file
+// "<Table>.nx1" in the data folder and is attached under the table's name on
+// demand: before a statement is prepared the tables it names are attached,
+// the least recently used being detached when every slot is taken. Tables
+// must exist already (mode=rw) unless created through createTable().
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens the connection on a data folder (which must exist). Throws LedgroveError.
+    void open(const QString& folder);
+    // Checkpoints and detaches every table (no -wal/-shm files remain) and closes.
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    const QString& folder() const { return m_folder; }
+
+    QString tableFilePath(const QString& table) const;
+    bool tableFileExists(const QString& table) const;
+
+    // Creates the table's file with its columns, indexes and seed rows. Never
+    // touches an existing file: returns false if the table file exists.
+    bool createTable(const TableDef& table);
+
+    // Runs one statement or a script of several and returns the number of rows
+    // the last statement changed. Throws LedgroveError with SQLite's message.
+    int exec(const QString& sql, const SqlParams& params = {});
+    // Runs a statement to its end and returns every row.
+    SqlResult query(const QString& sql, const SqlParams& params = {});
+    // Streams rows to `row` until it returns false. The tables the statement
+    // reads stay attached while it runs, so the callback may run statements
+    // of its own.
+    void forEach(const QString& sql, const SqlParams& params,
+                 const std::function<bool(const QStringList& columns, const SqlRow& row)>& row);
+    qint64 lastInsertRowId() const;
+
+    // Tables named in a statement (outside literals and comments), as spelled
+    // in the catalogue. Public for the tests of the attach logic.
+    static QStringList tablesIn(const QString& sql);
+    QStringList attachedTables() const; // most recently used first
+    int maxAttached() const { return m_maxAttached; }
+
+    // Releases one table's file (detach), e.g. before the file is replaced.
+    void release(const QString& table);
+
+private:
+    struct Statement;
+    void attachFor(const QStringList& tables);
+    void attach(const QString& table, bool create);
+    void detach(const QString& table);
+    void touch(const QString& table);
+    [[noreturn]] void fail(const QString& context) const;
+    std::unique_ptr<Statement> prepare(const QString& sql, const SqlParams& params, int& consumed);
+
+    sqlite3* m_db = nullptr;
+    QString m_folder;
+    std::list<QString> m_lru;        // attached tables, most recent first
+    QHash<QString, int> m_pins;      // tables in use by a running forEach
+    int m_maxAttached = 10;
+};

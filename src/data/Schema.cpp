@@ -1,0 +1,237 @@
+#include "Schema.h"
+
+#include "LedgroveError.h"
+
+namespace {
+
+using T = ColumnType;
+
+ColumnDef col(const char* name, ColumnType type, int size = 0, bool required = false) {
+    return ColumnDef{QString::fromLatin1(name), type, size, required};
+}
+ColumnDef req(const char* name, ColumnType type, int size = 0) {
+    return col(name, type, size, true);
+}
+IndexDef idx(const char* name, QStringList columns, bool unique = false, const char* description = "") {
+    return IndexDef{QString::fromLatin1(name), std::move(columns), unique, QString::fromLatin1(description)};
+}
+
+std::vector<TableDef> buildTables() {
+    std::vector<TableDef> t;
+
+    t.push_back({"Accounts",
+                 {col("AccNumber", T::AutoInc), req("AccName", T::Text, 50), col("AccBalance", T::Currency),
+                  col("AccLastImportDate", T::Date), col("AccType", T::Text, 20), req("AccBegBal", T::Currency),
+                  col("AccWebPage", T::Text, 80), col("AccBankName", T::Text, 50)},
+                 {idx("AcctIndx", {"AccNumber"})},
+                 "AcctIndx"});
+
+    const std::vector<ColumnDef> reminderColumns = {
+        req("RmAccount", T::Integer),     req("RmDate", T::Date),       col("RmDescription", T::Text, 50),
+        col("RmEndDate", T::Date),        col("RmTimes", T::Integer),   col("RmType", T::Integer),
+        col("RmAmount", T::Currency),     col("RmJoint", T::Boolean),   col("RmDateIndicator", T::Integer),
+        col("RmWeekNumber", T::Integer)};
+
+    t.push_back({"CalendarReminders", reminderColumns, {idx("Index_1", {"RmAccount", "RmDate"}, false, "AccDate")},
+                 "Index_1"});
+
+    t.push_back({"Chart",
+                 {col("ChartMajID", T::Text, 10), col("ChartMajorDesc", T::Text, 25), col("ChartActive", T::Boolean),
+                  req("ChartType", T::Integer)},
+                 {idx("CMIndx", {"ChartMajID"}, true)},
+                 "CMIndx"});
+
+    t.push_back({"ChartSub",
+                 {req("ChartMajorID", T::Text, 10), req("ChartMinorID", T::Text, 10), col("ChartMinorDesc", T::Text, 50),
+                  col("ChartMinorType", T::Integer)},
+                 {idx("nxChartMinornxInd1", {"ChartMajorID", "ChartMinorID"})},
+                 "nxChartMinornxInd1"});
+
+    t.push_back({"CheckRegister",
+                 {req("CrAcct", T::Integer), req("CrDate", T::Date), col("CrNumber", T::Text, 20),
+                  col("CrPayee", T::Text, 50), col("CrChartMajorID", T::Text, 10), col("CrChartMinorID", T::Text, 10),
+                  col("CrClearedStat", T::Text, 10), col("CrAmountDebit", T::Currency),
+                  col("CrAmountCredit", T::Currency), col("CrTransAmount", T::Currency), col("CrBalance", T::Currency),
+                  col("CrFitID", T::Text, 50), col("CrHash", T::Text, 50), col("CrTransferID", T::Integer),
+                  col("CrMemo", T::Text, 100)},
+                 // AcctIndx is the register's order. The other two keep the
+                 // balance sum and the duplicate check off a table scan.
+                 {idx("AcctIndx", {"CrAcct", "CrDate"}), idx("AmountIndx", {"CrAcct", "CrTransAmount"}),
+                  idx("HashIndx", {"CrHash"})},
+                 "AcctIndx"});
+
+    t.push_back({"CSVMapping",
+                 {req("csvAccount", T::Integer), req("csvDateCol", T::Text, 30), req("csvAmountCol", T::Text, 30),
+                  req("csvMemoCol", T::Text, 30), req("csvCategoryCol", T::Text, 30), col("csvFitIDCol", T::Text, 30),
+                  col("csvAmountDebitCol", T::Text, 30), col("csvAmountCreditCol", T::Text, 30),
+                  col("csvTransIDCol", T::Text, 30)},
+                 {idx("indxAcct", {"csvAccount"})},
+                 ""});
+
+    t.push_back({"DailyBalance",
+                 {col("dbAcct", T::Integer), col("dbDate", T::Date), col("dbBalance", T::Currency)},
+                 {idx("idxMain", {"dbAcct", "dbDate"})},
+                 ""});
+
+    t.push_back({"FutureReminders",
+                 {col("RmAccount", T::Integer), col("RmDate", T::Date), col("AMT", T::Currency)},
+                 {},
+                 ""});
+
+    t.push_back({"Names",
+                 {req("NaAcct", T::Integer), req("NaBankDesc", T::Text, 100), req("NaPreferred", T::Text, 50),
+                  col("NaChartMajorID", T::Text, 10), col("NaChartMonorID", T::Text, 10)},
+                 {idx("idxName", {"NaAcct", "NaBankDesc"})},
+                 ""});
+
+    t.push_back({"Reminders", reminderColumns, {idx("Index_1", {"RmAccount", "RmDate"}, false, "AccDate")},
+                 "Index_1"});
+
+    // Tables the books expect to find; the program provides them together
+    // with the ten above.
+    TableDef idGen{"IDGenerator", {col("KeyName", T::Text, 50), col("NextID", T::Integer)}, {}, "", false};
+    idGen.seedRows = {{{"KeyName", QStringLiteral("TransferID")}, {"NextID", 1}}};
+    t.push_back(idGen);
+
+    t.push_back({"Payees",
+                 {col("PayeeID", T::AutoInc), col("PayeeName", T::Text, 50), col("PayeeBudget", T::Text, 10),
+                  col("PayeeActive", T::Boolean), col("PayeeNotes", T::Memo)},
+                 {idx("Index_1", {"PayeeName"})},
+                 "",
+                 false});
+
+    t.push_back({"SearchResults",
+                 {col("Hash", T::Text, 32), col("CrAcct", T::SmallInt), col("CrDate", T::Date),
+                  col("CrPayee", T::Text, 120), col("CrTransAmount", T::Currency), col("CrChartMajorID", T::Text, 10),
+                  col("AcctName", T::Text, 60)},
+                 {},
+                 "",
+                 false});
+
+    t.push_back({"Rpt_AccountSummary",
+                 {col("AcctID", T::Integer), col("AcctName", T::Text, 50), col("BeginningBalance", T::Currency),
+                  col("TotalInflows", T::Currency), col("TotalOutflows", T::Currency), col("NetChange", T::Currency),
+                  col("EndingBalance", T::Currency)},
+                 {},
+                 "",
+                 false});
+
+    t.push_back({"Rpt_TransactionRegister",
+                 {col("TxID", T::Integer), col("TxDate", T::Date), col("AccountID", T::Integer),
+                  col("AccountName", T::Text, 50), col("Payee", T::Text, 50), col("CategoryMajor", T::Text, 10),
+                  col("CategoryMinor", T::Text, 10), col("CategoryFull", T::Text, 21), col("Memo", T::Text, 50),
+                  col("Amount", T::Currency), col("RunningBalance", T::Currency)},
+                 {},
+                 "",
+                 false});
+
+    t.push_back({"Rpt_CategorySpending",
+                 {col("CategoryMajorID", T::Text, 10), col("CategoryMajorDesc", T::Text, 25),
+                  col("CategoryMinorID", T::Text, 10), col("CategoryFull", T::Text, 49),
+                  col("TotalAmount", T::Currency), col("TxCount", T::Integer), col("AvgAmount", T::Float)},
+                 {idx("Index_1", {"CategoryMajorDesc", "CategoryMinorID"})},
+                 "",
+                 false});
+
+    t.push_back({"RptMonthlyCashFlow",
+                 {col("YearMonth", T::Integer), col("YearNum", T::Integer), col("MonthNum", T::Integer),
+                  col("MonthName", T::Text, 20), col("TotalIncome", T::Currency), col("TotalExpenses", T::Currency),
+                  col("NetCashFlow", T::Currency)},
+                 {idx("Index_1", {"YearMonth"})},
+                 "",
+                 false});
+    return t;
+}
+
+QString sqlType(const ColumnDef& c) {
+    switch (c.type) {
+    case T::AutoInc:
+        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case T::Integer:
+    case T::SmallInt:
+    case T::Currency:
+    case T::Boolean:
+        return QStringLiteral("INTEGER");
+    case T::Float:
+        return QStringLiteral("REAL");
+    case T::Text:
+    case T::Memo:
+    case T::Date:
+        return QStringLiteral("TEXT");
+    }
+    return QStringLiteral("TEXT");
+}
+
+} // namespace
+
+const ColumnDef* TableDef::column(const QString& name) const {
+    for (const auto& c : columns)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+int TableDef::columnIndex(const QString& name) const {
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+const IndexDef* TableDef::index(const QString& name) const {
+    for (const auto& i : indexes)
+        if (i.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &i;
+    return nullptr;
+}
+
+namespace Schema {
+
+const std::vector<TableDef>& tables() {
+    static const std::vector<TableDef> all = buildTables();
+    return all;
+}
+
+const TableDef* table(const QString& name) {
+    for (const auto& t : tables())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+const TableDef& require(const QString& name) {
+    if (const TableDef* t = table(name))
+        return *t;
+    throw LedgroveError(QStringLiteral("Unknown table: %1").arg(name));
+}
+
+QStringList startupTables() {
+    QStringList names;
+    for (const auto& t : tables())
+        if (t.createdAtStartup)
+            names << t.name;
+    return names;
+}
+
+QStringList createStatements(const TableDef& table) {
+    QStringList columns;
+    for (const auto& c : table.columns) {
+        QString line = QStringLiteral("\"%1\" %2").arg(c.name, sqlType(c));
+        if (c.required)
+            line += QStringLiteral(" NOT NULL");
+        columns << line;
+    }
+    QStringList out;
+    out << QStringLiteral("CREATE TABLE \"%1\".\"%1\" (%2)").arg(table.name, columns.join(QStringLiteral(", ")));
+    for (const auto& i : table.indexes) {
+        QStringList keys;
+        for (const auto& k : i.columns)
+            keys << QStringLiteral("\"%1\"").arg(k);
+        out << QStringLiteral("CREATE %1INDEX \"%2\".\"%3\" ON \"%2\" (%4)")
+                   .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), table.name, i.name,
+                        keys.join(QStringLiteral(", ")));
+    }
+    return out;
+}
+
+} // namespace Schema

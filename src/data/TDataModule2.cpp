@@ -1,0 +1,253 @@
+#include "TDataModule2.h"
+
+#include "Currency.h"
+#include "Schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
+
+Q_LOGGING_CATEGORY(lcData, "ledgrove.data", QtWarningMsg)
+
+QString TDataModule2::defaultDataFolder() {
+    const QString env = qEnvironmentVariable("LEDGROVE_DATA_DIR");
+    return env.isEmpty() ? QStringLiteral("/var/lib/ledgrove/CheckbookData") : env;
+}
+
+TDataModule2::TDataModule2(const QString& dataFolder, QObject* parent)
+    : QObject(parent), m_folder(dataFolder), qryIDGen(m_db, QStringLiteral("qryIDGen")),
+      qryAccounts(m_db, QStringLiteral("qryAccounts"), QStringLiteral("SELECT AccName, AccNumber  FROM Accounts")),
+      nxQuery1(m_db, QStringLiteral("nxQuery1")), nxQuery2(m_db, QStringLiteral("nxQuery2")),
+      qTransQuery(m_db, QStringLiteral("qTransQuery")) {
+    setObjectName(QStringLiteral("DataModule2"));
+    m_owned << QStringLiteral("nxSession1") << QStringLiteral("nxDatabase1");
+
+    nxAccounts = addView(QStringLiteral("Accounts"), QStringLiteral("nxAccounts"));
+    dsnxAccounts = addSource(QStringLiteral("dsnxAccounts"), nxAccounts);
+    nxChartMajor = addView(QStringLiteral("Chart"), QStringLiteral("nxChartMajor"));
+    dsnxChartMajor = addSource(QStringLiteral("dsnxChartMajor"), nxChartMajor);
+    nxChartMinor = addView(QStringLiteral("ChartSub"), QStringLiteral("nxChartMinor"));
+    dsnxChartMinor = addSource(QStringLiteral("dsnxChartMinor"), nxChartMinor);
+    nxCkReg = addView(QStringLiteral("CheckRegister"), QStringLiteral("nxCkReg"));
+    dsnxCkReg = addSource(QStringLiteral("dsnxCkReg"), nxCkReg);
+    nxDailyBalance = addView(QStringLiteral("DailyBalance"), QStringLiteral("nxDailyBalance"));
+    nxFutureReminders = addView(QStringLiteral("FutureReminders"), QStringLiteral("nxFutureReminders"));
+    nxReminders = addView(QStringLiteral("Reminders"), QStringLiteral("nxReminders"));
+    dsnxReminders = addSource(QStringLiteral("dsnxReminders"), nxReminders);
+    nxNames = addView(QStringLiteral("Names"), QStringLiteral("nxNames"));
+    dsnxNames = addSource(QStringLiteral("dsnxNames"), nxNames);
+    nxCalendarReminders = addView(QStringLiteral("CalendarReminders"), QStringLiteral("nxCalendarReminders"));
+    nxcsvMapping = addView(QStringLiteral("CSVMapping"), QStringLiteral("nxcsvMapping"));
+    nxPayees = addView(QStringLiteral("Payees"), QStringLiteral("nxPayees"));
+    dsPayees = addSource(QStringLiteral("dsPayees"), nxPayees);
+    nxCheckRegisterAll = addView(QStringLiteral("CheckRegister"), QStringLiteral("nxCheckRegisterAll"));
+    nxSearchResults = addView(QStringLiteral("SearchResults"), QStringLiteral("nxSearchResults"));
+    m_owned << qryIDGen.name() << qryAccounts.name() << nxQuery1.name() << nxQuery2.name() << qTransQuery.name()
+            << QStringLiteral("dsqTransQuery");
+
+    // Orders
+    nxDailyBalance->setIndexName(QStringLiteral("idxMain"));
+    nxFutureReminders->setOrderColumns({QStringLiteral("RmAccount")});
+    nxReminders->setOrderColumns({QStringLiteral("RmAccount")});
+    nxNames->setIndexName(QStringLiteral("idxName"));
+    nxPayees->setIndexName(QStringLiteral("Index_1"));
+
+    // Derived columns and links
+    nxAccounts->addCalculatedColumn(QStringLiteral("AccHeader"), ColumnType::Text, 60,
+                                    [this](const TableView&, int row) { return nxAccountsCalcFields(row); });
+    nxChartMinor->addLookupColumn(QStringLiteral("ChartMajorDesc"), QStringLiteral("ChartMajorID"), nxChartMajor,
+                                  QStringLiteral("ChartMajID"), QStringLiteral("ChartMajorDesc"), 50);
+    nxCkReg->setMasterLink(nxAccounts, QStringLiteral("AccNumber"), QStringLiteral("CrAcct"));
+    nxCkReg->addLookupColumn(QStringLiteral("CrChartMajorDesc"), QStringLiteral("CrChartMajorID"), nxChartMajor,
+                             QStringLiteral("ChartMajID"), QStringLiteral("ChartMajorDesc"), 25);
+    nxCkReg->addLookupColumn(QStringLiteral("CrChartMinorDesc"), QStringLiteral("CrChartMinorID"), nxChartMinor,
+                             QStringLiteral("ChartMinorID"), QStringLiteral("ChartMinorDesc"), 50);
+    nxFutureReminders->setMasterLink(nxAccounts, QStringLiteral("AccNumber"), QStringLiteral("RmAccount"));
+    nxReminders->setMasterLink(nxAccounts, QStringLiteral("AccNumber"), QStringLiteral("RmAccount"));
+
+    const std::pair<const char*, const char*> titles[] = {
+        {"CrDate", "Date"},           {"CrNumber", "Check #"},     {"CrPayee", "Description"},
+        {"CrChartMajorID", "Budget Code"}, {"CrChartMinorID", "Sub Code"}, {"CrClearedStat", "Cleared"},
+        {"CrAmountDebit", "Credit"},  {"CrAmountCredit", "Debit"}, {"CrTransAmount", "Amount"},
+        {"CrBalance", "Balance"},     {"CrChartMajorDesc", "Budget Description"}};
+    for (const auto& [field, title] : titles)
+        nxCkReg->setDisplayTitle(QString::fromLatin1(field), QString::fromLatin1(title));
+
+    connect(nxCkReg, &TableView::fieldChanged, this, [this](const QString& field) {
+        if (field == QLatin1String("CrAmountDebit") || field == QLatin1String("CrAmountCredit"))
+            nxCkRegCrAmountDebitChange();
+    });
+    connect(nxCkReg, &TableView::afterPost, this, &TDataModule2::nxCkRegAfterPost);
+    connect(nxCkReg, &TableView::afterDelete, this, &TDataModule2::nxCkRegAfterDelete);
+}
+
+TDataModule2::~TDataModule2() {
+    // Views first, so nothing holds a table while the connection closes.
+    for (TableView* v : m_views)
+        v->close();
+    m_db.close();
+}
+
+TableView* TDataModule2::addView(const QString& table, const QString& name) {
+    auto* v = new TableView(m_db, table, name, this);
+    m_views << v;
+    m_owned << name;
+    return v;
+}
+
+DataSource* TDataModule2::addSource(const QString& name, TableView* view) {
+    m_owned << name;
+    return new DataSource(name, view, this);
+}
+
+// --- Start-up ---
+
+void TDataModule2::DataModuleCreate() {
+    InitializeDatabase();
+    try {
+        OpenForRegister();
+    } catch (const std::exception& e) {
+        throw StartupFailure(QStringLiteral("Ledgrove could not open its data files and cannot continue.\r\n\r\n"
+                                            "Details: ") +
+                             errorMessage(e) +
+                             QStringLiteral("\r\n\r\nIf this keeps happening, try restoring from a recent backup "
+                                            "(File > Restore) after restarting the application."));
+    }
+}
+
+void TDataModule2::InitializeDatabase() {
+    const QFileInfo info(m_folder);
+    if (!info.isDir()) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(m_folder.toStdString()), ec);
+        if (ec || !QFileInfo(m_folder).isDir())
+            throw LedgroveError(QStringLiteral("Cannot create the data folder %1: %2")
+                                    .arg(QDir::toNativeSeparators(m_folder),
+                                         QString::fromLocal8Bit(ec ? ec.message().c_str() : "not a folder")));
+    }
+    m_db.open(m_folder);
+    if (!TableFileExists(QStringLiteral("Accounts")))
+        CreateMissingTables();
+}
+
+bool TDataModule2::TableFileExists(const QString& table) const {
+    QString path = m_folder;
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return QFileInfo::exists(path + table + QStringLiteral(".nx1"));
+}
+
+void TDataModule2::CreateMissingTables() {
+    // The ten tables of the books, then the ones the program provides beside
+    // them (counters, payees, search results, report work tables).
+    for (const TableDef& t : Schema::tables())
+        if (!TableFileExists(t.name))
+            m_db.createTable(t);
+}
+
+void TDataModule2::OpenForRegister() {
+    for (TableView* v : {nxAccounts, nxChartMajor, nxCkReg, nxNames, nxDailyBalance, nxFutureReminders, nxReminders})
+        if (!v->isOpen())
+            v->open();
+    nxCheckRegisterAll->open();
+}
+
+void TDataModule2::CloseAllTables() {
+    for (TableView* v : m_views)
+        v->close();
+}
+
+void TDataModule2::OpenAllTables() {
+    qCDebug(lcData, "--- OpenAllTables starting ---");
+    for (TableView* v : m_views)
+        qCDebug(lcData, "ORDER %d: %s", int(m_owned.indexOf(v->name())), qPrintable(v->name()));
+    for (TableView* v : m_views) {
+        if (v->isOpen())
+            qCDebug(lcData, "WARNING: %s is already OPEN before OpenAllTables", qPrintable(v->name()));
+        try {
+            v->open();
+        } catch (const std::exception& e) {
+            qCDebug(lcData, "ERROR opening %s: %s", qPrintable(v->name()), qPrintable(errorMessage(e)));
+            throw;
+        }
+        qCDebug(lcData, "OPENED: %s", qPrintable(v->name()));
+    }
+    qCDebug(lcData, "--- OpenAllTables finished ---");
+}
+
+int TDataModule2::GetNextID(const QString& key) {
+    qryIDGen.close();
+    qryIDGen.setSql(QStringLiteral("SELECT NextID FROM IDGenerator WHERE KeyName = :K"));
+    qryIDGen.setParam(QStringLiteral("K"), key);
+    qryIDGen.open();
+    if (qryIDGen.isEmpty()) {
+        qryIDGen.close();
+        throw LedgroveError(QStringLiteral("IDGenerator missing key: ") + key);
+    }
+    const int result = int(qryIDGen.asInt(QStringLiteral("NextID")));
+    qryIDGen.close();
+    qryIDGen.setSql(QStringLiteral("UPDATE IDGenerator SET NextID = :N WHERE KeyName = :K"));
+    qryIDGen.setParam(QStringLiteral("N"), result + 1);
+    qryIDGen.setParam(QStringLiteral("K"), key);
+    qryIDGen.exec();
+    return result;
+}
+
+// --- Register rules and balances ---
+
+void TDataModule2::nxCkRegCrAmountDebitChange() {
+    if (!nxCkReg->isEditing())
+        nxCkReg->edit();
+    const Currency debit = nxCkReg->asCurrency(QStringLiteral("CrAmountDebit"));
+    const Currency credit = nxCkReg->asCurrency(QStringLiteral("CrAmountCredit"));
+    nxCkReg->setValue(QStringLiteral("CrTransAmount"), QVariant::fromValue(debit - credit));
+}
+
+QString TDataModule2::nxAccountsCalcFields(int row) const {
+    const int name = nxAccounts->fieldIndex(QStringLiteral("AccName"));
+    const int balance = nxAccounts->fieldIndex(QStringLiteral("AccBalance"));
+    const QVariant b = nxAccounts->valueAt(row, balance);
+    const Currency amount = b.isValid() ? b.value<Currency>() : Currency();
+    return (nxAccounts->valueAt(row, name).toString() + QStringLiteral("    ") + amount.format()).left(60);
+}
+
+void TDataModule2::UpdateAccountBalance(int accNumber) {
+    const SqlResult r = m_db.query(QStringLiteral("SELECT SUM(CrTransAmount) AS Total FROM CheckRegister WHERE CrAcct = :Acc"),
+                                   {{QStringLiteral("Acc"), accNumber}});
+    const QVariant total = r.rows.isEmpty() ? QVariant() : r.rows[0][0];
+    m_db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = COALESCE(AccBegBal, 0) + :Total WHERE AccNumber = :Acc"),
+              {{QStringLiteral("Total"), total.isNull() ? 0 : total.toLongLong()}, {QStringLiteral("Acc"), accNumber}});
+}
+
+void TDataModule2::UpdateAccountBalanceFromSQL() {
+    if (!nxAccounts->isOpen() || nxAccounts->currentRow() < 0 || nxAccounts->state() == TableView::State::Insert)
+        return;
+    Query q(m_db, QStringLiteral("qBalance"),
+            QStringLiteral("SELECT SUM(CrTransAmount) AS Total FROM CheckRegister WHERE CrAcct = :Acc"));
+    q.setParam(QStringLiteral("Acc"), nxAccounts->value(QStringLiteral("AccNumber")));
+    q.open();
+    const Currency total = q.isNull(QStringLiteral("Total")) ? Currency() : q.asCurrency(QStringLiteral("Total"));
+    nxAccounts->edit();
+    nxAccounts->setValue(QStringLiteral("AccBalance"),
+                         QVariant::fromValue(nxAccounts->asCurrency(QStringLiteral("AccBegBal")) + total));
+    nxAccounts->post();
+}
+
+void TDataModule2::ApplyBalanceAndRefreshUI() {
+    if (!nxAccounts->isOpen() || nxAccounts->currentRow() < 0)
+        return;
+    const QVariant acc = nxAccounts->value(QStringLiteral("AccNumber"));
+    UpdateAccountBalanceFromSQL();
+    nxAccounts->refresh();
+    nxAccounts->locate(QStringLiteral("AccNumber"), acc);
+    emit balanceRefreshed();
+}
+
+void TDataModule2::nxCkRegAfterPost() {
+    ApplyBalanceAndRefreshUI();
+}
+
+void TDataModule2::nxCkRegAfterDelete() {
+    ApplyBalanceAndRefreshUI();
+}

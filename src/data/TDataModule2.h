@@ -1,0 +1,121 @@
+#pragma once
+
+#include "Database.h"
+#include "LedgroveError.h"
+#include "Query.h"
+#include "TableView.h"
+
+#include <QLoggingCategory>
+#include <QObject>
+#include <memory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcData)
+
+// The start-up could not open the data files: the message is the full text
+// the user is shown before the program ends.
+class StartupFailure : public LedgroveError {
+public:
+    using LedgroveError::LedgroveError;
+};
+
+// What a window binds a grid or edit box to: a named handle on a view.
+class DataSource : public QObject {
+    Q_OBJECT
+public:
+    DataSource(const QString& name, TableView* view, QObject* parent) : QObject(parent), m_view(view) {
+        setObjectName(name);
+    }
+    TableView* view() const { return m_view; }
+
+private:
+    TableView* m_view;
+};
+
+// The single owner of the database connection, the long-lived table views,
+// the data sources and the query objects. Created first, destroyed last.
+class TDataModule2 : public QObject {
+    Q_OBJECT
+    // Declared first: the query objects below hold the connection.
+    QString m_folder;
+    Database m_db;
+
+public:
+    // The data folder: LEDGROVE_DATA_DIR when set, else /var/lib/ledgrove/CheckbookData.
+    static QString defaultDataFolder();
+
+    explicit TDataModule2(const QString& dataFolder, QObject* parent = nullptr);
+    ~TDataModule2() override;
+
+    // Start-up: InitializeDatabase (its errors pass through unchanged), then
+    // OpenForRegister; an opening failure is thrown as StartupFailure.
+    void DataModuleCreate();
+    void InitializeDatabase();
+    bool TableFileExists(const QString& table) const;
+    void CreateMissingTables();
+    void OpenForRegister();
+
+    void CloseAllTables();
+    void OpenAllTables();
+
+    int GetNextID(const QString& key);
+
+    // Sign rule of the register view: CrTransAmount := CrAmountDebit - CrAmountCredit.
+    void nxCkRegCrAmountDebitChange();
+    // AccHeader of an accounts row: name, four spaces, balance "#,##0.00", at most 60 characters.
+    QString nxAccountsCalcFields(int row) const;
+    // Recomputes the stored balance of the current account (or of any account).
+    void UpdateAccountBalanceFromSQL();
+    void UpdateAccountBalance(int accNumber);
+    // Recomputes the current account's balance, re-reads the accounts and keeps
+    // the same account current; then announces balanceRefreshed().
+    void ApplyBalanceAndRefreshUI();
+
+    const QString& dataFolder() const { return m_folder; }
+    Database& database() { return m_db; }
+    // The thirteen views in the module's order.
+    const QList<TableView*>& tableViews() const { return m_views; }
+    // Every owned object in the module's order (views, data sources, queries).
+    const QStringList& ownedObjects() const { return m_owned; }
+
+    // Views, in the module's order.
+    TableView* nxAccounts;
+    TableView* nxChartMajor;
+    TableView* nxChartMinor;
+    TableView* nxCkReg;
+    TableView* nxDailyBalance;
+    TableView* nxFutureReminders;
+    TableView* nxReminders;
+    TableView* nxNames;
+    TableView* nxCalendarReminders;
+    TableView* nxcsvMapping;
+    TableView* nxPayees;
+    TableView* nxCheckRegisterAll;
+    TableView* nxSearchResults;
+
+    DataSource* dsnxAccounts;
+    DataSource* dsnxCkReg;
+    DataSource* dsnxChartMajor;
+    DataSource* dsnxChartMinor;
+    DataSource* dsnxNames;
+    DataSource* dsnxReminders;
+    DataSource* dsPayees;
+
+    Query qryIDGen;
+    Query qryAccounts;
+    Query nxQuery1;
+    Query nxQuery2;
+    Query qTransQuery;
+
+signals:
+    // The current account's stored balance was recomputed and the accounts re-read.
+    void balanceRefreshed();
+
+private:
+    TableView* addView(const QString& table, const QString& name);
+    DataSource* addSource(const QString& name, TableView* view);
+    void nxCkRegAfterPost();
+    void nxCkRegAfterDelete();
+
+    QList<TableView*> m_views;
+    QStringList m_owned;
+};

@@ -1,0 +1,810 @@
+#include "TableView.h"
+
+#include "Currency.h"
+#include "Database.h"
+#include "Dates.h"
+#include "LedgroveError.h"
+
+#include <QDate>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int compareValues(const QVariant& a, const QVariant& b) {
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1); // nulls first, as SQLite orders them
+    const int t = a.metaType().id();
+    if (t == qMetaTypeId<Currency>()) {
+        const qint64 x = a.value<Currency>().raw(), y = b.value<Currency>().raw();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    switch (t) {
+    case QMetaType::QDate: {
+        const QDate x = a.toDate(), y = b.toDate();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case QMetaType::QString:
+        return a.toString().compare(b.toString(), Qt::CaseSensitive);
+    case QMetaType::Double: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    default: {
+        const qint64 x = a.toLongLong(), y = b.toLongLong();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    }
+}
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+    const bool an = !a.isValid() || a.isNull();
+    const bool bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an && bn;
+    return compareValues(a, b) == 0;
+}
+
+QVariant fromSql(const ColumnDef& c, const QVariant& raw) {
+    if (!raw.isValid() || raw.isNull())
+        return {};
+    switch (c.type) {
+    case ColumnType::Currency:
+        if (raw.metaType().id() == QMetaType::Double)
+            return QVariant::fromValue(Currency::fromRaw(std::llround(raw.toDouble())));
+        return QVariant::fromValue(Currency::fromRaw(raw.toLongLong()));
+    case ColumnType::Date: {
+        const QDate d = Dates::fromIso(raw.toString());
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case ColumnType::Boolean:
+        return raw.toLongLong() != 0;
+    case ColumnType::AutoInc:
+    case ColumnType::Integer:
+    case ColumnType::SmallInt:
+        return int(raw.toLongLong());
+    case ColumnType::Float:
+        return raw.toDouble();
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        return raw.toString();
+    }
+    return raw;
+}
+
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+} // namespace
+
+TableView::TableView(Database& db, const QString& table, const QString& name, QObject* parent)
+    : QObject(parent), m_db(db), m_table(Schema::require(table)), m_name(name) {
+    setObjectName(name);
+    setIndexName(QString());
+}
+
+TableView::~TableView() = default;
+
+void TableView::setIndexName(const QString& index) {
+    const QString name = index.isEmpty() ? m_table.defaultIndex : index;
+    if (name.isEmpty()) {
+        m_order.clear();
+        return;
+    }
+    const IndexDef* def = m_table.index(name);
+    if (!def)
+        throw LedgroveError(QStringLiteral("Index '%1' not found in table %2").arg(name, m_table.name));
+    m_order = def->columns;
+}
+
+void TableView::setOrderColumns(const QStringList& columns) {
+    m_order = columns;
+}
+
+void TableView::setMasterLink(TableView* master, const QString& masterField, const QString& detailField) {
+    m_master = master;
+    m_masterField = masterField;
+    m_detailField = requireField(detailField);
+    master->m_details.push_back(this);
+    connect(master, &TableView::currentRowChanged, this, &TableView::masterMoved);
+    connect(master, &TableView::rowsReset, this, &TableView::masterMoved);
+    connect(master, &TableView::stateChanged, this, &TableView::masterMoved);
+}
+
+void TableView::addLookupColumn(const QString& name, const QString& keyField, TableView* source,
+                                const QString& sourceKey, const QString& sourceResult, int size) {
+    m_lookups.push_back(Lookup{name, requireField(keyField), source, sourceKey, sourceResult, size});
+    auto changed = [this] { sourceChanged(); };
+    connect(source, &TableView::afterPost, this, changed);
+    connect(source, &TableView::afterDelete, this, changed);
+    connect(source, &TableView::rowsReset, this, changed);
+}
+
+void TableView::addCalculatedColumn(const QString& name, ColumnType type, int size, CalcFn fn) {
+    m_calcs.push_back(Calculated{name, type, size, std::move(fn)});
+}
+
+void TableView::setDisplayTitle(const QString& field, const QString& title) {
+    m_titles.insert(field.toLower(), title);
+}
+
+QString TableView::displayTitle(const QString& field) const {
+    const QString t = m_titles.value(field.toLower());
+    if (!t.isEmpty())
+        return t;
+    const int f = fieldIndex(field);
+    return f >= 0 ? fieldNames().at(f) : field;
+}
+
+// --- Lifecycle ---
+
+void TableView::open() {
+    if (isOpen())
+        return;
+    for (const auto& l : m_lookups)
+        l.source->open();
+    // The table must exist: reading its catalogue entry attaches its file.
+    m_db.query(QStringLiteral("SELECT 1 FROM %1 LIMIT 0").arg(quoted(m_table.name)));
+    m_state = State::Browse;
+    m_linkValue = masterValue();
+    m_loaded = false;
+    m_current = -1;
+    emit stateChanged();
+    emit rowsReset();
+    emit currentRowChanged();
+}
+
+void TableView::close() {
+    if (!isOpen())
+        return;
+    m_state = State::Inactive;
+    m_modified = false;
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_loaded = false;
+    m_current = -1;
+    m_lookupCache.clear();
+    emit stateChanged();
+    emit rowsReset();
+    emit currentRowChanged();
+}
+
+void TableView::refresh() {
+    requireOpen();
+    checkBrowseMode();
+    const qint64 id = m_loaded && m_current >= 0 ? m_rows[size_t(m_current)].rowid : -1;
+    load();
+    int row = -1;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].rowid == id) {
+            row = int(i);
+            break;
+        }
+    if (row < 0 && !m_rows.empty())
+        row = 0;
+    m_current = row;
+    emit rowsReset();
+    emit currentRowChanged();
+}
+
+void TableView::invalidate() {
+    m_loaded = false;
+    m_rows.clear();
+    m_current = -1;
+    m_lookupCache.clear();
+    emit rowsReset();
+    emit currentRowChanged();
+}
+
+void TableView::ensureLoaded() const {
+    if (!m_loaded && m_state != State::Inactive)
+        load();
+}
+
+void TableView::load() const {
+    m_rows.clear();
+    m_lookupCache.clear();
+    m_loaded = true;
+    m_current = -1;
+    QStringList cols;
+    for (const auto& c : m_table.columns)
+        cols << quoted(c.name);
+    QString sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(cols.join(QStringLiteral(", ")), quoted(m_table.name));
+    SqlParams params;
+    if (m_master) {
+        if (!m_linkValue.isValid() || m_linkValue.isNull())
+            return;
+        sql += QStringLiteral(" WHERE %1 = :link").arg(quoted(m_table.columns[size_t(m_detailField)].name));
+        params.insert(QStringLiteral("link"), m_linkValue);
+    }
+    QStringList order;
+    for (const auto& o : m_order)
+        order << quoted(o);
+    order << QStringLiteral("rowid");
+    sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    const auto& columns = m_table.columns;
+    m_db.forEach(sql, params, [this, &columns](const QStringList&, const SqlRow& raw) {
+        Row r;
+        r.rowid = raw.at(0).toLongLong();
+        r.values.resize(qsizetype(columns.size()));
+        for (size_t i = 0; i < columns.size(); ++i)
+            r.values[qsizetype(i)] = fromSql(columns[i], raw.at(qsizetype(i + 1)));
+        m_rows.push_back(std::move(r));
+        return true;
+    });
+    if (!m_rows.empty())
+        m_current = 0;
+}
+
+QVariant TableView::masterValue() const {
+    if (!m_master || !m_master->isOpen() || m_master->currentRow() < 0 || m_master->state() == State::Insert)
+        return {};
+    return m_master->value(m_masterField);
+}
+
+void TableView::masterMoved() {
+    if (!isOpen())
+        return;
+    const QVariant v = masterValue();
+    if (sameValue(v, m_linkValue) && v.isValid() == m_linkValue.isValid())
+        return;
+    checkBrowseMode();
+    m_linkValue = v;
+    invalidate();
+}
+
+void TableView::sourceChanged() {
+    if (isOpen() && m_loaded)
+        emit rowsReset();
+}
+
+// --- Fields ---
+
+QStringList TableView::fieldNames() const {
+    QStringList names;
+    for (const auto& c : m_table.columns)
+        names << c.name;
+    for (const auto& l : m_lookups)
+        names << l.name;
+    for (const auto& c : m_calcs)
+        names << c.name;
+    return names;
+}
+
+int TableView::fieldIndex(const QString& field) const {
+    const int stored = m_table.columnIndex(field);
+    if (stored >= 0)
+        return stored;
+    const int base = int(m_table.columns.size());
+    for (size_t i = 0; i < m_lookups.size(); ++i)
+        if (m_lookups[i].name.compare(field, Qt::CaseInsensitive) == 0)
+            return base + int(i);
+    for (size_t i = 0; i < m_calcs.size(); ++i)
+        if (m_calcs[i].name.compare(field, Qt::CaseInsensitive) == 0)
+            return base + int(m_lookups.size() + i);
+    return -1;
+}
+
+int TableView::requireField(const QString& field) const {
+    const int f = fieldIndex(field);
+    if (f < 0)
+        throw LedgroveError(QStringLiteral("%1: Field '%2' not found").arg(m_name, field));
+    return f;
+}
+
+bool TableView::isLookup(int field) const {
+    const int base = int(m_table.columns.size());
+    return field >= base && field < base + int(m_lookups.size());
+}
+
+bool TableView::isCalculated(int field) const {
+    return field >= int(m_table.columns.size() + m_lookups.size());
+}
+
+ColumnType TableView::fieldType(int field) const {
+    const int base = int(m_table.columns.size());
+    if (field < base)
+        return m_table.columns[size_t(field)].type;
+    if (isLookup(field))
+        return ColumnType::Text;
+    return m_calcs[size_t(field - base) - m_lookups.size()].type;
+}
+
+int TableView::fieldSize(int field) const {
+    const int base = int(m_table.columns.size());
+    if (field < base)
+        return m_table.columns[size_t(field)].size;
+    if (isLookup(field))
+        return m_lookups[size_t(field - base)].size;
+    return m_calcs[size_t(field - base) - m_lookups.size()].size;
+}
+
+// --- Rows ---
+
+int TableView::rowCount() const {
+    ensureLoaded();
+    return int(m_rows.size()) + (m_state == State::Insert ? 1 : 0);
+}
+
+int TableView::currentRow() const {
+    ensureLoaded();
+    return m_current;
+}
+
+qint64 TableView::rowIdAt(int row) const {
+    return rowRef(row).rowid;
+}
+
+const TableView::Row& TableView::rowRef(int row) const {
+    ensureLoaded();
+    if (isEditing() && row == m_current)
+        return m_buffer;
+    if (row < 0 || row >= int(m_rows.size()))
+        throw LedgroveError(QStringLiteral("%1: row %2 out of range").arg(m_name).arg(row));
+    return m_rows[size_t(row)];
+}
+
+void TableView::setCurrent(int row) {
+    ensureLoaded();
+    const int count = int(m_rows.size());
+    if (count == 0) {
+        m_bof = m_eof = true;
+        return;
+    }
+    row = std::clamp(row, 0, count - 1);
+    m_bof = m_eof = false;
+    if (row == m_current)
+        return;
+    // A detail's pending row belongs to the record we are leaving: store it first.
+    for (TableView* d : m_details)
+        d->checkBrowseMode();
+    m_current = row;
+    emit currentRowChanged();
+}
+
+void TableView::first() {
+    requireOpen();
+    checkBrowseMode();
+    setCurrent(0);
+    m_bof = true;
+}
+
+void TableView::last() {
+    requireOpen();
+    checkBrowseMode();
+    setCurrent(int(m_rows.size()) - 1);
+    m_eof = true;
+}
+
+void TableView::next() {
+    requireOpen();
+    checkBrowseMode();
+    if (m_current >= int(m_rows.size()) - 1) {
+        m_eof = true;
+        return;
+    }
+    setCurrent(m_current + 1);
+}
+
+void TableView::prior() {
+    requireOpen();
+    checkBrowseMode();
+    if (m_current <= 0) {
+        m_bof = true;
+        return;
+    }
+    setCurrent(m_current - 1);
+}
+
+void TableView::moveTo(int row) {
+    requireOpen();
+    ensureLoaded();
+    if (row == m_current)
+        return;
+    // Storing the edited row may move it in the order: follow the record the
+    // caller pointed at, not its old position.
+    const qint64 target = row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)].rowid : -1;
+    checkBrowseMode();
+    if (target >= 0)
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            if (m_rows[i].rowid == target) {
+                row = int(i);
+                break;
+            }
+    setCurrent(row);
+}
+
+bool TableView::locate(const QString& field, const QVariant& value) {
+    requireOpen();
+    const int f = requireField(field);
+    checkBrowseMode();
+    const QVariant wanted = f < int(m_table.columns.size()) ? convertIn(f, value) : value;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (sameValue(valueAt(int(i), f), wanted)) {
+            setCurrent(int(i));
+            return true;
+        }
+    return false;
+}
+
+// --- Values ---
+
+QVariant TableView::lookupValue(const Lookup& l, const QVariant& key) const {
+    if (!key.isValid() || key.isNull() || !l.source->isOpen())
+        return {};
+    const QString cacheKey = l.sourceKey + QLatin1Char('\x1f') + l.sourceResult;
+    auto& cache = l.source->m_lookupCache;
+    auto it = cache.find(cacheKey);
+    if (it == cache.end()) {
+        QHash<QString, QVariant> map;
+        const int k = l.source->requireField(l.sourceKey);
+        const int r = l.source->requireField(l.sourceResult);
+        l.source->ensureLoaded();
+        for (const auto& row : l.source->m_rows) {
+            const QString keyText = row.values.at(k).toString();
+            if (!map.contains(keyText))
+                map.insert(keyText, row.values.at(r));
+        }
+        it = cache.insert(cacheKey, map);
+    }
+    return it->value(key.toString());
+}
+
+QVariant TableView::valueAt(int row, int field) const {
+    const int base = int(m_table.columns.size());
+    if (field < base)
+        return rowRef(row).values.at(field);
+    if (isLookup(field)) {
+        const Lookup& l = m_lookups[size_t(field - base)];
+        return lookupValue(l, rowRef(row).values.at(l.keyField));
+    }
+    return m_calcs[size_t(field - base) - m_lookups.size()].fn(*this, row);
+}
+
+QVariant TableView::value(const QString& field) const {
+    requireOpen();
+    requireRow();
+    return valueAt(m_current, requireField(field));
+}
+
+QString TableView::asString(const QString& field) const {
+    requireOpen();
+    requireRow();
+    return displayText(m_current, requireField(field));
+}
+
+Currency TableView::asCurrency(const QString& field) const {
+    const QVariant v = value(field);
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.metaType().id() == qMetaTypeId<Currency>())
+        return v.value<Currency>();
+    return Currency::fromDouble(v.toDouble());
+}
+
+QDate TableView::asDate(const QString& field) const {
+    return value(field).toDate();
+}
+
+qint64 TableView::asInt(const QString& field) const {
+    return value(field).toLongLong();
+}
+
+bool TableView::isNull(const QString& field) const {
+    const QVariant v = value(field);
+    return !v.isValid() || v.isNull();
+}
+
+QString TableView::displayText(int row, int field) const {
+    const QVariant v = valueAt(row, field);
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.metaType().id() == qMetaTypeId<Currency>())
+        return v.value<Currency>().format();
+    switch (v.metaType().id()) {
+    case QMetaType::QDate:
+        return Dates::format(v.toDate());
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+        return QLocale().toString(v.toDouble(), 'f', 2);
+    default:
+        return v.toString();
+    }
+}
+
+QString TableView::editText(int row, int field) const {
+    const QVariant v = valueAt(row, field);
+    if (v.isValid() && v.metaType().id() == qMetaTypeId<Currency>())
+        return v.value<Currency>().formatPlain().replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return displayText(row, field);
+}
+
+QVariant TableView::convertIn(int field, const QVariant& v) const {
+    if (!v.isValid() || v.isNull())
+        return {};
+    const ColumnDef& c = m_table.columns[size_t(field)];
+    const bool isText = v.metaType().id() == QMetaType::QString;
+    switch (c.type) {
+    case ColumnType::Text:
+    case ColumnType::Memo: {
+        QString s = v.toString();
+        if (s.isEmpty())
+            return {};
+        if (c.size > 0 && s.size() > c.size)
+            s.truncate(c.size);
+        return s;
+    }
+    case ColumnType::Currency: {
+        if (v.metaType().id() == qMetaTypeId<Currency>())
+            return v;
+        if (isText) {
+            if (v.toString().trimmed().isEmpty())
+                return {};
+            auto parsed = Currency::parsePlain(v.toString());
+            if (!parsed)
+                parsed = Currency::parse(v.toString());
+            if (!parsed)
+                throw LedgroveError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+            return QVariant::fromValue(*parsed);
+        }
+        if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float)
+            return QVariant::fromValue(Currency::fromDouble(v.toDouble()));
+        return QVariant::fromValue(Currency::fromUnits(v.toLongLong()));
+    }
+    case ColumnType::Date: {
+        QDate d = v.toDate();
+        if (isText) {
+            if (v.toString().trimmed().isEmpty())
+                return {};
+            d = Dates::fromIso(v.toString());
+            if (!d.isValid())
+                d = Dates::parse(v.toString());
+            if (!d.isValid())
+                throw LedgroveError(QStringLiteral("'%1' is not a valid date").arg(v.toString()));
+        }
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case ColumnType::Boolean:
+        return v.toBool();
+    case ColumnType::AutoInc:
+    case ColumnType::Integer:
+    case ColumnType::SmallInt: {
+        if (isText && v.toString().trimmed().isEmpty())
+            return {};
+        bool ok = false;
+        const int n = isText ? v.toString().trimmed().toInt(&ok) : v.toInt(&ok);
+        if (!ok)
+            throw LedgroveError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+        return n;
+    }
+    case ColumnType::Float:
+        return v.toDouble();
+    }
+    return v;
+}
+
+void TableView::setValue(const QString& field, const QVariant& value) {
+    requireOpen();
+    const int f = requireField(field);
+    if (isCalculated(f))
+        throw LedgroveError(QStringLiteral("Field '%1' cannot be modified").arg(displayTitle(field)));
+    if (isLookup(f)) {
+        // Writing a looked-up description stores the key of the row it names.
+        const Lookup& l = m_lookups[size_t(f) - m_table.columns.size()];
+        QVariant key;
+        if (value.isValid() && !value.toString().isEmpty()) {
+            const int k = l.source->requireField(l.sourceKey);
+            const int r = l.source->requireField(l.sourceResult);
+            l.source->ensureLoaded();
+            for (const auto& row : l.source->m_rows)
+                if (row.values.at(r).toString() == value.toString()) {
+                    key = row.values.at(k);
+                    break;
+                }
+        }
+        setValue(m_table.columns[size_t(l.keyField)].name, key);
+        return;
+    }
+    const QVariant converted = convertIn(f, value);
+    if (m_state == State::Browse)
+        edit();
+    m_buffer.values[f] = converted;
+    m_modified = true;
+    emit rowUpdated(m_current);
+    emit fieldChanged(m_table.columns[size_t(f)].name);
+}
+
+void TableView::setText(const QString& field, const QString& text) {
+    const int f = requireField(field);
+    if (f < int(m_table.columns.size())) {
+        const ColumnType t = m_table.columns[size_t(f)].type;
+        const QString trimmed = text.trimmed();
+        if (t == ColumnType::Date && !trimmed.isEmpty()) {
+            const QDate d = Dates::parse(trimmed);
+            if (!d.isValid())
+                throw LedgroveError(QStringLiteral("'%1' is not a valid date").arg(text));
+            setValue(field, d);
+            return;
+        }
+        if (t == ColumnType::Currency && !trimmed.isEmpty()) {
+            const auto c = Currency::parse(trimmed);
+            if (!c)
+                throw LedgroveError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+            setValue(field, QVariant::fromValue(*c));
+            return;
+        }
+    }
+    setValue(field, text);
+}
+
+// --- States ---
+
+void TableView::requireOpen() const {
+    if (!isOpen())
+        throw LedgroveError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(m_name));
+}
+
+void TableView::requireRow() const {
+    if (currentRow() < 0)
+        throw LedgroveError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(m_name));
+}
+
+void TableView::edit() {
+    requireOpen();
+    if (isEditing())
+        return;
+    requireRow();
+    m_buffer = m_rows[size_t(m_current)];
+    m_state = State::Edit;
+    m_modified = false;
+    emit stateChanged();
+}
+
+void TableView::append() {
+    requireOpen();
+    checkBrowseMode();
+    ensureLoaded();
+    m_buffer = Row{};
+    m_buffer.values.resize(qsizetype(m_table.columns.size()));
+    if (m_master)
+        m_buffer.values[m_detailField] = convertIn(m_detailField, masterValue());
+    m_state = State::Insert;
+    m_modified = false;
+    m_current = int(m_rows.size());
+    m_bof = m_eof = false;
+    emit rowAppended(m_current);
+    emit stateChanged();
+    emit currentRowChanged();
+}
+
+void TableView::writeRow() {
+    SqlParams params;
+    QStringList names, placeholders, sets;
+    for (size_t i = 0; i < m_table.columns.size(); ++i) {
+        const ColumnDef& c = m_table.columns[i];
+        const QVariant& v = m_buffer.values[qsizetype(i)];
+        if (c.type == ColumnType::AutoInc && (m_state == State::Edit || !v.isValid()))
+            continue;
+        const QString p = QStringLiteral("p%1").arg(i);
+        params.insert(p, v);
+        names << quoted(c.name);
+        placeholders << QLatin1Char(':') + p;
+        sets << quoted(c.name) + QStringLiteral(" = :") + p;
+    }
+    if (m_state == State::Insert) {
+        m_db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoted(m_table.name), names.join(QStringLiteral(", ")),
+                           placeholders.join(QStringLiteral(", "))),
+                  params);
+        m_buffer.rowid = m_db.lastInsertRowId();
+        for (size_t i = 0; i < m_table.columns.size(); ++i)
+            if (m_table.columns[i].type == ColumnType::AutoInc)
+                m_buffer.values[qsizetype(i)] = int(m_buffer.rowid);
+    } else {
+        params.insert(QStringLiteral("rowid__"), m_buffer.rowid);
+        m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = :rowid__")
+                      .arg(quoted(m_table.name), sets.join(QStringLiteral(", "))),
+                  params);
+    }
+}
+
+bool TableView::lessThan(const Row& a, const Row& b) const {
+    for (const QString& o : m_order) {
+        const int f = m_table.columnIndex(o);
+        const int c = compareValues(a.values.at(f), b.values.at(f));
+        if (c != 0)
+            return c < 0;
+    }
+    return a.rowid < b.rowid;
+}
+
+int TableView::placeRow(Row row, int from) {
+    if (from >= 0)
+        m_rows.erase(m_rows.begin() + from);
+    auto pos = std::upper_bound(m_rows.begin(), m_rows.end(), row,
+                                [this](const Row& a, const Row& b) { return lessThan(a, b); });
+    const int index = int(pos - m_rows.begin());
+    m_rows.insert(pos, std::move(row));
+    return index;
+}
+
+void TableView::post() {
+    requireOpen();
+    if (!isEditing())
+        return;
+    emit beforePost();
+    for (size_t i = 0; i < m_table.columns.size(); ++i) {
+        const ColumnDef& c = m_table.columns[i];
+        const QVariant& v = m_buffer.values[qsizetype(i)];
+        if (c.required && c.type != ColumnType::AutoInc && (!v.isValid() || v.isNull()))
+            throw LedgroveError(QStringLiteral("Field '%1' must have a value").arg(displayTitle(c.name)));
+    }
+    writeRow();
+    const bool inserting = m_state == State::Insert;
+    const int from = inserting ? -1 : m_current;
+    const int index = placeRow(m_buffer, from);
+    m_state = State::Browse;
+    m_modified = false;
+    m_lookupCache.clear();
+    m_current = index;
+    m_bof = m_eof = false;
+    if (inserting || index != from)
+        emit rowsReset();
+    else
+        emit rowUpdated(index);
+    emit stateChanged();
+    emit afterPost();
+    emit currentRowChanged();
+}
+
+void TableView::cancel() {
+    if (!isEditing())
+        return;
+    const bool inserting = m_state == State::Insert;
+    const int row = m_current;
+    m_state = State::Browse;
+    m_modified = false;
+    if (inserting) {
+        m_current = m_rows.empty() ? -1 : int(m_rows.size()) - 1;
+        emit rowRemoved(row);
+        emit stateChanged();
+        emit currentRowChanged();
+    } else {
+        emit rowUpdated(row);
+        emit stateChanged();
+    }
+}
+
+void TableView::remove() {
+    requireOpen();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    requireRow();
+    if (m_state == State::Edit)
+        cancel();
+    const int row = m_current;
+    SqlParams params{{QStringLiteral("rowid__"), m_rows[size_t(row)].rowid}};
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = :rowid__").arg(quoted(m_table.name)), params);
+    m_rows.erase(m_rows.begin() + row);
+    m_lookupCache.clear();
+    m_current = m_rows.empty() ? -1 : std::min(row, int(m_rows.size()) - 1);
+    emit rowRemoved(row);
+    emit afterDelete();
+    emit currentRowChanged();
+}
+
+void TableView::checkBrowseMode() {
+    if (!isEditing())
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "Schema.h"
+
+#include <QHash>
+#include <QObject>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+class Currency;
+class Database;
+class QDate;
+
+// A long-lived view over one table, as a desktop register program uses it: a
+// current row, an order, an optional master/detail filter, browse/edit/insert
+// states, looked-up and calculated columns and display titles.
+//
+// Rows are read with one SELECT in the view's order when first needed and
+// cached; writes go through INSERT/UPDATE/DELETE by rowid and keep the cache
+// in order. Values are typed: Currency, QDate, bool, int/qint64, QString, or a
+// null QVariant. Errors are thrown as LedgroveError.
+class TableView : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    using CalcFn = std::function<QVariant(const TableView& view, int row)>;
+
+    TableView(Database& db, const QString& table, const QString& name, QObject* parent = nullptr);
+    ~TableView() override;
+
+    const QString& name() const { return m_name; }
+    const TableDef& table() const { return m_table; }
+    Database& database() const { return m_db; }
+
+    // --- Configuration, before open() ---
+    // Order by one of the table's indexes; an empty name means the default
+    // index, and a table without one keeps its rows in stored order.
+    void setIndexName(const QString& index);
+    void setOrderColumns(const QStringList& columns);
+    // Rows of the detail show only rows whose `detailField` equals the master's
+    // current `masterField`; moving the master re-filters at once, and a row
+    // appended here takes the master's value.
+    void setMasterLink(TableView* master, const QString& masterField, const QString& detailField);
+    TableView* master() const { return m_master; }
+    // A column read from `source`: the `sourceResult` of the first source row
+    // whose `sourceKey` equals this row's `keyField`. Writing it stores the key
+    // of the first source row whose result equals the written value.
+    void addLookupColumn(const QString& name, const QString& keyField, TableView* source, const QString& sourceKey,
+                         const QString& sourceResult, int size);
+    void addCalculatedColumn(const QString& name, ColumnType type, int size, CalcFn fn);
+    void setDisplayTitle(const QString& field, const QString& title);
+    QString displayTitle(const QString& field) const;
+
+    // --- Lifecycle ---
+    void open();
+    void close();
+    bool isOpen() const { return m_state != State::Inactive; }
+    // Re-reads the rows and keeps the current row on the same record when it still exists.
+    void refresh();
+
+    // --- Fields ---
+    QStringList fieldNames() const; // stored columns, then looked-up, then calculated
+    int fieldIndex(const QString& field) const; // case-insensitive; -1 if absent
+    ColumnType fieldType(int field) const;
+    int fieldSize(int field) const;
+    bool isCalculated(int field) const;
+    bool isLookup(int field) const;
+
+    // --- Rows and moves ---
+    int rowCount() const;
+    int currentRow() const; // -1 when there are no rows
+    bool isEmpty() const { return rowCount() == 0; }
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    // Every move first stores a changed row and abandons an unchanged new one.
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveTo(int row);
+    // Makes the first row (in view order) whose field equals `value` current.
+    bool locate(const QString& field, const QVariant& value);
+    qint64 rowIdAt(int row) const;
+
+    // --- Values of the current row (or any row, for grids) ---
+    QVariant value(const QString& field) const;
+    QVariant valueAt(int row, int field) const;
+    QString asString(const QString& field) const; // text as the user reads it
+    Currency asCurrency(const QString& field) const;
+    QDate asDate(const QString& field) const;
+    qint64 asInt(const QString& field) const;
+    bool isNull(const QString& field) const;
+    QString displayText(int row, int field) const; // dates short, money "#,##0.00"
+    QString editText(int row, int field) const;    // dates short, money "0.00"
+
+    // Assigns a value to the current row, entering edit mode from browse. Text
+    // longer than the column is cut to its width; an empty text is null.
+    void setValue(const QString& field, const QVariant& value);
+    // Assigns text typed by the user; unreadable dates and numbers are refused
+    // with "'%s' is not a valid date" (or the number equivalent).
+    void setText(const QString& field, const QString& text);
+    void clearValue(const QString& field) { setValue(field, QVariant()); }
+
+    // --- States ---
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+    bool isModified() const { return m_modified; }
+    void append(); // a new empty row at the end, current, in insert state
+    void edit();
+    // Validates required columns ("Field '%s' must have a value", display
+    // title) and writes the row. On failure the row stays in its edit state.
+    void post();
+    void cancel();
+    // Deletes the current row (an unstored new row is abandoned instead).
+    void remove();
+    // Stores a changed row, abandons an unchanged one; nothing in browse state.
+    void checkBrowseMode();
+
+signals:
+    void fieldChanged(const QString& field);
+    void beforePost();
+    void afterPost();
+    void afterDelete();
+    void currentRowChanged();
+    void stateChanged();
+    void rowsReset();
+    void rowUpdated(int row);
+    void rowAppended(int row);
+    void rowRemoved(int row);
+
+private:
+    struct Row {
+        qint64 rowid = 0;
+        QVector<QVariant> values;
+    };
+    struct Lookup {
+        QString name;
+        int keyField;
+        TableView* source;
+        QString sourceKey;
+        QString sourceResult;
+        int size;
+    };
+    struct Calculated {
+        QString name;
+        ColumnType type;
+        int size;
+        CalcFn fn;
+    };
+
+    void ensureLoaded() const;
+    void load() const;
+    void invalidate();
+    void setCurrent(int row);
+    void masterMoved();
+    QVariant masterValue() const;
+    bool lessThan(const Row& a, const Row& b) const;
+    int placeRow(Row row, int from);
+    const Row& rowRef(int row) const;
+    QVariant convertIn(int field, const QVariant& v) const;
+    QVariant lookupValue(const Lookup& l, const QVariant& key) const;
+    void requireOpen() const;
+    void requireRow() const;
+    int requireField(const QString& field) const;
+    void writeRow();
+    void sourceChanged();
+
+    Database& m_db;
+    const TableDef& m_table;
+    QString m_name;
+    QStringList m_order;
+    TableView* m_master = nullptr;
+    std::vector<TableView*> m_details;
+    QString m_masterField;
+    int m_detailField = -1;
+    QVariant m_linkValue;
+    std::vector<Lookup> m_lookups;
+    std::vector<Calculated> m_calcs;
+    QHash<QString, QString> m_titles;
+
+    State m_state = State::Inactive;
+    mutable bool m_loaded = false;
+    mutable std::vector<Row> m_rows;
+    mutable int m_current = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+    Row m_buffer;        // the row being edited or inserted
+    bool m_modified = false;
+    mutable QHash<QString, QHash<QString, QVariant>> m_lookupCache; // for views used as a lookup source
+};

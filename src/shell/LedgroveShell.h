@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+
+class TDataModule2;
+class TfrmMain;
+
+// The program's long-lived windows and objects, created in the order of the
+// main routine and wired to the main window's commands. Each exists once;
+// commands show these objects rather than new ones.
+class LedgroveShell : public QObject {
+    Q_OBJECT
+public:
+    explicit LedgroveShell(TDataModule2& dm, QObject* parent = nullptr);
+    ~LedgroveShell() override;
+
+    // Creates the main window, then the other long-lived windows (hidden), and
+    // connects the command buttons.
+    void createWindows();
+
+    TDataModule2& dm;
+    TfrmMain* frmMain = nullptr;
+
+private:
+    void wireCommands();
+};
+
+// The main routine: data module, windows, the user-interface loop. Returns the
+// exit status (non-zero when the start-up failed).
+int runLedgrove(int argc, char** argv);

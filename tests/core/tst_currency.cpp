@@ -1,0 +1,77 @@
+#include "Currency.h"
+#include "Dates.h"
+
+#include <QTest>
+
+class TestCurrency : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void format_data() {
+        QTest::addColumn<qint64>("raw");
+        QTest::addColumn<QString>("grouped");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("zero") << qint64(0) << "0.00" << "0.00";
+        QTest::newRow("thousands") << qint64(12345000) << "1,234.50" << "1234.50";
+        QTest::newRow("negative") << qint64(-202500) << "-20.25" << "-20.25";
+        QTest::newRow("half cent rounds away from zero") << qint64(12350) << "1.24" << "1.24";
+        QTest::newRow("negative half cent") << qint64(-12350) << "-1.24" << "-1.24";
+        QTest::newRow("millions") << qint64(12345678900000) << "1,234,567,890.00" << "1234567890.00";
+    }
+    void format() {
+        QFETCH(qint64, raw);
+        QFETCH(QString, grouped);
+        QFETCH(QString, plain);
+        QCOMPARE(Currency::fromRaw(raw).format(), grouped);
+        QCOMPARE(Currency::fromRaw(raw).formatPlain(), plain);
+    }
+
+    void formatGerman() { QCOMPARE(Currency::fromRaw(12345000).format(QLocale(QLocale::German)), QString("1.234,50")); }
+
+    void parse_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("raw");
+        QTest::newRow("plain") << "12.50" << "en_US" << true << qint64(125000);
+        QTest::newRow("grouped") << "1,234.56" << "en_US" << true << qint64(12345600);
+        QTest::newRow("minus") << "-0.25" << "en_US" << true << qint64(-2500);
+        QTest::newRow("parentheses") << "(15.00)" << "en_US" << true << qint64(-150000);
+        QTest::newRow("dollar") << "$40.00" << "en_US" << true << qint64(400000);
+        QTest::newRow("four decimals") << "1.2345" << "en_US" << true << qint64(12345);
+        QTest::newRow("too precise") << "1.23456" << "en_US" << false << qint64(0);
+        QTest::newRow("letters") << "12a" << "en_US" << false << qint64(0);
+        QTest::newRow("empty") << "" << "en_US" << false << qint64(0);
+        QTest::newRow("german") << "1.234,50" << "de_DE" << true << qint64(12345000);
+    }
+    void parse() {
+        QFETCH(QString, text);
+        QFETCH(QString, locale);
+        QFETCH(bool, ok);
+        QFETCH(qint64, raw);
+        const auto c = Currency::parse(text, QLocale(locale));
+        QCOMPARE(c.has_value(), ok);
+        if (ok)
+            QCOMPARE(c->raw(), raw);
+    }
+
+    void exactArithmetic() {
+        // 0.1 + 0.2 in binary floating point is not 0.3; in ten-thousandths it is.
+        const Currency a = *Currency::parsePlain("0.10"), b = *Currency::parsePlain("0.20");
+        QCOMPARE((a + b).raw(), Currency::parsePlain("0.30")->raw());
+        QCOMPARE((Currency::fromUnits(100) + Currency::fromCents(5000) - Currency::fromCents(2025)).format(),
+                 QString("129.75"));
+    }
+
+    void dates() {
+        QCOMPARE(Dates::shortFormat(), QString("M/d/yyyy"));
+        QCOMPARE(Dates::format(QDate(2025, 6, 5)), QString("6/5/2025"));
+        QCOMPARE(Dates::parse("6/5/2025"), QDate(2025, 6, 5));
+        QCOMPARE(Dates::parse("6/5/25"), QDate(2025, 6, 5));
+        QVERIFY(!Dates::parse("13/45/2025").isValid());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCurrency)
+#include "tst_currency.moc"

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Ledgrove needs to build and test, only those missing.
+set -euo pipefail
+packages=(g++ cmake make pkg-config qt6-base-dev libsqlite3-dev libzip-dev libgl-dev xvfb xauth)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
