@@ -180,12 +180,24 @@ void Database::attach(const QString& table, bool create) {
     if (!create && !QFileInfo::exists(path))
         throw LedgroveError(QStringLiteral("Table %1 cannot be opened: its file %2 does not exist.")
                                 .arg(table, QDir::toNativeSeparators(path)));
-    // Make room: drop the least recently used table that no running statement holds.
+    // Make room: release the least recently used table that no running
+    // statement holds. While a statement streams rows, tables read in the
+    // meantime keep their read transaction and cannot be released yet.
     while (int(m_lru.size()) >= m_maxAttached) {
-        auto victim = std::find_if(m_lru.rbegin(), m_lru.rend(), [this](const QString& t) { return !m_pins.value(t); });
-        if (victim == m_lru.rend())
+        const QStringList candidates(m_lru.rbegin(), m_lru.rend());
+        bool freed = false;
+        for (const QString& name : candidates) {
+            if (m_pins.value(name))
+                continue;
+            try {
+                detach(name);
+                freed = true;
+                break;
+            } catch (const LedgroveError&) {
+            }
+        }
+        if (!freed)
             throw LedgroveError(QStringLiteral("Too many tables in use at once."));
-        detach(*victim);
     }
     QUrl uri = QUrl::fromLocalFile(path);
     uri.setScheme(QStringLiteral("file"));

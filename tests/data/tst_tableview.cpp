@@ -1,0 +1,142 @@
+#include "TableViewModel.h"
+#include "TestBooks.h"
+
+#include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+Currency money(const char* text) {
+    return *Currency::parsePlain(QString::fromLatin1(text));
+}
+} // namespace
+
+class TestTableView : public QObject {
+    Q_OBJECT
+private slots:
+    void detailFollowsMaster() {
+        TestBooks books;
+        const int a = books.addAccount("A");
+        const int b = books.addAccount("B");
+        books.addRow(a, QDate(2025, 6, 2), money("1"));
+        books.addRow(a, QDate(2025, 6, 1), money("2"));
+        books.addRow(b, QDate(2025, 6, 3), money("3"));
+        TableView* reg = books.dm().nxCkReg;
+        books.select(a);
+        QCOMPARE(reg->rowCount(), 2);
+        reg->first();
+        QCOMPARE(reg->asDate("CrDate"), QDate(2025, 6, 1)); // date order
+        books.select(b);
+        QCOMPARE(reg->rowCount(), 1);
+        reg->append();
+        QCOMPARE(reg->asInt("CrAcct"), b); // a new row takes the current account
+        reg->cancel();
+    }
+
+    void changedRowStoredWhenAccountChanges() {
+        TestBooks books;
+        const int a = books.addAccount("A", money("10"));
+        const int b = books.addAccount("B");
+        books.select(a);
+        TableView* reg = books.dm().nxCkReg;
+        reg->append();
+        reg->setValue("CrDate", QDate(2025, 6, 1));
+        reg->setText("CrAmountDebit", "5");
+        books.select(b);
+        QCOMPARE(books.rowCount("CheckRegister", QString("CrAcct = %1").arg(a)), 1);
+        QCOMPARE(books.storedBalance(a), money("15")); // recomputed for the account the row belongs to
+        reg->append(); // an unchanged new row is abandoned
+        books.select(a);
+        QCOMPARE(books.rowCount("CheckRegister", QString("CrAcct = %1").arg(b)), 0);
+    }
+
+    void postKeepsOrderAndCurrentRecord() {
+        TestBooks books;
+        const int a = books.addAccount("A");
+        for (int d = 1; d <= 3; ++d)
+            books.addRow(a, QDate(2025, 6, d), money("1"), QString("P%1").arg(d));
+        TableView* reg = books.dm().nxCkReg;
+        reg->first();
+        reg->setValue("CrDate", QDate(2025, 6, 30));
+        reg->post();
+        QCOMPARE(reg->currentRow(), 2);
+        QCOMPARE(reg->asString("CrPayee"), QString("P1"));
+        reg->first();
+        QCOMPARE(reg->asString("CrPayee"), QString("P2"));
+        QVERIFY(reg->locate("CrPayee", "P3"));
+        QCOMPARE(reg->currentRow(), 1);
+    }
+
+    void lookupColumns() {
+        TestBooks books;
+        books.addMajor("FOOD", "Food");
+        books.addMajor("CAR", "Car");
+        books.addMinor("FOOD", "GROC", "Groceries");
+        const int a = books.addAccount("A");
+        books.addRow(a, QDate(2025, 6, 1), money("1"));
+        TableView* reg = books.dm().nxCkReg;
+        reg->setValue("CrChartMajorDesc", "Car"); // choosing a description stores its key
+        QCOMPARE(reg->asString("CrChartMajorID"), QString("CAR"));
+        reg->setValue("CrChartMinorID", "GROC");
+        QCOMPARE(reg->asString("CrChartMinorDesc"), QString("Groceries"));
+        reg->post();
+        QCOMPARE(books.dm().nxChartMinor->asString("ChartMajorDesc"), QString("Food"));
+    }
+
+    void textIsCutAndBadInputRefused() {
+        TestBooks books;
+        books.addAccount("A");
+        TableView* reg = books.dm().nxCkReg;
+        reg->append();
+        reg->setValue("CrPayee", QString(80, 'x'));
+        QCOMPARE(reg->asString("CrPayee").size(), 50);
+        try {
+            reg->setText("CrDate", "31/31/2025");
+            QFAIL("no error");
+        } catch (const LedgroveError& e) {
+            QCOMPARE(e.message(), QString("'31/31/2025' is not a valid date"));
+        }
+        try {
+            reg->setText("CrAmountDebit", "12,3x");
+            QFAIL("no error");
+        } catch (const LedgroveError& e) {
+            QCOMPARE(e.message(), QString("'12,3x' is not a valid floating point value"));
+        }
+        reg->cancel();
+    }
+
+    void modelFollowsViewBothWays() {
+        TestBooks books;
+        const int a = books.addAccount("A");
+        for (int d = 1; d <= 4; ++d)
+            books.addRow(a, QDate(2025, 6, d), money("1"));
+        TableViewModel model(books.dm().nxCkReg);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setFields({"CrDate", "CrPayee", "CrTransAmount", "CrChartMajorDesc"});
+        model.setEditable(true);
+        QItemSelectionModel selection(&model);
+        model.bindSelection(&selection);
+        TableView* reg = books.dm().nxCkReg;
+        reg->last();
+        QCOMPARE(selection.currentIndex().row(), 3);
+        selection.setCurrentIndex(model.index(1, 0), QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(reg->currentRow(), 1);
+        QCOMPARE(model.data(model.index(1, 0)).toString(), QString("6/2/2025"));
+        QCOMPARE(model.data(model.index(1, 2)).toString(), QString("1.00"));
+        QVERIFY(model.setData(model.index(1, 1), "Grocer"));
+        reg->append();
+        QCOMPARE(model.rowCount(), 5);
+        QCOMPARE(selection.currentIndex().row(), 4);
+        reg->cancel();
+        QCOMPARE(model.rowCount(), 4);
+        reg->post();
+        reg->remove();
+        QCOMPARE(model.rowCount(), 3);
+        books.select(books.addAccount("B"));
+        QCOMPARE(model.rowCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTableView)
+#include "tst_tableview.moc"
