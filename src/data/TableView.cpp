@@ -669,6 +669,7 @@ void TableView::append() {
     requireOpen();
     checkBrowseMode();
     ensureLoaded();
+    m_insertFrom = m_current;
     m_buffer = Row{};
     m_buffer.values.resize(qsizetype(m_table.columns.size()));
     if (m_master)
@@ -735,6 +736,7 @@ int TableView::placeRow(Row row, int from) {
 
 void TableView::post() {
     requireOpen();
+    emit updateRecord();
     if (!isEditing())
         return;
     emit beforePost();
@@ -746,17 +748,17 @@ void TableView::post() {
     }
     writeRow();
     const bool inserting = m_state == State::Insert;
-    const int from = inserting ? -1 : m_current;
-    const int index = placeRow(m_buffer, from);
+    // A new row stands at the end until it is stored; then it takes its place in the order.
+    const int from = m_current;
+    const int index = placeRow(m_buffer, inserting ? -1 : from);
     m_state = State::Browse;
     m_modified = false;
     m_lookupCache.clear();
     m_current = index;
     m_bof = m_eof = false;
-    if (inserting || index != from)
-        emit rowsReset();
-    else
-        emit rowUpdated(index);
+    if (index != from)
+        emit rowMoved(from, index);
+    emit rowUpdated(index);
     emit stateChanged();
     emit afterPost();
     emit currentRowChanged();
@@ -770,7 +772,9 @@ void TableView::cancel() {
     m_state = State::Browse;
     m_modified = false;
     if (inserting) {
-        m_current = m_rows.empty() ? -1 : int(m_rows.size()) - 1;
+        // Back to the row that was current before the new one was started.
+        const int last = int(m_rows.size()) - 1;
+        m_current = m_rows.empty() ? -1 : (m_insertFrom >= 0 && m_insertFrom <= last ? m_insertFrom : last);
         emit rowRemoved(row);
         emit stateChanged();
         emit currentRowChanged();
@@ -801,6 +805,9 @@ void TableView::remove() {
 }
 
 void TableView::checkBrowseMode() {
+    if (!isOpen())
+        return;
+    emit updateRecord();
     if (!isEditing())
         return;
     if (m_modified)

@@ -118,6 +118,10 @@ public:
     void checkBrowseMode();
 
 signals:
+    // Emitted before a row is stored or left (post, checkBrowseMode): controls
+    // holding typed text not yet written (a grid's cell editor, an edit box)
+    // write it now. A listener may throw to refuse the store or the move.
+    void updateRecord();
     void fieldChanged(const QString& field);
     void beforePost();
     void afterPost();
@@ -128,6 +132,7 @@ signals:
     void rowUpdated(int row);
     void rowAppended(int row);
     void rowRemoved(int row);
+    void rowMoved(int from, int to); // the row at `from` now stands at `to`
 
 private:
     struct Row {
@@ -186,6 +191,7 @@ private:
     bool m_bof = true;
     bool m_eof = true;
     Row m_buffer;        // the row being edited or inserted
+    int m_insertFrom = -1; // the current row before append(), restored by cancel()
     bool m_modified = false;
     mutable QHash<QString, QHash<QString, QVariant>> m_lookupCache; // for views used as a lookup source
 };

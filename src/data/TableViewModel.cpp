@@ -36,6 +36,17 @@ TableViewModel::TableViewModel(TableView* view, QObject* parent) : QAbstractTabl
         }
         syncGridToView();
     });
+    connect(view, &TableView::rowMoved, this, [this](int from, int to) {
+        // Qt's destination is the row before which the moved row lands.
+        if (from < 0 || from >= m_rowsShown || to < 0 || to >= m_rowsShown ||
+            !beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to)) {
+            beginResetModel();
+            m_rowsShown = m_view->rowCount();
+            endResetModel();
+            return;
+        }
+        endMoveRows();
+    });
     connect(view, &TableView::currentRowChanged, this, &TableViewModel::syncGridToView);
 }
 
