@@ -6,6 +6,7 @@
 
 GridColumnSizer::GridColumnSizer(QTableView* grid, const QVector<int>& designWidths)
     : QObject(grid), m_grid(grid), m_widths(designWidths) {
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the columns always fit
     grid->viewport()->installEventFilter(this);
     apply();
 }
