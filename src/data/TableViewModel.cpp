@@ -48,6 +48,12 @@ TableViewModel::TableViewModel(TableView* view, QObject* parent) : QAbstractTabl
         endMoveRows();
     });
     connect(view, &TableView::currentRowChanged, this, &TableViewModel::syncGridToView);
+    auto indicator = [this] {
+        if (m_rowsShown > 0)
+            emit headerDataChanged(Qt::Vertical, 0, m_rowsShown - 1);
+    };
+    connect(view, &TableView::currentRowChanged, this, indicator);
+    connect(view, &TableView::stateChanged, this, indicator);
 }
 
 void TableViewModel::setFields(const QStringList& fields) {
@@ -125,7 +131,22 @@ QVariant TableViewModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TableViewModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= m_fields.size())
+    if (orientation == Qt::Vertical) {
+        // The indicator column: the current row is marked, with its state.
+        if (role != Qt::DisplayRole)
+            return {};
+        if (section != m_view->currentRow())
+            return QString();
+        switch (m_view->state()) {
+        case TableView::State::Insert:
+            return QStringLiteral("*");
+        case TableView::State::Edit:
+            return QStringLiteral("I");
+        default:
+            return QStringLiteral("\u25B6");
+        }
+    }
+    if (section < 0 || section >= m_fields.size())
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole) {
         const QString t = m_titles.value(m_fields[section].toLower());
