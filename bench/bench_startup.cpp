@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     std::printf("switch to the 100,000-row account: %.1f ms (rows loaded: %d)\n", s.nsecsElapsed() / 1e6,
                 dm.nxCkReg->rowCount());
 
-    const int posts = 50;
+    const int posts = qEnvironmentVariableIsSet("BENCH_POSTS") ? qEnvironmentVariableIntValue("BENCH_POSTS") : 50;
     double total = 0, worst = 0;
     for (int i = 0; i < posts; ++i) {
         QElapsedTimer p;

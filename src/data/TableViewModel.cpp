@@ -49,8 +49,13 @@ TableViewModel::TableViewModel(TableView* view, QObject* parent) : QAbstractTabl
     });
     connect(view, &TableView::currentRowChanged, this, &TableViewModel::syncGridToView);
     auto indicator = [this] {
-        if (m_rowsShown > 0)
-            emit headerDataChanged(Qt::Vertical, 0, m_rowsShown - 1);
+        // Only the rows that gain or lose the mark: a range over a long
+        // register would make the header walk every row.
+        const int now = m_view->isOpen() ? m_view->currentRow() : -1;
+        for (int row : {m_indicatorRow, now})
+            if (row >= 0 && row < m_rowsShown)
+                emit headerDataChanged(Qt::Vertical, row, row);
+        m_indicatorRow = now;
     };
     connect(view, &TableView::currentRowChanged, this, indicator);
     connect(view, &TableView::stateChanged, this, indicator);

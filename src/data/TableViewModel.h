@@ -53,4 +53,5 @@ private:
     QPointer<QItemSelectionModel> m_selection;
     bool m_syncing = false;
     int m_rowsShown = 0;
+    int m_indicatorRow = -1;
 };
