@@ -5,7 +5,7 @@
 #include <QTableView>
 
 GridColumnSizer::GridColumnSizer(QTableView* grid, const QVector<int>& designWidths)
-    : QObject(grid), m_grid(grid), m_widths(designWidths) {
+    : QObject(grid), m_grid(grid), m_viewport(grid->viewport()), m_widths(designWidths) {
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the columns always fit
     grid->viewport()->installEventFilter(this);
     apply();
@@ -34,7 +34,9 @@ void GridColumnSizer::apply() {
 }
 
 bool GridColumnSizer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_grid->viewport() && event->type() == QEvent::Resize)
+    // Compare with the viewport kept at hand: while the grid is being torn
+    // down it is no longer a scroll area and must not be asked for it.
+    if (event->type() == QEvent::Resize && watched == m_viewport)
         apply();
     return QObject::eventFilter(watched, event);
 }

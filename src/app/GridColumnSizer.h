@@ -4,6 +4,7 @@
 #include <QVector>
 
 class QTableView;
+class QWidget;
 
 // Automatic column sizing: the grid's columns keep the proportions of their
 // design widths and together fill the grid's width, also on every resize.
@@ -19,5 +20,6 @@ protected:
 
 private:
     QTableView* m_grid;
+    QWidget* m_viewport;
     QVector<int> m_widths;
 };
