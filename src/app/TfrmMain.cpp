@@ -168,6 +168,14 @@ void TfrmMain::buildAccountList() {
     DBAdvGrid1->verticalHeader()->setDefaultSectionSize(20);
     DBAdvGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     DBAdvGrid1->setColumnWidth(1, 64);
+    // The balance must be readable whole: the column grows past its 64 pixels
+    // when an amount needs it, and the name column gives up the room.
+    auto fitBalance = [this] {
+        DBAdvGrid1->resizeColumnToContents(1);
+        DBAdvGrid1->setColumnWidth(1, std::max(64, DBAdvGrid1->columnWidth(1)));
+    };
+    connect(m_accountsModel, &QAbstractItemModel::modelReset, this, fitBalance);
+    connect(m_accountsModel, &QAbstractItemModel::dataChanged, this, fitBalance);
     DBAdvGrid1->setColumnWidth(2, 103);
     DBAdvGrid1->setStyleSheet(QStringLiteral("QTableView { selection-background-color: #3a6ea5; }"));
     m_accountsModel->bindSelection(DBAdvGrid1->selectionModel());
@@ -206,6 +214,7 @@ void TfrmMain::buildRegister() {
     for (int c = 0; c < widths.size(); ++c)
         CkReg->setColumnWidth(c, widths[c]);
     m_registerModel->bindSelection(CkReg->selectionModel());
+    connect(CkReg, &QTableView::clicked, this, [this](const QModelIndex& index) { CkRegCellClick(index.column()); });
 }
 
 void TfrmMain::updateHeader() {
@@ -254,6 +263,47 @@ void TfrmMain::DBAdvGrid1RowChanging() {
     if (m_dm.nxCkReg->isOpen())
         m_dm.nxCkReg->last();
     updateStatus();
+}
+
+void TfrmMain::GetRightName(QString& Payee, QString& Category, bool& Found) {
+    Found = false;
+    TableView* names = m_dm.nxNames;
+    if (!names->isOpen())
+        return;
+    const int bankDesc = names->fieldIndex(QStringLiteral("NaBankDesc"));
+    const int preferred = names->fieldIndex(QStringLiteral("NaPreferred"));
+    const int major = names->fieldIndex(QStringLiteral("NaChartMajorID"));
+    const QString payee = Payee.toUpper();
+    const int count = names->rowCount();
+    for (int row = 0; row < count; ++row) {
+        const QString fragment = names->valueAt(row, bankDesc).toString();
+        // A mapping still being typed in has no text yet and matches nothing.
+        if (fragment.isEmpty() || !payee.contains(fragment.toUpper()))
+            continue;
+        Payee = names->valueAt(row, preferred).toString();
+        Category = names->valueAt(row, major).toString();
+        Found = true;
+        return;
+    }
+}
+
+void TfrmMain::CkRegCellClick(int column) {
+    TableView* reg = m_dm.nxCkReg;
+    if (m_registerModel->fieldAt(column).compare(QStringLiteral("CrPayee"), Qt::CaseInsensitive) != 0)
+        return;
+    if (!reg->isOpen() || reg->currentRow() < 0)
+        return;
+    QString payee = reg->value(QStringLiteral("CrPayee")).toString();
+    QString category;
+    bool found = false;
+    GetRightName(payee, category, found);
+    if (!found)
+        return;
+    if (!reg->isEditing())
+        reg->edit();
+    reg->setValue(QStringLiteral("CrPayee"), payee);
+    reg->setValue(QStringLiteral("CrChartMajorID"), category.isEmpty() ? QVariant() : QVariant(category));
+    reg->post();
 }
 
 void TfrmMain::ApplyBalanceAndRefreshUI() {

@@ -37,6 +37,13 @@ public:
 
     void FormShow();
     void DBAdvGrid1RowChanging();
+    // Payee naming: the first mapping of nxNames (in its order) whose bank text
+    // occurs in Payee (case-insensitive) replaces Payee with the preferred name
+    // and sets Category to its major category (empty if none).
+    void GetRightName(QString& Payee, QString& Category, bool& Found);
+    // A click on a register cell: on "Description", a mapped payee text is
+    // renamed and the row stored at once.
+    void CkRegCellClick(int column);
     // Recomputes the current account's balance and refreshes what shows it.
     void ApplyBalanceAndRefreshUI();
 

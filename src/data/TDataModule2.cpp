@@ -84,6 +84,10 @@ TDataModule2::TDataModule2(const QString& dataFolder, QObject* parent)
 
 TDataModule2::~TDataModule2() {
     // Views first, so nothing holds a table while the connection closes.
+    // Nothing is stored at exit: a row still being edited is abandoned, so
+    // closing a master never tries (and fails) to store its detail's row.
+    for (TableView* v : m_views)
+        v->cancel();
     for (TableView* v : m_views)
         v->close();
     m_db.close();

@@ -796,6 +796,7 @@ void TableView::remove() {
     const int row = m_current;
     SqlParams params{{QStringLiteral("rowid__"), m_rows[size_t(row)].rowid}};
     m_db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = :rowid__").arg(quoted(m_table.name)), params);
+    emit rowAboutToBeRemoved(row);
     m_rows.erase(m_rows.begin() + row);
     m_lookupCache.clear();
     m_current = m_rows.empty() ? -1 : std::min(row, int(m_rows.size()) - 1);

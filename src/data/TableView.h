@@ -131,6 +131,8 @@ signals:
     void rowsReset();
     void rowUpdated(int row);
     void rowAppended(int row);
+    // A stored row is about to leave the view (its values are still readable).
+    void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void rowMoved(int from, int to); // the row at `from` now stands at `to`
 

@@ -24,8 +24,20 @@ TableViewModel::TableViewModel(TableView* view, QObject* parent) : QAbstractTabl
         m_rowsShown = m_view->rowCount();
         endInsertRows();
     });
+    // A deleted row is announced before it leaves the view, so attached views
+    // see the model's rows unchanged until the removal begins.
+    connect(view, &TableView::rowAboutToBeRemoved, this, [this](int row) {
+        if (row >= 0 && row < m_rowsShown) {
+            beginRemoveRows(QModelIndex(), row, row);
+            m_removing = true;
+        }
+    });
     connect(view, &TableView::rowRemoved, this, [this](int row) {
-        if (row < 0 || row >= m_rowsShown) {
+        if (m_removing) {
+            m_removing = false;
+            m_rowsShown = m_view->rowCount();
+            endRemoveRows();
+        } else if (row < 0 || row >= m_rowsShown) {
             beginResetModel();
             m_rowsShown = m_view->rowCount();
             endResetModel();

@@ -52,6 +52,7 @@ private:
     bool m_editable = false;
     QPointer<QItemSelectionModel> m_selection;
     bool m_syncing = false;
+    bool m_removing = false; // between rowAboutToBeRemoved and rowRemoved
     int m_rowsShown = 0;
     int m_indicatorRow = -1;
 };

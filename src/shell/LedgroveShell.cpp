@@ -5,6 +5,12 @@
 #include "QtPrompts.h"
 #include "TDataModule2.h"
 #include "TfrmMain.h"
+#include "RegisterEditing.h"
+#include "TfrmAccountsForm.h"
+#include "TfrmMajorBudgetCodes.h"
+#include "TfrmMinorBudgetCodes.h"
+#include "TfrmNameLookUp.h"
+#include "TfrmTransfer.h"
 
 #include <QPushButton>
 
@@ -16,13 +22,33 @@ LedgroveShell::~LedgroveShell() {
 
 void LedgroveShell::createWindows() {
     frmMain = new TfrmMain(dm);
+    new RegisterEditing(*frmMain);
     // The other long-lived windows follow here, hidden, in the order:
     // reports, calendar, accounts, licence, about, report data, transfer,
     // search, reminders, bank-name mapping.
+    frmAccountsForm = new TfrmAccountsForm(dm, frmMain);
+    frmTransfer = new TfrmTransfer(dm, frmMain);
+    frmNameLookUp = new TfrmNameLookUp(dm, frmMain);
     wireCommands();
 }
 
 void LedgroveShell::wireCommands() {
+    auto showWindow = [](QWidget* w) {
+        w->show();
+        w->raise();
+        w->activateWindow();
+    };
+    connect(frmMain->commandButton(QStringLiteral("Account Maintenance")), &QPushButton::clicked, this,
+            [this, showWindow] { showWindow(frmAccountsForm); });
+    connect(frmMain->commandButton(QStringLiteral("Transfer Funds")), &QPushButton::clicked, this,
+            [this, showWindow] { showWindow(frmTransfer); });
+    connect(frmMain->commandButton(QStringLiteral("Payees && Descriptons")), &QPushButton::clicked, this,
+            [this, showWindow] { showWindow(frmNameLookUp); });
+    // The category windows are made for one use and free themselves on close.
+    connect(frmMain->commandButton(QStringLiteral("Major Categories")), &QPushButton::clicked, this,
+            [this] { (new TfrmMajorBudgetCodes(dm, frmMain))->exec(); });
+    connect(frmMain->commandButton(QStringLiteral("Minor Categories")), &QPushButton::clicked, this,
+            [this] { (new TfrmMinorBudgetCodes(dm, frmMain))->exec(); });
 }
 
 int runLedgrove(int argc, char** argv) {

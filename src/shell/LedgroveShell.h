@@ -3,7 +3,10 @@
 #include <QObject>
 
 class TDataModule2;
+class TfrmAccountsForm;
 class TfrmMain;
+class TfrmNameLookUp;
+class TfrmTransfer;
 
 // The program's long-lived windows and objects, created in the order of the
 // main routine and wired to the main window's commands. Each exists once;
@@ -20,6 +23,9 @@ public:
 
     TDataModule2& dm;
     TfrmMain* frmMain = nullptr;
+    TfrmAccountsForm* frmAccountsForm = nullptr;
+    TfrmTransfer* frmTransfer = nullptr;
+    TfrmNameLookUp* frmNameLookUp = nullptr;
 
 private:
     void wireCommands();

@@ -1,0 +1,60 @@
+#include "TfrmNameLookUp.h"
+
+#include "CategoryChoices.h"
+#include "DBGridEditor.h"
+#include "DBNavigator.h"
+#include "ReferenceGrid.h"
+#include "TDataModule2.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TfrmNameLookUp::TfrmNameLookUp(TDataModule2& dm, QWidget* parent) : QWidget(parent, Qt::Window), m_dm(dm) {
+    setObjectName(QStringLiteral("frmNameLookUp"));
+    setWindowTitle(QStringLiteral("Name Lookup"));
+    resize(820, 480);
+
+    auto* top = new QWidget(this);
+    auto* topLayout = new QHBoxLayout(top);
+    DBNavigator1 = new DBNavigator(dm.nxNames,
+                                   {DBNavigator::First, DBNavigator::Prior, DBNavigator::Next, DBNavigator::Last,
+                                    DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Edit, DBNavigator::Post,
+                                    DBNavigator::Cancel, DBNavigator::Refresh},
+                                   top);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    topLayout->addWidget(DBNavigator1);
+    topLayout->addStretch(1);
+
+    ReferenceGrid g(dm.nxNames,
+                    {QStringLiteral("NaAcct"), QStringLiteral("NaBankDesc"), QStringLiteral("NaPreferred"),
+                     QStringLiteral("NaChartMajorID"), QStringLiteral("NaChartMonorID")},
+                    this);
+    DBGrid1 = g.grid;
+    m_model = g.model;
+    m_editor = g.editor;
+    DBGrid1->setColumnWidth(0, 70);
+    DBGrid1->setColumnWidth(1, 280);
+    DBGrid1->setColumnWidth(2, 200);
+    DBGrid1->setColumnWidth(3, 120);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(top);
+    layout->addWidget(DBGrid1, 1);
+}
+
+void TfrmNameLookUp::FormActivate() {
+    m_editor->setTypingChoices(QStringLiteral("NaChartMajorID"),
+                               CategoryChoices::values(m_dm.nxChartMajor, QStringLiteral("ChartMajID")));
+    m_editor->setTypingChoices(QStringLiteral("NaChartMonorID"),
+                               CategoryChoices::values(m_dm.nxChartMinor, QStringLiteral("ChartMinorID")));
+}
+
+bool TfrmNameLookUp::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QWidget::event(event);
+}

@@ -1,0 +1,406 @@
+#include "DBGridEditor.h"
+
+#include "Currency.h"
+#include "Dates.h"
+#include "LedgroveApplication.h"
+#include "LedgroveError.h"
+#include "Prompts.h"
+#include "TableView.h"
+#include "TableViewModel.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+
+const char* const kField = "ledgroveField";
+const char* const kKind = "ledgroveKind";
+const char* const kInitial = "ledgroveInitial";
+
+enum class Kind { Line, Pick, Typing, Boolean };
+
+Kind kindOf(const QWidget* editor) {
+    return Kind(editor->property(kKind).toInt());
+}
+
+QString editorText(QWidget* editor) {
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        return line->text();
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        return combo->currentText();
+    return {};
+}
+
+} // namespace
+
+DBGridEditor::DBGridEditor(QTableView* grid, TableViewModel* model)
+    : QStyledItemDelegate(grid), m_grid(grid), m_model(model), m_view(model->view()) {
+    grid->setItemDelegate(this);
+    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+    grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
+    // Typed text not yet written belongs to the row: write it before the row is stored or left.
+    connect(m_view, &TableView::updateRecord, this, &DBGridEditor::commitEditor);
+}
+
+void DBGridEditor::setPickList(const QString& field, const QString& keyField, ChoiceFn choices) {
+    m_pickLists.insert(field.toLower(), PickList{keyField, std::move(choices)});
+}
+
+void DBGridEditor::setTypingChoices(const QString& field, const QStringList& choices) {
+    m_typingChoices.insert(field.toLower(), choices);
+}
+
+QStringList DBGridEditor::typingChoices(const QString& field) const {
+    return m_typingChoices.value(field.toLower());
+}
+
+// --- Editors ---
+
+QWidget* DBGridEditor::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+    const QString field = m_model->fieldAt(index.column());
+    const int f = m_view->fieldIndex(field);
+    QWidget* editor = nullptr;
+    Kind kind = Kind::Line;
+    if (m_pickLists.contains(field.toLower())) {
+        auto* combo = new QComboBox(parent);
+        combo->addItem(QString(), QVariant());
+        for (const Choice& c : m_pickLists.value(field.toLower()).choices())
+            combo->addItem(c.text, c.key);
+        combo->setMaxVisibleItems(20);
+        editor = combo;
+        kind = Kind::Pick;
+    } else if (m_typingChoices.contains(field.toLower())) {
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->addItems(m_typingChoices.value(field.toLower()));
+        if (const int size = m_view->fieldSize(f); size > 0)
+            combo->lineEdit()->setMaxLength(size);
+        combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this, [this] { startRowEdit(); });
+        editor = combo;
+        kind = Kind::Typing;
+    } else if (m_view->fieldType(f) == ColumnType::Boolean) {
+        auto* combo = new QComboBox(parent);
+        combo->addItem(QStringLiteral("True"), true);
+        combo->addItem(QStringLiteral("False"), false);
+        editor = combo;
+        kind = Kind::Boolean;
+    } else {
+        auto* line = new QLineEdit(parent);
+        const ColumnType type = m_view->fieldType(f);
+        if ((type == ColumnType::Text || type == ColumnType::Memo) && m_view->fieldSize(f) > 0)
+            line->setMaxLength(m_view->fieldSize(f));
+        connect(line, &QLineEdit::textEdited, this, [this] { startRowEdit(); });
+        editor = line;
+    }
+    editor->setProperty(kField, field);
+    editor->setProperty(kKind, int(kind));
+    if (auto* combo = qobject_cast<QComboBox*>(editor); combo && kind != Kind::Typing) {
+        // A choice is written at once, as a data-aware drop-down column does.
+        connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo] {
+            if (editorModified(combo)) {
+                startRowEdit();
+                emit const_cast<DBGridEditor*>(this)->commitData(combo);
+            }
+        });
+    }
+    m_editor = editor;
+    m_editorIndex = index;
+    return editor;
+}
+
+void DBGridEditor::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (editorModified(editor))
+        return; // never overwrite what the user is typing
+    const QString text = index.data(Qt::EditRole).toString();
+    switch (kindOf(editor)) {
+    case Kind::Line: {
+        auto* line = static_cast<QLineEdit*>(editor);
+        line->setText(text);
+        line->selectAll();
+        break;
+    }
+    case Kind::Typing:
+        static_cast<QComboBox*>(editor)->setEditText(text);
+        static_cast<QComboBox*>(editor)->lineEdit()->selectAll();
+        break;
+    case Kind::Pick: {
+        auto* combo = static_cast<QComboBox*>(editor);
+        const QString keyField = m_pickLists.value(editor->property(kField).toString().toLower()).keyField;
+        const QVariant key = m_view->valueAt(index.row(), m_view->fieldIndex(keyField));
+        int found = 0;
+        for (int i = 1; i < combo->count(); ++i)
+            if (key.isValid() && combo->itemData(i).toString() == key.toString()) {
+                found = i;
+                break;
+            }
+        combo->setCurrentIndex(found);
+        break;
+    }
+    case Kind::Boolean: {
+        auto* combo = static_cast<QComboBox*>(editor);
+        const QVariant v = index.data(Qt::UserRole);
+        combo->setCurrentIndex(v.isValid() && !v.isNull() && !v.toBool() ? 1 : 0);
+        break;
+    }
+    }
+    markUnmodified(editor);
+}
+
+void DBGridEditor::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const {
+    if (!editorModified(editor) || !index.isValid())
+        return;
+    const QString field = editor->property(kField).toString();
+    const QString bad = editorProblem(editor);
+    if (!bad.isEmpty())
+        throw LedgroveError(bad);
+    if (index.row() != m_view->currentRow())
+        m_view->moveTo(index.row());
+    switch (kindOf(editor)) {
+    case Kind::Line:
+    case Kind::Typing:
+        m_view->setText(field, editorText(editor));
+        break;
+    case Kind::Pick: {
+        auto* combo = static_cast<QComboBox*>(editor);
+        m_view->setValue(m_pickLists.value(field.toLower()).keyField, combo->currentData());
+        break;
+    }
+    case Kind::Boolean:
+        m_view->setValue(field, static_cast<QComboBox*>(editor)->currentData());
+        break;
+    }
+    markUnmodified(editor);
+}
+
+bool DBGridEditor::editorModified(QWidget* editor) const {
+    switch (kindOf(editor)) {
+    case Kind::Line:
+        return static_cast<QLineEdit*>(editor)->isModified();
+    case Kind::Typing:
+        return static_cast<QComboBox*>(editor)->lineEdit()->isModified() ||
+               editor->property(kInitial).toString() != static_cast<QComboBox*>(editor)->currentText();
+    case Kind::Pick:
+    case Kind::Boolean:
+        return editor->property(kInitial).isValid() &&
+               editor->property(kInitial).toInt() != static_cast<QComboBox*>(editor)->currentIndex();
+    }
+    return false;
+}
+
+void DBGridEditor::markUnmodified(QWidget* editor) const {
+    switch (kindOf(editor)) {
+    case Kind::Line:
+        static_cast<QLineEdit*>(editor)->setModified(false);
+        break;
+    case Kind::Typing:
+        static_cast<QComboBox*>(editor)->lineEdit()->setModified(false);
+        editor->setProperty(kInitial, static_cast<QComboBox*>(editor)->currentText());
+        break;
+    case Kind::Pick:
+    case Kind::Boolean:
+        editor->setProperty(kInitial, static_cast<QComboBox*>(editor)->currentIndex());
+        break;
+    }
+}
+
+QString DBGridEditor::problem(const QString& field, const QString& text) const {
+    const int f = m_view->fieldIndex(field);
+    if (f < 0 || m_view->isLookup(f) || m_view->isCalculated(f))
+        return {};
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    switch (m_view->fieldType(f)) {
+    case ColumnType::Date:
+        if (!Dates::parse(trimmed).isValid())
+            return QStringLiteral("'%1' is not a valid date").arg(text);
+        break;
+    case ColumnType::Currency:
+        if (!Currency::parse(trimmed))
+            return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+        break;
+    case ColumnType::Integer:
+    case ColumnType::SmallInt: {
+        bool ok = false;
+        trimmed.toInt(&ok);
+        if (!ok)
+            return QStringLiteral("'%1' is not a valid integer value").arg(text);
+        break;
+    }
+    case ColumnType::Float: {
+        bool ok = false;
+        QLocale().toDouble(trimmed, &ok);
+        if (!ok)
+            return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+        break;
+    }
+    default:
+        break;
+    }
+    return {};
+}
+
+QString DBGridEditor::editorProblem(QWidget* editor) const {
+    if (kindOf(editor) != Kind::Line || !editorModified(editor))
+        return {};
+    return problem(editor->property(kField).toString(), editorText(editor));
+}
+
+bool DBGridEditor::isOpen(QWidget* editor) const {
+    // The grid hides an editor when it closes it and deletes it later.
+    return editor && !editor->isHidden() && m_editorIndex.isValid();
+}
+
+QWidget* DBGridEditor::openEditor() const {
+    return isOpen(m_editor) ? m_editor.data() : nullptr;
+}
+
+void DBGridEditor::startRowEdit() const {
+    // The first keystroke puts the row into edit mode, as the navigator's Post expects.
+    if (m_view->isOpen() && m_view->state() == TableView::State::Browse && m_view->currentRow() >= 0 &&
+        m_editorIndex.isValid() && m_editorIndex.row() == m_view->currentRow())
+        m_view->edit();
+}
+
+void DBGridEditor::commitEditor() {
+    QWidget* editor = openEditor();
+    if (!editor || m_committing || !editorModified(editor))
+        return;
+    const QString bad = editorProblem(editor);
+    if (!bad.isEmpty()) {
+        keepEditing();
+        throw LedgroveError(bad);
+    }
+    m_committing = true;
+    try {
+        setModelData(editor, m_model, m_editorIndex);
+    } catch (...) {
+        m_committing = false;
+        throw;
+    }
+    m_committing = false;
+}
+
+void DBGridEditor::reportProblem(const QString& message) {
+    m_justReported = true;
+    LedgroveApplication::reportError(LedgroveError(message));
+    keepEditing();
+}
+
+void DBGridEditor::keepEditing() {
+    // Focus returns to the cell once the events that took it away are done.
+    QPointer<QWidget> editor = m_editor;
+    QTimer::singleShot(0, this, [this, editor] {
+        m_justReported = false;
+        if (editor && isOpen(editor))
+            editor->setFocus();
+    });
+}
+
+// --- Keys and mouse ---
+
+bool DBGridEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_grid && event->type() == QEvent::KeyPress)
+        return gridKeyPress(static_cast<QKeyEvent*>(event));
+
+    if (watched == m_grid->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        QWidget* editor = openEditor();
+        const QString bad = editor ? editorProblem(editor) : QString();
+        if (bad.isEmpty())
+            return false;
+        // The cell keeps its unreadable text: the click does not leave it.
+        if (!m_justReported)
+            reportProblem(bad);
+        else
+            keepEditing();
+        return true;
+    }
+
+    auto* editor = qobject_cast<QWidget*>(watched);
+    if (editor && editor == m_editor.data()) {
+        if (event->type() == QEvent::KeyPress && editorKeyPress(editor, static_cast<QKeyEvent*>(event)))
+            return true;
+        if (event->type() == QEvent::FocusOut) {
+            const QString bad = editorProblem(editor);
+            if (!bad.isEmpty()) {
+                const auto reason = static_cast<QFocusEvent*>(event)->reason();
+                if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !m_justReported)
+                    reportProblem(bad);
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+bool DBGridEditor::editorKeyPress(QWidget* editor, QKeyEvent* key) {
+    switch (key->key()) {
+    case Qt::Key_Escape: {
+        const bool unchanged = !editorModified(editor);
+        markUnmodified(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        if (unchanged)
+            m_view->cancel();
+        return true;
+    }
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        if (kindOf(editor) != Kind::Line && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down))
+            return false; // a drop-down moves through its entries
+        const QString bad = editorProblem(editor);
+        if (bad.isEmpty())
+            return false;
+        reportProblem(bad);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool DBGridEditor::gridKeyPress(QKeyEvent* key) {
+    if (!m_view->isOpen())
+        return false;
+    const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        if (!m_view->isEditing())
+            return false;
+        m_view->cancel();
+        return true;
+    case Qt::Key_Delete:
+        if (mods != Qt::ControlModifier)
+            return false;
+        if (m_view->rowCount() > 0 && Prompts::instance().okCancel(QStringLiteral("Delete record?")))
+            m_view->remove();
+        return true;
+    case Qt::Key_Insert:
+        if (mods != Qt::NoModifier)
+            return false;
+        m_view->append();
+        return true;
+    case Qt::Key_Down:
+        if (mods != Qt::NoModifier || m_view->state() == TableView::State::Insert ||
+            m_view->currentRow() != m_view->rowCount() - 1)
+            return false;
+        m_view->append();
+        return true;
+    default:
+        return false;
+    }
+}

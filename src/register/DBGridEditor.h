@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <functional>
+
+class QTableView;
+class TableView;
+class TableViewModel;
+
+// In-place editing of a grid bound to a table view, the way a data-aware grid
+// behaves:
+// - typing into a cell starts editing the row; the cell's text is written to
+//   the view when the cell is left, and at the latest when the view stores or
+//   leaves the row;
+// - editors respect the column's width in characters; dates and amounts that
+//   cannot be read are refused with the conversion message and the cell keeps
+//   the typed text until it is corrected or abandoned;
+// - Esc reverts the cell being typed into, and abandons the row's unstored
+//   changes when the cell was not changed (or no cell is open);
+// - Ctrl+Delete deletes the current row after "Delete record?" (OK/Cancel);
+// - Insert, or Down on the last row, starts a new row.
+// The editor is the grid's item delegate and lives as long as the grid.
+class DBGridEditor : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    struct Choice {
+        QString text;
+        QVariant key;
+    };
+    using ChoiceFn = std::function<QList<Choice>()>;
+
+    DBGridEditor(QTableView* grid, TableViewModel* model);
+
+    // The column of `field` is chosen from a drop-down list (built by `choices`
+    // each time the list opens, plus an empty entry that clears the choice);
+    // choosing stores the entry's key in `keyField`.
+    void setPickList(const QString& field, const QString& keyField, ChoiceFn choices);
+    // The column of `field` offers `choices` while typing; any text can still be stored.
+    void setTypingChoices(const QString& field, const QStringList& choices);
+    QStringList typingChoices(const QString& field) const;
+
+    // The cell editor currently open, or null.
+    QWidget* openEditor() const;
+    // Writes the open editor's changed text to the view. Throws LedgroveError
+    // when the text cannot be read; the editor stays open with its text.
+    void commitEditor();
+    // The conversion message for `text` typed into `field`, or an empty string if it is readable.
+    QString problem(const QString& field, const QString& text) const;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct PickList {
+        QString keyField;
+        ChoiceFn choices;
+    };
+    bool isOpen(QWidget* editor) const;
+    QString editorProblem(QWidget* editor) const;
+    bool editorModified(QWidget* editor) const;
+    void markUnmodified(QWidget* editor) const;
+    void reportProblem(const QString& message);
+    void keepEditing();
+    void startRowEdit() const;
+    bool gridKeyPress(QKeyEvent* key);
+    bool editorKeyPress(QWidget* editor, QKeyEvent* key);
+
+    QTableView* m_grid;
+    TableViewModel* m_model;
+    TableView* m_view;
+    QHash<QString, PickList> m_pickLists;
+    QHash<QString, QStringList> m_typingChoices;
+    mutable QPointer<QWidget> m_editor;
+    mutable QPersistentModelIndex m_editorIndex;
+    bool m_committing = false;
+    bool m_justReported = false;
+};

@@ -1,0 +1,428 @@
+// Editing the register in the main window: cell editors, storing, abandoning
+// and deleting rows, and the payee naming click.
+#include "RegisterFixture.h"
+
+#include <QSignalSpy>
+
+using Kind = ScriptedPrompts::Kind;
+
+class TestRegisterEditing : public QObject {
+    Q_OBJECT
+private slots:
+    void newRowAmounts_data();
+    void newRowAmounts();
+    void amountTypedDirectlyStaysUntilCreditOrDebitChange();
+    void unreadableTextKeepsTheCell_data();
+    void unreadableTextKeepsTheCell();
+    void clickElsewhereWithUnreadableTextStaysInCell();
+    void rowWithoutDateStaysInEditMode();
+    void escRevertsCellThenAbandonsRow();
+    void postStoresTextStillInTheEditor();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+    void editorsLimitTextToColumnWidth_data();
+    void editorsLimitTextToColumnWidth();
+    void categoryDropDownsStoreTheChosenKey_data();
+    void categoryDropDownsStoreTheChosenKey();
+    void getRightName_data();
+    void getRightName();
+    void payeeClick_data();
+    void payeeClick();
+    void payeeClickOnRowBeingInsertedStoresIt();
+    void accountChangeWhileEditing_data();
+    void accountChangeWhileEditing();
+};
+
+void TestRegisterEditing::newRowAmounts_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("amountCents");
+    QTest::newRow("12.50 under Debit") << "CrAmountCredit" << "12.50" << qint64(-1250);
+    QTest::newRow("40 under Credit") << "CrAmountDebit" << "40" << qint64(4000);
+    QTest::newRow("grouped 1,234.56 under Credit") << "CrAmountDebit" << "1,234.56" << qint64(123456);
+}
+
+void TestRegisterEditing::newRowAmounts() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(qint64, amountCents);
+    RegisterFixture f;
+    const Currency before = f.books.storedBalance(f.checking);
+    f.navigator(DBNavigator::Insert);
+    QCOMPARE(f.reg()->state(), TableView::State::Insert);
+    const int row = f.reg()->currentRow();
+    QCOMPARE(f.grid()->currentIndex().row(), row);
+    f.type(row, "CrDate", QStringLiteral("6/20/2025"));
+    f.type(row, "CrPayee", QStringLiteral("Hardware store"));
+    f.type(row, field.toLatin1().constData(), text);
+    QCOMPARE(f.reg()->asCurrency(QStringLiteral("CrTransAmount")), Currency::fromCents(amountCents));
+    QCOMPARE(f.books.storedBalance(f.checking), before); // nothing stored yet
+    f.navigator(DBNavigator::Post);
+    QCOMPARE(f.reg()->state(), TableView::State::Browse);
+    QCOMPARE(f.books.rowCount(QStringLiteral("CheckRegister"), QStringLiteral("CrPayee = 'Hardware store'")), 1);
+    QCOMPARE(f.stored(QStringLiteral("CrAcct"), QStringLiteral("CrPayee = 'Hardware store'")).toInt(), f.checking);
+    QCOMPARE(f.stored(QStringLiteral("CrDate"), QStringLiteral("CrPayee = 'Hardware store'")).toString(),
+             QStringLiteral("2025-06-20"));
+    QCOMPARE(f.books.storedBalance(f.checking), before + Currency::fromCents(amountCents));
+    QCOMPARE(f.main->DBText2->text(), QStringLiteral("Checking    ") + (before + Currency::fromCents(amountCents)).format());
+    VERIFY_PROMPTS(f.books.prompts());
+}
+
+void TestRegisterEditing::amountTypedDirectlyStaysUntilCreditOrDebitChange() {
+    RegisterFixture f;
+    const int row = f.reg()->currentRow();
+    f.type(row, "CrTransAmount", QStringLiteral("-7.25"));
+    QCOMPARE(f.reg()->asCurrency(QStringLiteral("CrTransAmount")), Currency::fromCents(-725));
+    f.type(row, "CrMemo", QStringLiteral("note"));
+    QCOMPARE(f.reg()->asCurrency(QStringLiteral("CrTransAmount")), Currency::fromCents(-725));
+    f.type(row, "CrAmountDebit", QStringLiteral("3"));
+    // Debit still 10.00 on this row: 3.00 - 10.00
+    QCOMPARE(f.reg()->asCurrency(QStringLiteral("CrTransAmount")), Currency::fromCents(-700));
+    VERIFY_PROMPTS(f.books.prompts());
+}
+
+void TestRegisterEditing::unreadableTextKeepsTheCell_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("date, Enter") << "CrDate" << "13/45/2025" << int(Qt::Key_Return)
+                                 << "'13/45/2025' is not a valid date";
+    QTest::newRow("date, Tab") << "CrDate" << "soon" << int(Qt::Key_Tab) << "'soon' is not a valid date";
+    QTest::newRow("debit, Enter") << "CrAmountCredit" << "12,5x" << int(Qt::Key_Return)
+                                  << "'12,5x' is not a valid floating point value";
+    QTest::newRow("credit, Up") << "CrAmountDebit" << "abc" << int(Qt::Key_Up)
+                                << "'abc' is not a valid floating point value";
+    QTest::newRow("amount, Down") << "CrTransAmount" << "1.2.3" << int(Qt::Key_Down)
+                                  << "'1.2.3' is not a valid floating point value";
+}
+
+void TestRegisterEditing::unreadableTextKeepsTheCell() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(int, key);
+    QFETCH(QString, message);
+    RegisterFixture f;
+    f.books.prompts().expect(Kind::Error, message);
+    const int row = f.reg()->currentRow();
+    QWidget* ed = f.type(row, field.toLatin1().constData(), text, Qt::Key(key));
+    VERIFY_PROMPTS(f.books.prompts());
+    QCOMPARE(f.editor()->openEditor(), ed);
+    QCOMPARE(qobject_cast<QLineEdit*>(ed)->text(), text);
+    QCOMPARE(f.reg()->currentRow(), row);
+    QVERIFY(!f.reg()->isModified());
+    // Storing the row is refused with the same message while the text stands.
+    f.books.prompts().expect(Kind::Error, message);
+    f.navigator(DBNavigator::Post);
+    VERIFY_PROMPTS(f.books.prompts());
+    QCOMPARE(qobject_cast<QLineEdit*>(ed)->text(), text);
+    QCOMPARE(f.books.rowCount(QStringLiteral("CheckRegister"), QStringLiteral("CrDate = '2025-06-03' AND "
+                                                                              "CrTransAmount = -100000")),
+             1);
+}
+
+void TestRegisterEditing::clickElsewhereWithUnreadableTextStaysInCell() {
+    RegisterFixture f;
+    f.books.prompts().expect(Kind::Error, QStringLiteral("'x' is not a valid date"));
+    QWidget* ed = f.type(1, "CrDate", QStringLiteral("x"), Qt::Key_unknown);
+    f.clickCell(0, "CrMemo");
+    VERIFY_PROMPTS(f.books.prompts());
+    QCOMPARE(f.editor()->openEditor(), ed);
+    QCOMPARE(f.reg()->currentRow(), 1);
+    // Esc abandons the typed text; the stored date is untouched.
+    QTest::keyClick(ed, Qt::Key_Escape);
+    QVERIFY(!f.editor()->openEditor());
+    QCOMPARE(f.reg()->asDate(QStringLiteral("CrDate")), QDate(2025, 6, 3));
+    VERIFY_PROMPTS(f.books.prompts());
+}
+
+void TestRegisterEditing::rowWithoutDateStaysInEditMode() {
+    RegisterFixture f;
+    f.navigator(DBNavigator::Insert);
+    const int row = f.reg()->currentRow();
+    f.type(row, "CrPayee", QStringLiteral("No date"));
+    f.type(row, "CrAmountDebit", QStringLiteral("5"));
+    f.books.prompts().expect(Kind::Error, QStringLiteral("Field 'Date' must have a value"));
+    f.navigator(DBNavigator::Post);
+    VERIFY_PROMPTS(f.books.prompts());
+    QCOMPARE(f.reg()->state(), TableView::State::Insert);
+    QCOMPARE(f.reg()->asString(QStringLiteral("CrPayee")), QStringLiteral("No date"));
+    QCOMPARE(f.reg()->asCurrency(QStringLiteral("CrTransAmount")), Currency::fromUnits(5));
+    QCOMPARE(f.books.rowCount(QStringLiteral("CheckRegister")), 2);
+    // Adding the date lets it be stored.
+    f.type(row, "CrDate", QStringLiteral("6/10/2025"));
+    f.navigator(DBNavigator::Post);
+    QCOMPARE(f.books.rowCount(QStringLiteral("CheckRegister")), 3);
+    VERIFY_PROMPTS(f.books.prompts());
+}
+
+void TestRegisterEditing::escRevertsCellThenAbandonsRow() {
+    RegisterFixture f;
+    const int row = f.reg()->currentRow();
+    f.type(row, "CrMemo", QStringLiteral("first"));
+    QVERIFY(f.reg()->isModified());
+    // Esc in a changed cell reverts that cell only.
+    QWidget* ed = f.type(row, "CrPayee", QStringLiteral("typed"), Qt::Key_unknown);
+    QTest::keyClick(ed, Qt::Key_Escape);
+    QCOMPARE(f.reg()->asString(QStringLiteral("CrPayee")), QStringLiteral("amazon mktp us*2k4"));
+    QCOMPARE(f.reg()->asString(QStringLiteral("CrMemo")), QStringLiteral("first"));
+    // Esc on the grid abandons the row's unstored changes.
+    QTest::keyClick(f.grid(), Qt::Key_Escape);
+    QCOMPARE(f.reg()->state(), TableView::State::Browse);
+    QCOMPARE(f.reg()->asString(QStringLiteral("CrMemo")), QString());
+    QVERIFY(f.stored(QStringLiteral("CrMemo"), QStringLiteral("CrPayee LIKE 'amazon%'")).isNull());
+    // Esc in an unchanged cell of a new row abandons the row.
+    f.navigator(DBNavigator::Insert);
+    ed = f.open(f.reg()->currentRow(), "CrDate");
+    QTest::keyClick(ed, Qt::Key_Escape);
+    QCOMPARE(f.reg()->state(), TableView::State::Browse);
+    QCOMPARE(f.reg()->rowCount(), 2);
+    QCOMPARE(f.reg()->currentRow(), row);
+    VERIFY_PROMPTS(f.books.prompts());
+}
+
+void TestRegisterEditing::postStoresTextStillInTheEditor() {
+    RegisterFixture f;
+    const int row = f.reg()->currentRow();
+    f.type(row, "CrMemo", QStringLiteral("still typing"), Qt::Key_unknown);
+    QCOMPARE(f.reg()->state(), TableView::State::Edit); // the first keystroke starts editing the row
+    QVERIFY(f.main->DBNavigator1->button(DBNavigator::Post)->isEnabled());
+    f.navigator(DBNavigator::Post);
+    QCOMPARE(f.stored(QStringLiteral("CrMemo"), QStringLiteral("CrPayee LIKE 'amazon%'")).toString(),
+             QStringLiteral("still typing"));
+    VERIFY_PROMPTS(f.books.prompts());
+}
+
+void TestRegisterEditing::deleteAsksFirst_data() {
+    QTest::addColumn<bool>("keyboard");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("navigator, OK") << false << true;
+    QTest::newRow("navigator, Cancel") << false << false;
+    QTest::newRow("Ctrl+Delete, OK") << true << true;
+    QTest::newRow("Ctrl+Delete, Cancel") << true << false;
+}
+
+void TestRegisterEditing::deleteAsksFirst() {
+    QFETCH(bool, keyboard);
+    QFETCH(bool, ok);
+    RegisterFixture f;
+    f.books.prompts().expect(Kind::OkCancel, QStringLiteral("Delete record?"), ok);
+    f.grid()->setFocus();
+    if (keyboard)
+        QTest::keyClick(f.grid(), Qt::Key_Delete, Qt::ControlModifier);
+    else
+        f.navigator(DBNavigator::Delete);
+    VERIFY_PROMPTS(f.books.prompts());
+    QCOMPARE(f.books.rowCount(QStringLiteral("CheckRegister")), ok ? 1 : 2);
+    QCOMPARE(f.books.storedBalance(f.checking), Currency::fromUnits(ok ? 75 : 65));
+    // A plain Delete key deletes nothing.
+    QTest::keyClick(f.grid(), Qt::Key_Delete);
+    QCOMPARE(f.books.rowCount(QStringLiteral("CheckRegister")), ok ? 1 : 2);
+}
+
+void TestRegisterEditing::editorsLimitTextToColumnWidth_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("width");
+    QTest::newRow("Description") << "CrPayee" << 50;
+    QTest::newRow("Memo") << "CrMemo" << 100;
+    QTest::newRow("Cleared") << "CrClearedStat" << 10;
+}
+
+void TestRegisterEditing::editorsLimitTextToColumnWidth() {
+    QFETCH(QString, field);
+    QFETCH(int, width);
+    RegisterFixture f;
+    const int row = f.reg()->currentRow();
+    f.type(row, field.toLatin1().constData(), QString(width + 5, QLatin1Char('w')));
+    QCOMPARE(f.reg()->asString(field).size(), width);
+    f.navigator(DBNavigator::Post);
+    QCOMPARE(f.stored(field, QStringLiteral("CrDate = '2025-06-03'")).toString().size(), width);
+}
+
+void TestRegisterEditing::categoryDropDownsStoreTheChosenKey_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("keyField");
+    QTest::addColumn<int>("entry"); // 0 is the empty entry
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("major") << "CrChartMajorDesc" << "CrChartMajorID" << 1 << "AUTO" << "Car";
+    QTest::newRow("major, same description as another") << "CrChartMajorDesc" << "CrChartMajorID" << 3 << "TRUCK"
+                                                        << "Car";
+    QTest::newRow("major, cleared") << "CrChartMajorDesc" << "CrChartMajorID" << 0 << "" << "";
+    QTest::newRow("minor of any major") << "CrChartMinorDesc" << "CrChartMinorID" << 3 << "TIRES" << "Tires";
+    QTest::newRow("minor, first") << "CrChartMinorDesc" << "CrChartMinorID" << 1 << "GAS" << "Fuel";
+}
+
+void TestRegisterEditing::categoryDropDownsStoreTheChosenKey() {
+    QFETCH(QString, field);
+    QFETCH(QString, keyField);
+    QFETCH(int, entry);
+    QFETCH(QString, key);
+    QFETCH(QString, shown);
+    RegisterFixture f;
+    f.books.addMajor(QStringLiteral("AUTO"), QStringLiteral("Car"));
+    f.books.addMajor(QStringLiteral("SHOP"), QStringLiteral("Shopping"));
+    f.books.addMajor(QStringLiteral("TRUCK"), QStringLiteral("Car"));
+    f.books.addMinor(QStringLiteral("AUTO"), QStringLiteral("GAS"), QStringLiteral("Fuel"));
+    f.books.addMinor(QStringLiteral("AUTO"), QStringLiteral("OIL"), QStringLiteral("Oil change"));
+    f.books.addMinor(QStringLiteral("TRUCK"), QStringLiteral("TIRES"), QStringLiteral("Tires"));
+    f.reg()->last();
+    const int row = f.reg()->currentRow();
+    // Start from a row that has a category, so clearing shows.
+    f.reg()->setValue(QStringLiteral("CrChartMajorID"), QStringLiteral("SHOP"));
+    f.reg()->setValue(QStringLiteral("CrChartMinorID"), QStringLiteral("OIL"));
+    f.reg()->post();
+    auto* combo = qobject_cast<QComboBox*>(f.open(row, field.toLatin1().constData()));
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), field == QLatin1String("CrChartMajorDesc") ? 4 : 4);
+    QCOMPARE(combo->itemText(0), QString());
+    QVERIFY(combo->currentIndex() > 0); // shows the row's category
+    combo->setCurrentIndex(entry);
+    emit combo->activated(entry);
+    QCOMPARE(f.reg()->asString(keyField), key);
+    QCOMPARE(f.reg()->asString(field), shown);
+    f.navigator(DBNavigator::Post);
+    QCOMPARE(f.stored(keyField, QStringLiteral("CrDate = '2025-06-03'")).toString(), key);
+    VERIFY_PROMPTS(f.books.prompts());
+}
+
+void TestRegisterEditing::getRightName_data() {
+    QTest::addColumn<QStringList>("mappings"); // "account|bank text|preferred|major"
+    QTest::addColumn<QString>("payee");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("newPayee");
+    QTest::addColumn<QString>("category");
+    QTest::newRow("substring, any case") << QStringList{"1|AMAZON MKTP|Amazon|SHOP"} << "amazon mktp us*2k4" << true
+                                         << "Amazon" << "SHOP";
+    QTest::newRow("first in fragment order wins")
+        << QStringList{"1|AMAZON MKTP|Amazon Marketplace|SHOP", "1|AMAZON|Amazon|BOOKS"} << "AMAZON MKTP US" << true
+        << "Amazon" << "BOOKS";
+    QTest::newRow("smaller account number first")
+        << QStringList{"2|AMAZON|Amazon two|B", "1|MKTP|Marketplace|A"} << "AMAZON MKTP US" << true << "Marketplace"
+        << "A";
+    QTest::newRow("no major category") << QStringList{"1|SHELL OIL|Shell|"} << "Shell Oil 123" << true << "Shell"
+                                       << "";
+    QTest::newRow("no match leaves both") << QStringList{"1|WALMART|Walmart|SHOP"} << "Target T-1234" << false
+                                          << "Target T-1234" << "unchanged";
+    QTest::newRow("no mappings") << QStringList{} << "anything" << false << "anything" << "unchanged";
+}
+
+void TestRegisterEditing::getRightName() {
+    QFETCH(QStringList, mappings);
+    QFETCH(QString, payee);
+    QFETCH(bool, found);
+    QFETCH(QString, newPayee);
+    QFETCH(QString, category);
+    RegisterFixture f;
+    for (const QString& m : mappings) {
+        const QStringList p = m.split(QLatin1Char('|'));
+        f.books.addName(p[0].toInt(), p[1], p[2], p[3]);
+    }
+    QString text = payee;
+    QString cat = QStringLiteral("unchanged");
+    bool wasFound = !found;
+    f.main->GetRightName(text, cat, wasFound);
+    QCOMPARE(wasFound, found);
+    QCOMPARE(text, newPayee);
+    QCOMPARE(cat, category);
+}
+
+void TestRegisterEditing::payeeClick_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("bankText");
+    QTest::addColumn<QString>("payee");
+    QTest::addColumn<QString>("major");
+    QTest::newRow("mapped description") << "CrPayee" << "AMAZON MKTP" << "Amazon" << "SHOP";
+    QTest::newRow("unmapped description") << "CrPayee" << "WALMART" << "amazon mktp us*2k4" << "OLD";
+    QTest::newRow("other column") << "CrMemo" << "AMAZON MKTP" << "amazon mktp us*2k4" << "OLD";
+    QTest::newRow("amount column") << "CrTransAmount" << "AMAZON" << "amazon mktp us*2k4" << "OLD";
+}
+
+void TestRegisterEditing::payeeClick() {
+    QFETCH(QString, field);
+    QFETCH(QString, bankText);
+    QFETCH(QString, payee);
+    QFETCH(QString, major);
+    RegisterFixture f;
+    f.books.addName(f.checking, bankText, QStringLiteral("Amazon"), QStringLiteral("SHOP"));
+    f.dm().database().exec(QStringLiteral("UPDATE CheckRegister SET CrChartMajorID = 'OLD'"));
+    f.dm().database().exec(QStringLiteral("UPDATE Accounts SET AccBalance = 0")); // stale on purpose
+    f.books.refreshViews();
+    f.reg()->last();
+    QSignalSpy posts(f.reg(), &TableView::afterPost);
+    f.clickCell(1, field.toLatin1().constData());
+    const bool renamed = payee == QLatin1String("Amazon");
+    QCOMPARE(posts.size(), renamed ? 1 : 0);
+    QCOMPARE(f.reg()->state(), TableView::State::Browse);
+    QCOMPARE(f.stored(QStringLiteral("CrPayee"), QStringLiteral("CrDate = '2025-06-03'")).toString(), payee);
+    QCOMPARE(f.stored(QStringLiteral("CrChartMajorID"), QStringLiteral("CrDate = '2025-06-03'")).toString(), major);
+    // Storing recomputes the balance (unchanged by the rename); no store, no recomputation.
+    QCOMPARE(f.books.storedBalance(f.checking), renamed ? Currency::fromUnits(65) : Currency());
+    VERIFY_PROMPTS(f.books.prompts());
+}
+
+void TestRegisterEditing::payeeClickOnRowBeingInsertedStoresIt() {
+    RegisterFixture f;
+    f.books.addName(f.savings, QStringLiteral("SHELL"), QStringLiteral("Shell"), QString());
+    f.navigator(DBNavigator::Insert);
+    const int row = f.reg()->currentRow();
+    f.type(row, "CrDate", QStringLiteral("6/14/2025"));
+    f.type(row, "CrPayee", QStringLiteral("shell oil 5531"));
+    f.type(row, "CrAmountCredit", QStringLiteral("30"));
+    f.reg()->setValue(QStringLiteral("CrChartMajorID"), QStringLiteral("AUTO"));
+    QCOMPARE(f.reg()->state(), TableView::State::Insert);
+    f.clickCell(row, "CrPayee");
+    QCOMPARE(f.reg()->state(), TableView::State::Browse);
+    QCOMPARE(f.stored(QStringLiteral("CrPayee"), QStringLiteral("CrDate = '2025-06-14'")).toString(),
+             QStringLiteral("Shell"));
+    QVERIFY(f.stored(QStringLiteral("CrChartMajorID"), QStringLiteral("CrDate = '2025-06-14'")).isNull());
+    QCOMPARE(f.books.storedBalance(f.checking), Currency::fromUnits(35));
+    VERIFY_PROMPTS(f.books.prompts());
+}
+
+void TestRegisterEditing::accountChangeWhileEditing_data() {
+    QTest::addColumn<bool>("insert");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("changed row is stored") << false << "" << "kept" << 2 << true;
+    QTest::newRow("unchanged new row is abandoned") << true << "" << "" << 2 << true;
+    QTest::newRow("changed new row is stored") << true << "6/12/2025" << "new" << 3 << true;
+    QTest::newRow("new row without date stops the change") << true << "" << "new" << 2 << false;
+}
+
+void TestRegisterEditing::accountChangeWhileEditing() {
+    QFETCH(bool, insert);
+    QFETCH(QString, date);
+    QFETCH(QString, memo);
+    QFETCH(int, rowsAfter);
+    QFETCH(bool, moved);
+    RegisterFixture f;
+    if (insert)
+        f.navigator(DBNavigator::Insert);
+    const int row = f.reg()->currentRow();
+    if (!date.isEmpty())
+        f.type(row, "CrDate", date);
+    if (!memo.isEmpty())
+        f.type(row, "CrMemo", memo);
+    if (!moved)
+        f.books.prompts().expect(Kind::Error, QStringLiteral("Field 'Date' must have a value"));
+    const QRect r = f.main->DBAdvGrid1->visualRect(f.main->accountsModel()->index(1, 0));
+    QTest::mouseClick(f.main->DBAdvGrid1->viewport(), Qt::LeftButton, {}, r.center());
+    VERIFY_PROMPTS(f.books.prompts());
+    QCOMPARE(f.books.rowCount(QStringLiteral("CheckRegister")), rowsAfter);
+    QCOMPARE(f.dm().nxAccounts->value(QStringLiteral("AccNumber")).toInt(), moved ? f.savings : f.checking);
+    QCOMPARE(f.main->StatusBar1Panel->text(), moved ? QStringLiteral("Savings") : QStringLiteral("Checking"));
+    if (moved) {
+        QCOMPARE(f.reg()->rowCount(), 0);
+        if (!memo.isEmpty())
+            QCOMPARE(f.books.rowCount(QStringLiteral("CheckRegister"), QStringLiteral("CrMemo = '%1'").arg(memo)), 1);
+    } else {
+        QCOMPARE(f.reg()->state(), TableView::State::Insert);
+        QCOMPARE(f.reg()->asString(QStringLiteral("CrMemo")), memo);
+    }
+}
+
+LEDGROVE_TEST_MAIN(TestRegisterEditing)
+#include "tst_registerediting.moc"

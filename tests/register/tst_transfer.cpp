@@ -1,0 +1,208 @@
+// Transfers between accounts through the transfer window.
+#include "TestBooks.h"
+#include "TfrmTransfer.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using Kind = ScriptedPrompts::Kind;
+
+struct TransferFixture {
+    TestBooks books;
+    int checking = 0;
+    int savings = 0;
+    int visa = 0;
+    std::unique_ptr<TfrmTransfer> form;
+
+    explicit TransferFixture(bool withAccounts = true) {
+        if (withAccounts) {
+            checking = books.addAccount(QStringLiteral("Checking"), Currency::fromUnits(500));
+            savings = books.addAccount(QStringLiteral("Savings"), Currency::fromUnits(1000));
+            visa = books.addAccount(QStringLiteral("Visa"));
+            books.addRow(checking, QDate(2025, 6, 1), Currency::fromUnits(-20), QStringLiteral("Shop"));
+            books.recompute(checking);
+        }
+        form = std::make_unique<TfrmTransfer>(books.dm());
+    }
+    void show() {
+        form->show();
+        (void)QTest::qWaitForWindowExposed(form.get());
+    }
+    void choose(int from, int to, const QString& amount) {
+        form->cbFrom->setCurrentIndex(form->cbFrom->findData(from));
+        form->cbTo->setCurrentIndex(form->cbTo->findData(to));
+        form->edAmount->setText(amount);
+    }
+    int nextId() {
+        const SqlResult r =
+            books.dm().database().query(QStringLiteral("SELECT NextID FROM IDGenerator WHERE KeyName = 'TransferID'"));
+        return r.rows.isEmpty() ? -1 : int(r.rows[0][0].toLongLong());
+    }
+    QStringList rows(int account) {
+        QStringList out;
+        const SqlResult r = books.dm().database().query(
+            QStringLiteral("SELECT CrDate, CrAmountDebit, CrAmountCredit, CrTransAmount, CrMemo, CrTransferID, "
+                           "CrPayee FROM CheckRegister WHERE CrAcct = :a AND CrTransferID IS NOT NULL ORDER BY rowid"),
+            {{QStringLiteral("a"), account}});
+        for (const auto& row : r.rows) {
+            QStringList cells;
+            for (const QVariant& v : row)
+                cells << (v.isNull() ? QStringLiteral("-") : v.toString());
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+};
+
+class TestTransfer : public QObject {
+    Q_OBJECT
+private slots:
+    void showFillsBothLists();
+    void transfer_data();
+    void transfer();
+    void okLeavesTheWindowOpenCancelClosesIt();
+    void refused_data();
+    void refused();
+};
+
+void TestTransfer::showFillsBothLists() {
+    TransferFixture f;
+    f.form->dtDate->setDate(QDate(2020, 1, 1));
+    f.show();
+    QCOMPARE(f.form->dtDate->date(), QDate(2025, 6, 15));
+    QCOMPARE(f.form->dtDate->text(), QStringLiteral("6/15/2025"));
+    QCOMPARE(f.form->cbFrom->count(), 3);
+    QCOMPARE(f.form->cbTo->count(), 3);
+    QCOMPARE(f.form->cbFrom->currentText(), QStringLiteral("Checking"));
+    QCOMPARE(f.form->cbTo->currentText(), QStringLiteral("Checking"));
+    QCOMPARE(f.form->cbTo->itemData(1).toInt(), f.savings);
+    QVERIFY(!f.form->cbFrom->isEditable());
+    // Shown again, after an account was added while hidden: each account once.
+    f.form->hide();
+    f.books.addAccount(QStringLiteral("Brokerage"));
+    f.show();
+    QCOMPARE(f.form->cbFrom->count(), 4);
+    QCOMPARE(f.form->cbTo->count(), 4);
+    QCOMPARE(f.form->cbTo->itemText(3), QStringLiteral("Brokerage"));
+}
+
+void TestTransfer::transfer_data() {
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("amount");
+    // Stored cells: CrDate|CrAmountDebit|CrAmountCredit|CrTransAmount|CrMemo|CrTransferID|CrPayee ("-" = null)
+    QTest::addColumn<QString>("sourceRow");
+    QTest::addColumn<QString>("destinationRow");
+    QTest::addColumn<qint64>("movedCents");
+    const QString out = QStringLiteral("2025-06-15|-|1000000|-1000000|Transfer to Savings|1|-");
+    const QString in = QStringLiteral("2025-06-15|1000000|-|1000000|Transfer from Checking|1|-");
+    QTest::newRow("100.00, source current") << "Checking" << "100.00" << out << in << qint64(10000);
+    QTest::newRow("100.00, destination current") << "Savings" << "100.00" << out << in << qint64(10000);
+    QTest::newRow("100.00, other account current") << "Visa" << "100" << out << in << qint64(10000);
+    QTest::newRow("grouped amount") << "Checking" << "1,250.75"
+                                    << "2025-06-15|-|12507500|-12507500|Transfer to Savings|1|-"
+                                    << "2025-06-15|12507500|-|12507500|Transfer from Checking|1|-" << qint64(125075);
+    QTest::newRow("zero") << "Checking" << "0" << "2025-06-15|0|-|0|Transfer to Savings|1|-"
+                          << "2025-06-15|0|-|0|Transfer from Checking|1|-" << qint64(0);
+    QTest::newRow("negative moves the other way") << "Checking" << "-5"
+                                                  << "2025-06-15|50000|-|50000|Transfer to Savings|1|-"
+                                                  << "2025-06-15|-|50000|-50000|Transfer from Checking|1|-"
+                                                  << qint64(-500);
+}
+
+void TestTransfer::transfer() {
+    QFETCH(QString, current);
+    QFETCH(QString, amount);
+    QFETCH(QString, sourceRow);
+    QFETCH(QString, destinationRow);
+    QFETCH(qint64, movedCents);
+    TransferFixture f;
+    const int currentAcc = current == QLatin1String("Checking") ? f.checking
+                           : current == QLatin1String("Savings") ? f.savings
+                                                                 : f.visa;
+    f.books.select(currentAcc);
+    f.show();
+    f.choose(f.checking, f.savings, amount);
+    f.form->edMemo->setPlainText(QStringLiteral("not stored"));
+    const int id = f.nextId();
+    QCOMPARE(id, 1);
+    QTest::mouseClick(f.form->btnOK, Qt::LeftButton);
+    VERIFY_PROMPTS(f.books.prompts());
+    const Currency moved = Currency::fromCents(movedCents);
+    QCOMPARE(f.rows(f.checking), QStringList{sourceRow});
+    QCOMPARE(f.rows(f.savings), QStringList{destinationRow});
+    QCOMPARE(f.nextId(), id + 1);
+    QCOMPARE(f.books.storedBalance(f.checking), Currency::fromUnits(480) - moved);
+    QCOMPARE(f.books.storedBalance(f.savings), Currency::fromUnits(1000) + moved);
+    // The current account stays current and its register shows its own rows only.
+    TDataModule2& dm = f.books.dm();
+    QCOMPARE(dm.nxAccounts->value(QStringLiteral("AccNumber")).toInt(), currentAcc);
+    QCOMPARE(dm.nxAccounts->asCurrency(QStringLiteral("AccBalance")), f.books.storedBalance(currentAcc));
+    for (int row = 0; row < dm.nxCkReg->rowCount(); ++row)
+        QCOMPARE(dm.nxCkReg->valueAt(row, dm.nxCkReg->fieldIndex(QStringLiteral("CrAcct"))).toInt(), currentAcc);
+    QCOMPARE(dm.nxCkReg->rowCount(), currentAcc == f.checking ? 2 : currentAcc == f.savings ? 1 : 0);
+}
+
+void TestTransfer::okLeavesTheWindowOpenCancelClosesIt() {
+    TransferFixture f;
+    f.show();
+    f.choose(f.savings, f.visa, QStringLiteral("5"));
+    QTest::mouseClick(f.form->btnOK, Qt::LeftButton);
+    QTest::mouseClick(f.form->btnOK, Qt::LeftButton);
+    QVERIFY(f.form->isVisible());
+    QCOMPARE(f.form->result(), int(QDialog::Accepted));
+    // Two transfers, consecutive identifiers.
+    QCOMPARE(f.rows(f.visa).size(), 2);
+    QVERIFY(f.rows(f.visa)[0].endsWith(QStringLiteral("|1|-")));
+    QVERIFY(f.rows(f.visa)[1].endsWith(QStringLiteral("|2|-")));
+    QCOMPARE(f.books.storedBalance(f.visa), Currency::fromUnits(10));
+    QTest::mouseClick(f.form->btnCancel, Qt::LeftButton);
+    QVERIFY(!f.form->isVisible());
+    QCOMPARE(f.books.rowCount(QStringLiteral("CheckRegister")), 5);
+    VERIFY_PROMPTS(f.books.prompts());
+}
+
+void TestTransfer::refused_data() {
+    QTest::addColumn<bool>("accounts");
+    QTest::addColumn<bool>("sameAccount");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<bool>("dropCounter");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("amount not a number") << true << false << "12,3x" << false
+                                         << "'12,3x' is not a valid floating point value";
+    QTest::newRow("empty amount") << true << false << "" << false << "'' is not a valid floating point value";
+    QTest::newRow("same account") << true << true << "100.00" << false << "Cannot transfer within the same account.";
+    QTest::newRow("counter missing") << true << false << "100.00" << true << "IDGenerator missing key: TransferID";
+    QTest::newRow("no accounts") << false << false << "100.00" << false << "List index out of bounds (-1)";
+}
+
+void TestTransfer::refused() {
+    QFETCH(bool, accounts);
+    QFETCH(bool, sameAccount);
+    QFETCH(QString, amount);
+    QFETCH(bool, dropCounter);
+    QFETCH(QString, message);
+    TransferFixture f(accounts);
+    if (dropCounter)
+        f.books.dm().database().exec(QStringLiteral("DELETE FROM IDGenerator"));
+    f.show();
+    if (accounts)
+        f.choose(f.checking, sameAccount ? f.checking : f.savings, amount);
+    else
+        f.form->edAmount->setText(amount);
+    const int id = f.nextId();
+    const int rows = f.books.rowCount(QStringLiteral("CheckRegister"));
+    f.books.prompts().expect(Kind::Error, message);
+    QTest::mouseClick(f.form->btnOK, Qt::LeftButton);
+    VERIFY_PROMPTS(f.books.prompts());
+    QCOMPARE(f.books.rowCount(QStringLiteral("CheckRegister")), rows);
+    QCOMPARE(f.nextId(), id);
+    QCOMPARE(f.books.dm().nxCkReg->state(), TableView::State::Browse);
+    QVERIFY(f.form->isVisible());
+}
+
+LEDGROVE_TEST_MAIN(TestTransfer)
+#include "tst_transfer.moc"
