@@ -1,0 +1,222 @@
+#include "CalendarMonth.h"
+
+#include "Clock.h"
+#include "Query.h"
+#include "TDataModule2.h"
+#include "TableView.h"
+
+#include <QLocale>
+
+namespace {
+
+Currency sumOrZero(const Query& q, const QString& column) {
+    return q.isEmpty() || q.isNull(column) ? Currency() : q.asCurrency(column);
+}
+
+} // namespace
+
+CalendarMonth::CalendarMonth(TDataModule2& dm) : m_dm(dm) {}
+
+QDate CalendarMonth::firstCellDate(const QDate& x) {
+    const QDate first(x.year(), x.month(), 1);
+    return first.addDays(-(first.dayOfWeek() % 7)); // back to Sunday
+}
+
+CalendarMonth::Account CalendarMonth::currentAccount() const {
+    Account a;
+    TableView* accounts = m_dm.nxAccounts;
+    if (!accounts->isOpen() || accounts->currentRow() < 0 || accounts->state() == TableView::State::Insert)
+        return a;
+    a.valid = !accounts->isNull(QStringLiteral("AccNumber"));
+    a.number = int(accounts->asInt(QStringLiteral("AccNumber")));
+    a.begBal = accounts->asCurrency(QStringLiteral("AccBegBal"));
+    return a;
+}
+
+int CalendarMonth::indexOf(const QDate& date) const {
+    const qint64 offset = FCalDate(1).daysTo(date);
+    return offset >= 0 && offset < CellCount ? int(offset) + 1 : 0;
+}
+
+void CalendarMonth::BuildMonth(const QDate& x) {
+    ComputeCarriedBalance(x);
+    FillMonth(x);
+}
+
+void CalendarMonth::ComputeCarriedBalance(const QDate& x) {
+    const QDate before = firstCellDate(x).addDays(-1);
+    const QDate today = Clock::today();
+    if (before <= today)
+        CarriedBalance = BalanceAsOf(before);
+    else
+        CarriedBalance = BalanceAsOf(today) + RemindersTotalBetween(today.addDays(1), before);
+}
+
+void CalendarMonth::FillMonth(const QDate& x) {
+    FYear = quint16(x.year());
+    FMonth = quint16(x.month());
+    const QDate first = firstCellDate(x);
+    for (int i = 1; i <= CellCount; ++i)
+        day(i).DayDate = first.addDays(i - 1);
+    LoadRegisterEntries();
+    LoadReminderEntries();
+    ComputeDayBalances();
+}
+
+void CalendarMonth::LoadRegisterEntries() {
+    for (auto& d : m_days)
+        d.EntryLines.clear();
+    const Account account = currentAccount();
+    if (!account.valid)
+        return;
+    // The rows of the 42 days in the register's order (account, date, then as stored).
+    Query q(m_dm.database(), QStringLiteral("qRegisterEntries"),
+            QStringLiteral("SELECT CrDate, CrPayee, CrAmountDebit, CrAmountCredit FROM CheckRegister "
+                           "WHERE CrAcct = :A AND CrDate >= :F AND CrDate <= :L ORDER BY CrDate, rowid"));
+    q.setParam(QStringLiteral("A"), account.number);
+    q.setParam(QStringLiteral("F"), FCalDate(1));
+    q.setParam(QStringLiteral("L"), FCalDate(CellCount));
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        const int i = indexOf(q.asDate(QStringLiteral("CrDate")));
+        if (i > 0)
+            AddRegisterLines(i, q.asString(QStringLiteral("CrPayee")), q.asCurrency(QStringLiteral("CrAmountDebit")),
+                             q.asCurrency(QStringLiteral("CrAmountCredit")));
+    }
+}
+
+void CalendarMonth::AddRegisterLines(int index, const QString& payee, Currency debit, Currency credit) {
+    const QString p = payee.left(12);
+    if (!debit.isZero())
+        day(index).EntryLines << QStringLiteral("%1  %2").arg(p, debit.format());
+    if (!credit.isZero())
+        day(index).EntryLines << QStringLiteral("%1  %2").arg(p, credit.format());
+}
+
+void CalendarMonth::LoadReminderEntries() {
+    for (auto& d : m_days)
+        d.ReminderLines.clear();
+    const Account account = currentAccount();
+    if (!account.valid)
+        return;
+    Query q(m_dm.database(), QStringLiteral("qReminderEntries"),
+            QStringLiteral("SELECT RmDate, RmDescription, RmAmount FROM CalendarReminders "
+                           "WHERE RmAccount = :A AND RmDate >= :F AND RmDate <= :L ORDER BY RmDate, rowid"));
+    q.setParam(QStringLiteral("A"), account.number);
+    q.setParam(QStringLiteral("F"), FCalDate(1));
+    q.setParam(QStringLiteral("L"), FCalDate(CellCount));
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
+        const int i = indexOf(q.asDate(QStringLiteral("RmDate")));
+        if (i > 0)
+            day(i).ReminderLines << QStringLiteral("Rm: ") + q.asString(QStringLiteral("RmDescription")) +
+                                        QStringLiteral("  ") +
+                                        reminderAmountText(q.asCurrency(QStringLiteral("RmAmount")));
+    }
+}
+
+void CalendarMonth::ComputeDayBalances() {
+    const QDate today = Clock::today();
+    Currency c = CarriedBalance;
+    for (int i = 1; i <= CellCount; ++i) {
+        TCalendarDay& d = day(i);
+        if (d.DayDate <= today)
+            c = BalanceAsOf(d.DayDate);
+        else
+            c += RemindersTotalOn(d.DayDate);
+        d.DayBalance = c;
+    }
+}
+
+Currency CalendarMonth::BalanceAsOf(const QDate& dayDate) const {
+    const Account account = currentAccount();
+    if (!account.valid)
+        return {};
+    Query q(m_dm.database(), QStringLiteral("qBalanceAsOf"),
+            QStringLiteral("SELECT SUM(CrAmountDebit) AS Deb, SUM(CrAmountCredit) AS Cre FROM CheckRegister "
+                           "WHERE CrAcct = :A   AND CrDate < :D"));
+    q.setParam(QStringLiteral("A"), account.number);
+    q.setParam(QStringLiteral("D"), dayDate.addDays(1));
+    q.open();
+    return account.begBal + sumOrZero(q, QStringLiteral("Deb")) - sumOrZero(q, QStringLiteral("Cre"));
+}
+
+Currency CalendarMonth::RemindersTotalOn(const QDate& dayDate) const {
+    const Account account = currentAccount();
+    if (!account.valid)
+        return {};
+    Query q(
+        m_dm.database(), QStringLiteral("qRemindersTotal"),
+        QStringLiteral("SELECT SUM(RmAmount) AS Total FROM CalendarReminders WHERE RmAccount = :A   AND RmDate = :D"));
+    q.setParam(QStringLiteral("A"), account.number);
+    q.setParam(QStringLiteral("D"), dayDate);
+    q.open();
+    return sumOrZero(q, QStringLiteral("Total"));
+}
+
+Currency CalendarMonth::RemindersTotalBetween(const QDate& from, const QDate& to) const {
+    const Account account = currentAccount();
+    if (!account.valid || to < from)
+        return {};
+    Query q(m_dm.database(), QStringLiteral("qRemindersTotal"),
+            QStringLiteral("SELECT SUM(RmAmount) AS Total FROM CalendarReminders "
+                           "WHERE RmAccount = :A AND RmDate >= :F AND RmDate <= :L"));
+    q.setParam(QStringLiteral("A"), account.number);
+    q.setParam(QStringLiteral("F"), from);
+    q.setParam(QStringLiteral("L"), to);
+    q.open();
+    return sumOrZero(q, QStringLiteral("Total"));
+}
+
+QString CalendarMonth::CellText(int index) const {
+    const TCalendarDay& d = CalendarDays(index);
+    QString s = QStringLiteral("<P align=\"right\"><FONT color=\"#3399FF\"><B>&nbsp;") + d.DayBalance.format() +
+                QStringLiteral("</B></FONT></P>");
+    // Payees and descriptions come from bank files and typing: escaped, so
+    // that a "<" or "&" in them shows as written.
+    for (int n = 0; n < d.EntryLines.size(); ++n) {
+        const QString& line = d.EntryLines[n];
+        if (n > 0)
+            s += QStringLiteral("<BR>");
+        if (line.contains(QStringLiteral("Deposit"), Qt::CaseSensitive))
+            s += QStringLiteral("<P align=\"right\"><FONT size=\"1\" color=\"green\">");
+        else
+            s += QStringLiteral("<P align=\"right\"><FONT size=\"1\" color=\"black\">");
+        s += line.toHtmlEscaped() + QStringLiteral("</FONT>");
+    }
+    for (const QString& line : d.ReminderLines)
+        s += QStringLiteral("<BR><P align=\"right\"><FONT color=\"red\">") + line.toHtmlEscaped() +
+             QStringLiteral("</FONT>");
+    return s;
+}
+
+CalendarMonth::CellKind CalendarMonth::cellKind(int index) const {
+    const QDate d = FCalDate(index);
+    if (d.month() != FMonth)
+        return CellKind::Outside;
+    if (d == Clock::today())
+        return CellKind::Today;
+    return CellKind::Normal;
+}
+
+QString CalendarMonth::dayNumberText(int index) const {
+    return QString::number(FCalDate(index).day());
+}
+
+QString CalendarMonth::monthTitle(const QDate& date) {
+    return QLocale().toString(QDate(date.year(), date.month(), 1), QStringLiteral("MMMM yyyy"));
+}
+
+QString CalendarMonth::weekdayTitle(int column) {
+    // Column 0 is Sunday, Qt's day 7.
+    return QLocale().dayName(column == 0 ? 7 : column, QLocale::LongFormat);
+}
+
+QString CalendarMonth::reminderAmountText(Currency amount) {
+    // Rounded to cents in integers first (half away from zero), so the double
+    // handed to the locale already holds the two decimals that are shown.
+    const qint64 raw = amount.raw();
+    const qint64 cents = raw >= 0 ? (raw + 50) / 100 : -((-raw + 50) / 100);
+    const QLocale locale;
+    return locale.toCurrencyString(double(cents) / 100.0, locale.currencySymbol(), 2);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Currency.h"
+
+#include <QDate>
+#include <QStringList>
+#include <array>
+
+class TDataModule2;
+
+// One day cell of the calendar.
+struct TCalendarDay {
+    QDate DayDate;
+    QStringList EntryLines;    // register lines of the day: payee (12 characters), two blanks, amount
+    QStringList ReminderLines; // "Rm: " description, two blanks, amount in the locale's currency form
+    Currency DayBalance;       // balance shown in the cell
+};
+
+// The month calendar of the current account, without a window: the 42 day
+// cells of six weeks (Sunday first), what each lists, its balance and its
+// rich text. Cells are numbered 1 (top left) to 42 (bottom right), row by row.
+//
+// Days up to today show the register balance at the end of the day; later days
+// project it: the previous day's balance plus the day's reminder occurrences.
+// The account is the current row of the accounts view when the data is read.
+class CalendarMonth {
+public:
+    static constexpr int CellCount = 42;
+    enum class CellKind { Outside, Today, Normal };
+
+    explicit CalendarMonth(TDataModule2& dm);
+
+    // Grid rows 1 to 6 and columns 0 (Sunday) to 6 → cell index 1 to 42.
+    static int cellIndex(int row, int column) { return (row - 1) * 7 + column + 1; }
+    // The Sunday on or before the 1st of x's month: the date of cell 1.
+    static QDate firstCellDate(const QDate& x);
+
+    // ComputeCarriedBalance, then FillMonth.
+    void BuildMonth(const QDate& x);
+    // The balance at the end of the day before the first cell of x's month:
+    // the register balance when that day is not after today, otherwise today's
+    // register balance plus the reminder occurrences after today up to it.
+    void ComputeCarriedBalance(const QDate& x);
+    // Year, month, cell dates, then register lines, reminder lines and balances.
+    void FillMonth(const QDate& x);
+    void LoadRegisterEntries();
+    void AddRegisterLines(int index, const QString& payee, Currency debit, Currency credit);
+    void LoadReminderEntries();
+    void ComputeDayBalances();
+    // AccBegBal plus every register row dated on or before `day`.
+    Currency BalanceAsOf(const QDate& day) const;
+    // Sum of the account's reminder occurrences on `day`.
+    Currency RemindersTotalOn(const QDate& day) const;
+    // Sum of the account's reminder occurrences from `from` through `to`.
+    Currency RemindersTotalBetween(const QDate& from, const QDate& to) const;
+
+    // The rich text of a day cell (index 1 to 42).
+    QString CellText(int index) const;
+    CellKind cellKind(int index) const;
+    // The day of the month of a cell, without leading zero.
+    QString dayNumberText(int index) const;
+    // "mmmm yyyy" of a date in the user's locale: "March 2025".
+    static QString monthTitle(const QDate& date);
+    // The locale's full weekday name of grid column 0 (Sunday) to 6.
+    static QString weekdayTitle(int column);
+    // A reminder amount as the calendar writes it: the locale's currency form, two decimals.
+    static QString reminderAmountText(Currency amount);
+
+    quint16 FYear = 0;
+    quint16 FMonth = 0;
+    Currency CarriedBalance;
+
+    const TCalendarDay& CalendarDays(int index) const { return m_days.at(size_t(index - 1)); }
+    QDate FCalDate(int index) const { return CalendarDays(index).DayDate; }
+
+private:
+    struct Account {
+        bool valid = false;
+        int number = 0;
+        Currency begBal;
+    };
+    Account currentAccount() const;
+    TCalendarDay& day(int index) { return m_days.at(size_t(index - 1)); }
+    int indexOf(const QDate& date) const; // 0 when outside the grid
+
+    TDataModule2& m_dm;
+    std::array<TCalendarDay, CellCount> m_days;
+};

@@ -1,0 +1,150 @@
+#include "TfrmReminders.h"
+
+#include "Prompts.h"
+#include "ReminderSchedule.h"
+#include "TDataModule2.h"
+#include "TableViewModel.h"
+#include "WindowPlacement.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const reminderFields[] = {"RmAccount", "RmDate",   "RmDescription", "RmEndDate",       "RmTimes",
+                                      "RmType",    "RmAmount", "RmJoint",       "RmDateIndicator", "RmWeekNumber"};
+
+} // namespace
+
+TfrmReminders::TfrmReminders(TDataModule2& dm, QWidget* parent) : QWidget(parent, Qt::Window), m_dm(dm) {
+    setObjectName(QStringLiteral("frmReminders"));
+    setWindowTitle(QStringLiteral("Reminders"));
+    TReminderExpander::installStoreRule(dm);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QWidget(this);
+    heading->setObjectName(QStringLiteral("pnlHeading"));
+    heading->setFixedHeight(60);
+    auto* headingLayout = new QHBoxLayout(heading);
+    lblHeading = new QLabel(QStringLiteral("Reminders"), heading);
+    lblHeading->setObjectName(QStringLiteral("lblHeading"));
+    QFont big = lblHeading->font();
+    big.setPixelSize(28);
+    big.setBold(true);
+    lblHeading->setFont(big);
+    lblHeading->setAlignment(Qt::AlignCenter);
+    btnCalendar = new QPushButton(QStringLiteral("Add To Calendar"), heading);
+    btnCalendar->setObjectName(QStringLiteral("btnCalendar"));
+    btnCalendar->setMinimumWidth(140);
+    // The heading stays centred across the window: a spacer as wide as the button on the left.
+    auto* balance = new QWidget(heading);
+    balance->setFixedWidth(btnCalendar->minimumWidth());
+    headingLayout->addWidget(balance);
+    headingLayout->addWidget(lblHeading, 1);
+    headingLayout->addWidget(btnCalendar);
+    layout->addWidget(heading);
+
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    m_model = new TableViewModel(dm.nxReminders, this);
+    QStringList fields;
+    for (const char* f : reminderFields)
+        fields << QString::fromLatin1(f);
+    m_model->setFields(fields);
+    for (const QString& f : fields)
+        m_model->setTitle(f, f);
+    m_model->setAlignment(QStringLiteral("RmAmount"), Qt::AlignRight | Qt::AlignVCenter);
+    m_model->setEditable(true);
+    DBGrid1->setModel(m_model);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(22);
+    DBGrid1->verticalHeader()->setFixedWidth(20);
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_model->bindSelection(DBGrid1->selectionModel());
+    DBGrid1->installEventFilter(this);
+    layout->addWidget(DBGrid1, 1);
+
+    connect(btnCalendar, &QPushButton::clicked, this, &TfrmReminders::btnCalendarClick);
+}
+
+TfrmReminders::~TfrmReminders() {
+    if (m_dm.nxReminders->isEditing())
+        m_dm.nxReminders->cancel();
+}
+
+void TfrmReminders::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmReminders::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TfrmReminders::FormShow() {
+    maximizeOnScreen(this);
+    TableView* v = m_dm.nxReminders;
+    if (v->isOpen())
+        v->refresh();
+    v->close();
+    v->setIndexName(QStringLiteral("Index_1"));
+    v->open();
+}
+
+void TfrmReminders::FormActivate() {
+    TableView* v = m_dm.nxReminders;
+    // A reminder being edited stays as it is: moving would store it, and a
+    // refused store would come back on every activation.
+    if (!v->isOpen() || v->isEditing())
+        return;
+    v->setIndexName(QStringLiteral("Index_1"));
+    if (!v->isEmpty())
+        v->first();
+}
+
+void TfrmReminders::btnCalendarClick() {
+    TReminderExpander(m_dm).AddToCalendar();
+}
+
+bool TfrmReminders::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != DBGrid1 || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    TableView* v = m_dm.nxReminders;
+    if (!v->isOpen())
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Insert:
+        v->append();
+        return true;
+    case Qt::Key_Down:
+        if (key->modifiers() != Qt::NoModifier || v->isEditing() || v->currentRow() < v->rowCount() - 1)
+            return false;
+        v->append();
+        return true;
+    case Qt::Key_Delete:
+        if (!(key->modifiers() & Qt::ControlModifier) || v->currentRow() < 0)
+            return false;
+        if (Prompts::instance().okCancel(QStringLiteral("Delete record?")))
+            v->remove();
+        return true;
+    case Qt::Key_Escape:
+        if (!v->isEditing())
+            return false;
+        v->cancel();
+        return true;
+    default:
+        return false;
+    }
+}
