@@ -248,10 +248,31 @@ void TDataModule2::ApplyBalanceAndRefreshUI() {
     emit balanceRefreshed();
 }
 
+void TDataModule2::holdBalanceRefresh() {
+    ++m_balanceHolds;
+}
+
+void TDataModule2::releaseBalanceRefresh() {
+    if (m_balanceHolds == 0 || --m_balanceHolds > 0)
+        return;
+    if (m_balanceStale) {
+        m_balanceStale = false;
+        ApplyBalanceAndRefreshUI();
+    }
+}
+
 void TDataModule2::nxCkRegAfterPost() {
+    if (m_balanceHolds > 0) {
+        m_balanceStale = true;
+        return;
+    }
     ApplyBalanceAndRefreshUI();
 }
 
 void TDataModule2::nxCkRegAfterDelete() {
+    if (m_balanceHolds > 0) {
+        m_balanceStale = true;
+        return;
+    }
     ApplyBalanceAndRefreshUI();
 }

@@ -69,6 +69,12 @@ public:
     // Recomputes the current account's balance, re-reads the accounts and keeps
     // the same account current; then announces balanceRefreshed().
     void ApplyBalanceAndRefreshUI();
+    // Batch work on the register (an import) may hold the recomputation that
+    // every post and delete through nxCkReg triggers: while a hold is active
+    // those only mark the balance stale, and releasing the last hold runs
+    // ApplyBalanceAndRefreshUI once when it is stale. Holds nest.
+    void holdBalanceRefresh();
+    void releaseBalanceRefresh();
 
     const QString& dataFolder() const { return m_folder; }
     Database& database() { return m_db; }
@@ -118,4 +124,6 @@ private:
 
     QList<TableView*> m_views;
     QStringList m_owned;
+    int m_balanceHolds = 0;
+    bool m_balanceStale = false;
 };
