@@ -186,7 +186,8 @@ bool DBGridEditor::editorModified(QWidget* editor) const {
         return static_cast<QLineEdit*>(editor)->isModified();
     case Kind::Typing:
         return static_cast<QComboBox*>(editor)->lineEdit()->isModified() ||
-               editor->property(kInitial).toString() != static_cast<QComboBox*>(editor)->currentText();
+               (editor->property(kInitial).isValid() &&
+                editor->property(kInitial).toString() != static_cast<QComboBox*>(editor)->currentText());
     case Kind::Pick:
     case Kind::Boolean:
         return editor->property(kInitial).isValid() &&
