@@ -7,9 +7,11 @@
 #include "TfrmMain.h"
 #include "RegisterEditing.h"
 #include "TfrmAccountsForm.h"
+#include "TfrmCalendarGrid.h"
 #include "TfrmMajorBudgetCodes.h"
 #include "TfrmMinorBudgetCodes.h"
 #include "TfrmNameLookUp.h"
+#include "TfrmReminders.h"
 #include "TfrmTransfer.h"
 
 #include <QPushButton>
@@ -26,8 +28,10 @@ void LedgroveShell::createWindows() {
     // The other long-lived windows follow here, hidden, in the order:
     // reports, calendar, accounts, licence, about, report data, transfer,
     // search, reminders, bank-name mapping.
+    frmCalendarGrid = new TfrmCalendarGrid(dm, frmMain);
     frmAccountsForm = new TfrmAccountsForm(dm, frmMain);
     frmTransfer = new TfrmTransfer(dm, frmMain);
+    frmReminders = new TfrmReminders(dm, frmMain);
     frmNameLookUp = new TfrmNameLookUp(dm, frmMain);
     wireCommands();
 }
@@ -44,6 +48,10 @@ void LedgroveShell::wireCommands() {
             [this, showWindow] { showWindow(frmTransfer); });
     connect(frmMain->commandButton(QStringLiteral("Payees && Descriptons")), &QPushButton::clicked, this,
             [this, showWindow] { showWindow(frmNameLookUp); });
+    connect(frmMain->commandButton(QStringLiteral("Reminders")), &QPushButton::clicked, this,
+            [this, showWindow] { showWindow(frmReminders); });
+    connect(frmMain->commandButton(QStringLiteral("Calendar")), &QPushButton::clicked, this,
+            [this, showWindow] { showWindow(frmCalendarGrid); });
     // The category windows are made for one use and free themselves on close.
     connect(frmMain->commandButton(QStringLiteral("Major Categories")), &QPushButton::clicked, this,
             [this] { (new TfrmMajorBudgetCodes(dm, frmMain))->exec(); });

@@ -4,8 +4,10 @@
 
 class TDataModule2;
 class TfrmAccountsForm;
+class TfrmCalendarGrid;
 class TfrmMain;
 class TfrmNameLookUp;
+class TfrmReminders;
 class TfrmTransfer;
 
 // The program's long-lived windows and objects, created in the order of the
@@ -26,6 +28,8 @@ public:
     TfrmAccountsForm* frmAccountsForm = nullptr;
     TfrmTransfer* frmTransfer = nullptr;
     TfrmNameLookUp* frmNameLookUp = nullptr;
+    TfrmCalendarGrid* frmCalendarGrid = nullptr;
+    TfrmReminders* frmReminders = nullptr;
 
 private:
     void wireCommands();
