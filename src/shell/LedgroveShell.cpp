@@ -1,5 +1,6 @@
 #include "LedgroveShell.h"
 
+#include "ImportCommand.h"
 #include "LedgroveApplication.h"
 #include "Prompts.h"
 #include "QtPrompts.h"
@@ -57,6 +58,9 @@ void LedgroveShell::wireCommands() {
             [this] { (new TfrmMajorBudgetCodes(dm, frmMain))->exec(); });
     connect(frmMain->commandButton(QStringLiteral("Minor Categories")), &QPushButton::clicked, this,
             [this] { (new TfrmMinorBudgetCodes(dm, frmMain))->exec(); });
+    auto* importCommand = new ImportCommand(dm, *frmMain, this);
+    connect(frmMain->commandButton(QStringLiteral("Import")), &QPushButton::clicked, importCommand,
+            &ImportCommand::AdvGlowButton9Click);
 }
 
 int runLedgrove(int argc, char** argv) {

@@ -1,0 +1,145 @@
+#include "CSVImport.h"
+
+#include "ImportCommon.h"
+#include "LedgroveError.h"
+#include "Progress.h"
+#include "Prompts.h"
+#include "TDataModule2.h"
+
+namespace {
+
+// CSVMapping columns in the order of TCSVMap's fields.
+const char* const kMapColumns[] = {"csvDateCol", "csvAmountCol",   "csvAmountDebitCol", "csvAmountCreditCol",
+                                   "csvMemoCol", "csvCategoryCol", "csvFITIDCol",       "csvTransIDCol"};
+
+QString* mapField(TCSVMap& m, int i) {
+    QString* fields[] = {&m.DateCol, &m.AmountCol,   &m.AmountDebitCol, &m.AmountCreditCol,
+                         &m.MemoCol, &m.CategoryCol, &m.FITIDCol,       &m.TransIDCol};
+    return fields[i];
+}
+
+constexpr int kProgressEvery = 64;
+
+} // namespace
+
+TCSVMap LoadCSVMapping(TDataModule2& dm) {
+    const int account = SelectedAccountNumber(dm);
+    QStringList cols;
+    for (const char* c : kMapColumns)
+        cols << QString::fromLatin1(c);
+    const SqlResult r = dm.database().query(
+        QStringLiteral("SELECT %1 FROM CSVMapping WHERE csvAccount = :Account ORDER BY rowid LIMIT 1")
+            .arg(cols.join(QStringLiteral(", "))),
+        {{QStringLiteral("Account"), account}});
+    TCSVMap map;
+    if (r.rows.isEmpty())
+        return map;
+    for (int i = 0; i < 8; ++i) {
+        const QVariant v = r.rows[0].at(i);
+        *mapField(map, i) = v.isNull() ? QString() : v.toString();
+    }
+    return map;
+}
+
+void SaveCSVMapping(TDataModule2& dm, const TCSVMap& map) {
+    const int account = SelectedAccountNumber(dm);
+    // Written with SQL rather than through the table view: an unmapped column
+    // is stored as an empty name (the date, amount, memo and category columns
+    // are required, and a view stores empty text as null), and a header name is
+    // stored whole, since a cut name would never match its header again.
+    SqlParams params{{QStringLiteral("Account"), account}};
+    QStringList sets, cols, values;
+    TCSVMap m = map;
+    for (int i = 0; i < 8; ++i) {
+        const QString col = QString::fromLatin1(kMapColumns[i]);
+        const QString p = QStringLiteral("c%1").arg(i);
+        params.insert(p, mapField(m, i)->isNull() ? QStringLiteral("") : *mapField(m, i));
+        sets << col + QStringLiteral(" = :") + p;
+        cols << col;
+        values << QLatin1Char(':') + p;
+    }
+    Database& db = dm.database();
+    const SqlResult found = db.query(
+        QStringLiteral("SELECT rowid FROM CSVMapping WHERE csvAccount = :Account ORDER BY rowid LIMIT 1"), params);
+    if (found.rows.isEmpty()) {
+        db.exec(QStringLiteral("INSERT INTO CSVMapping (csvAccount, %1) VALUES (:Account, %2)")
+                    .arg(cols.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
+                params);
+    } else {
+        params.insert(QStringLiteral("Row"), found.rows[0].at(0));
+        db.exec(QStringLiteral("UPDATE CSVMapping SET %1 WHERE rowid = :Row").arg(sets.join(QStringLiteral(", "))),
+                params);
+    }
+    if (dm.nxcsvMapping->isOpen())
+        dm.nxcsvMapping->refresh();
+}
+
+void ImportCSVRows(TDataModule2& dm, const TCSVFile& file, const TCSVMap& map, TableView& reg, Progress& progress) {
+    const QStringList& h = file.Headers;
+    const int dateCol = FindHeaderIndex(h, map.DateCol);
+    const int amountCol = FindHeaderIndex(h, map.AmountCol);
+    const int debitCol = FindHeaderIndex(h, map.AmountDebitCol);
+    const int creditCol = FindHeaderIndex(h, map.AmountCreditCol);
+    const int memoCol = FindHeaderIndex(h, map.MemoCol);
+    const int categoryCol = FindHeaderIndex(h, map.CategoryCol);
+    const int fitIdCol = FindHeaderIndex(h, map.FITIDCol);
+    const int transIdCol = FindHeaderIndex(h, map.TransIDCol);
+    if (dateCol < 0)
+        throw LedgroveError(QStringLiteral("Date column is not mapped."));
+
+    const int account = SelectedAccountNumber(dm);
+    const QString accountText = QString::number(account);
+    TImportPoster poster(dm, reg);
+    const qsizetype total = file.Rows.size();
+    progress.start(QStringLiteral("Importing transactions..."), total);
+    TTransactionRecord t;
+    for (qsizetype r = 0; r < total; ++r) {
+        const QStringList& row = file.Rows.at(r);
+        const auto cell = [&row](int col) { return col >= 0 && col < row.size() ? row.at(col) : QString(); };
+        t.clear(account);
+        const QString amountText = cell(amountCol).trimmed();
+        const QString debitText = cell(debitCol).trimmed();
+        const QString creditText = cell(creditCol).trimmed();
+        Currency amount;
+        if (!debitText.isEmpty() || !creditText.isEmpty())
+            amount = !debitText.isEmpty() ? -ParseCurrencyText(debitText) : ParseCurrencyText(creditText);
+        else if (!amountText.isEmpty())
+            amount = ParseCurrencyText(amountText);
+        t.setSignedAmount(amount);
+        const QString fitIdText = cell(fitIdCol).trimmed();
+        const QString transIdText = cell(transIdCol).trimmed();
+        t.FitID = fitIdText.isEmpty() ? transIdText : fitIdText;
+        const QString dateCell = cell(dateCol);
+        t.TxDate = ParseCSVDate(dateCell);
+        const QString memo = cell(memoCol);
+        t.Payee = memo;
+        t.Memo = memo;
+        t.Category = cell(categoryCol);
+        if (!fitIdText.isEmpty())
+            t.Hash = MakeTransactionHash(accountText, fitIdText, QString(), QString(), QString());
+        else if (!transIdText.isEmpty())
+            t.Hash = MakeTransactionHash(accountText, transIdText, QString(), QString(), QString());
+        else
+            t.Hash = MakeTransactionHash(accountText, QString(), dateCell, debitText + creditText + amountText, memo);
+        if (t.TxDate.isValid())
+            poster.PostImportedTransaction(t, QStringLiteral("P"));
+        if ((r + 1) % kProgressEvery == 0)
+            progress.update(r + 1, total);
+    }
+    poster.finish();
+    progress.update(total, total);
+    progress.end();
+}
+
+QString CSVWarningText() {
+    return QStringLiteral("CSV Import Warning\r\n\r\n"
+                          "CSV files do not contain reliable transaction IDs.\r\n"
+                          "Pending transactions may be imported twice, creating\r\n"
+                          "duplicate entries in your register.\r\n\r\n"
+                          "OFX or QFX format is strongly recommended.\r\n"
+                          "Check your bank's download options for OFX/QFX support.");
+}
+
+void ShowCSVWarning() {
+    Prompts::instance().warning(CSVWarningText());
+}

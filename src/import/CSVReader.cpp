@@ -1,0 +1,123 @@
+#include "CSVReader.h"
+
+#include "BankFileText.h"
+#include "Dates.h"
+#include "ImportCommon.h"
+#include "LedgroveError.h"
+
+TCSVFile ParseCSVText(const QString& text) {
+    TCSVFile file;
+    const qsizetype length = text.size();
+    qsizetype from = 0;
+    bool first = true;
+    while (from < length) {
+        qsizetype to = from;
+        while (to < length && text.at(to) != QLatin1Char('\r') && text.at(to) != QLatin1Char('\n'))
+            ++to;
+        const QStringList cells = SplitCSVLine(text.mid(from, to - from));
+        if (first)
+            file.Headers = cells;
+        else
+            file.Rows.append(cells);
+        first = false;
+        if (to < length && text.at(to) == QLatin1Char('\r') && to + 1 < length && text.at(to + 1) == QLatin1Char('\n'))
+            ++to;
+        from = to + 1;
+    }
+    return file;
+}
+
+TCSVFile LoadCSVFile(const QString& fileName) {
+    return ParseCSVText(BankFileText::read(fileName));
+}
+
+QStringList SplitCSVLine(const QString& line) {
+    QStringList cells;
+    if (line.isEmpty())
+        return cells;
+    const qsizetype length = line.size();
+    qsizetype i = 0;
+    while (true) {
+        QString cell;
+        if (i < length && line.at(i) == QLatin1Char('"')) {
+            qsizetype k = i + 1;
+            bool closed = false;
+            QString quoted;
+            while (k < length) {
+                if (line.at(k) == QLatin1Char('"')) {
+                    if (k + 1 < length && line.at(k + 1) == QLatin1Char('"')) {
+                        quoted += QLatin1Char('"');
+                        k += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++k;
+                    break;
+                }
+                quoted += line.at(k++);
+            }
+            // A quote that never closes is an ordinary character: the cell
+            // and the ones after it are read as if it were not there, so the
+            // row keeps its amounts rather than swallowing the rest of the line.
+            if (closed) {
+                cell = quoted;
+                i = k;
+            }
+        }
+        // Unquoted text, or what follows a closing quote, up to the next comma.
+        const qsizetype comma = line.indexOf(QLatin1Char(','), i);
+        const qsizetype end = comma < 0 ? length : comma;
+        if (end > i)
+            cell += QStringView(line).mid(i, end - i);
+        cells << cell;
+        if (comma < 0)
+            break;
+        i = comma + 1;
+    }
+    return cells;
+}
+
+int FindHeaderIndex(const QStringList& headers, const QString& name) {
+    if (name.isEmpty())
+        return -1;
+    const auto lower = [](QChar c) {
+        return c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(c.unicode() + 32) : c;
+    };
+    for (int i = 0; i < headers.size(); ++i) {
+        const QString& h = headers.at(i);
+        if (h.size() != name.size())
+            continue;
+        bool same = true;
+        for (qsizetype k = 0; k < h.size() && same; ++k)
+            same = lower(h.at(k)) == lower(name.at(k));
+        if (same)
+            return i;
+    }
+    return -1;
+}
+
+Currency ParseCurrencyText(const QString& text) {
+    QString s = text.trimmed();
+    if (s.size() >= 2 && s.startsWith(QLatin1Char('(')) && s.endsWith(QLatin1Char(')')))
+        s = QLatin1Char('-') + s.mid(1, s.size() - 2);
+    s.remove(QLatin1Char('$'));
+    s.remove(QLatin1Char(','));
+    const auto value = ReadCurrencyValue(s);
+    if (!value)
+        throw LedgroveError(QStringLiteral("Invalid currency value: %1").arg(text));
+    return *value;
+}
+
+QDate ParseCSVDate(const QString& text) {
+    // Years before 1 or after 9999 (a "-2024" read as a year) are no dates a
+    // register can hold.
+    const auto inRange = [](const QDate& d) { return d.isValid() && d.year() >= 1 && d.year() <= 9999 ? d : QDate(); };
+    const qsizetype space = text.indexOf(QLatin1Char(' '));
+    QString part = space < 0 ? text : text.left(space);
+    if (part.isEmpty())
+        return {};
+    const QDate d = inRange(Dates::parse(part));
+    if (d.isValid())
+        return d;
+    return inRange(Dates::parse(part.replace(QLatin1Char('-'), QLatin1Char('/'))));
+}

@@ -1,0 +1,96 @@
+#include "ImportCommand.h"
+
+#include "CSVImport.h"
+#include "Clock.h"
+#include "ImportCommon.h"
+#include "ImportProgressDialog.h"
+#include "OFXImport.h"
+#include "Prompts.h"
+#include "TDataModule2.h"
+#include "TfrmCSVMapping.h"
+#include "TfrmMain.h"
+
+#include <QStandardPaths>
+#include <memory>
+
+ImportCommand::ImportCommand(TDataModule2& dm, TfrmMain& main, QObject* parent)
+    : QObject(parent), m_dm(dm), m_main(main) {}
+
+QString ImportCommand::formatQuestion() {
+    return QStringLiteral("Select import format:\r\n\r\nYes = OFX / QFX  (recommended)\r\nNo  = CSV");
+}
+
+QString ImportCommand::downloadFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+}
+
+void ImportCommand::AdvGlowButton9Click() {
+    TableView* acc = m_dm.nxAccounts;
+    if (!acc->isOpen() || acc->currentRow() < 0 || acc->state() == TableView::State::Insert) {
+        Prompts::instance().error(QStringLiteral("There is no account to import into. Add an account first."));
+        return;
+    }
+    switch (Prompts::instance().yesNoCancel(formatQuestion())) {
+    case Prompts::Answer::Yes:
+        importOFX();
+        break;
+    case Prompts::Answer::No:
+        importCSV();
+        break;
+    default:
+        break;
+    }
+}
+
+void ImportCommand::importOFX() {
+    const QString file = Prompts::instance().openFile(
+        QStringLiteral("Select OFX or QFX File"),
+        QStringLiteral("OFX/QFX Files (*.ofx *.qfx *.OFX *.QFX);;All Files (*)"), downloadFolder());
+    if (file.isEmpty())
+        return;
+    ClearStalePending(m_dm);
+    int count = 0;
+    {
+        ImportProgressDialog progress(&m_main);
+        count = ImportOFXFile(m_dm, file, *m_dm.nxCkReg, progress);
+    }
+    stampImportDate();
+    m_main.ApplyBalanceAndRefreshUI();
+    Prompts::instance().information(QString::number(count) + QStringLiteral(" transaction(s) imported."));
+}
+
+void ImportCommand::importCSV() {
+    ShowCSVWarning();
+    const QString file = Prompts::instance().openFile(
+        QStringLiteral("Select CSV File"), QStringLiteral("CSV Files (*.csv *.CSV);;All Files (*)"), downloadFolder());
+    if (file.isEmpty())
+        return;
+    const TCSVFile csv = LoadCSVFile(file);
+    TCSVMap map;
+    {
+        const auto window = std::make_unique<TfrmCSVMapping>(m_dm, &m_main);
+        if (window->Execute(csv.Headers) != QDialog::Accepted)
+            return;
+        map = LoadCSVMapping(m_dm);
+    }
+    ClearStalePending(m_dm);
+    {
+        ImportProgressDialog progress(&m_main);
+        ImportCSVRows(m_dm, csv, map, *m_dm.nxCkReg, progress);
+    }
+    stampImportDate();
+    m_main.ApplyBalanceAndRefreshUI();
+    Prompts::instance().information(QStringLiteral("Import complete."));
+}
+
+void ImportCommand::stampImportDate() {
+    TableView* acc = m_dm.nxAccounts;
+    acc->edit();
+    try {
+        acc->setValue(QStringLiteral("AccLastImportDate"), Clock::today());
+        acc->post();
+    } catch (...) {
+        acc->cancel();
+        throw;
+    }
+}
