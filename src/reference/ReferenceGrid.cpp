@@ -13,8 +13,14 @@ ReferenceGrid::ReferenceGrid(TableView* view, const QStringList& fields, QWidget
     grid->setObjectName(QStringLiteral("DBGrid1"));
     model = new TableViewModel(view, grid);
     model->setFields(fields);
-    for (const QString& f : fields)
+    for (const QString& f : fields) {
         model->setTitle(f, f);
+        const int i = view->fieldIndex(f);
+        const ColumnType type = i >= 0 ? view->fieldType(i) : ColumnType::Text;
+        if (type == ColumnType::Integer || type == ColumnType::SmallInt || type == ColumnType::Currency ||
+            type == ColumnType::Float)
+            model->setAlignment(f, Qt::AlignRight | Qt::AlignVCenter);
+    }
     model->setEditable(true);
     grid->setModel(model);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);

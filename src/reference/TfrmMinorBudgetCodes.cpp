@@ -18,7 +18,7 @@ TfrmMinorBudgetCodes::TfrmMinorBudgetCodes(TDataModule2& dm, QWidget* parent) : 
     setWindowTitle(QStringLiteral("Minor Budget Codes"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
-    resize(720, 460);
+    resize(780, 460);
 
     auto* top = new QWidget(this);
     auto* topLayout = new QHBoxLayout(top);
@@ -42,10 +42,10 @@ TfrmMinorBudgetCodes::TfrmMinorBudgetCodes(TDataModule2& dm, QWidget* parent) : 
             out.push_back({desc, key});
         return out;
     });
-    DBGrid1->setColumnWidth(0, 200);
+    DBGrid1->setColumnWidth(0, 180);
     DBGrid1->setColumnWidth(1, 110);
     DBGrid1->setColumnWidth(2, 200);
-    DBGrid1->setColumnWidth(3, 110);
+    DBGrid1->setColumnWidth(3, 120);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -7,7 +7,9 @@
 #include "TDataModule2.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -39,6 +41,12 @@ TfrmNameLookUp::TfrmNameLookUp(TDataModule2& dm, QWidget* parent) : QWidget(pare
     DBGrid1->setColumnWidth(2, 200);
     DBGrid1->setColumnWidth(3, 120);
 
+    // Insert and Edit from the navigator leave the keyboard in the grid.
+    connect(DBNavigator1, &DBNavigator::clicked, this, [this](DBNavigator::Button b) {
+        if (b == DBNavigator::Insert || b == DBNavigator::Edit)
+            DBGrid1->setFocus();
+    });
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -56,5 +64,10 @@ void TfrmNameLookUp::FormActivate() {
 bool TfrmNameLookUp::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate)
         FormActivate();
+    if (event->type() == QEvent::Show && !m_placed) {
+        m_placed = true;
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
     return QWidget::event(event);
 }

@@ -33,4 +33,5 @@ private:
     TDataModule2& m_dm;
     TableViewModel* m_model;
     DBGridEditor* m_editor;
+    bool m_placed = false;
 };

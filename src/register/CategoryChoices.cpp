@@ -4,8 +4,7 @@
 
 namespace {
 
-template <typename Fn>
-void forEachStoredRow(TableView* view, Fn fn) {
+template <typename Fn> void forEachStoredRow(TableView* view, Fn fn) {
     if (!view->isOpen())
         return;
     const int count = view->rowCount();

@@ -10,8 +10,8 @@
 
 DBFieldEdit::DBFieldEdit(TableView* view, const QString& field, QLineEdit* edit)
     : QObject(edit), m_view(view), m_field(field), m_edit(edit) {
-    if (const int f = view->fieldIndex(field); f >= 0 && view->fieldSize(f) > 0 && !view->isCalculated(f) &&
-                                               (view->fieldType(f) == ColumnType::Text))
+    if (const int f = view->fieldIndex(field);
+        f >= 0 && view->fieldSize(f) > 0 && !view->isCalculated(f) && (view->fieldType(f) == ColumnType::Text))
         edit->setMaxLength(view->fieldSize(f));
     connect(edit, &QLineEdit::textEdited, this, &DBFieldEdit::typed);
     edit->installEventFilter(this);

@@ -44,6 +44,8 @@ TfrmAccountsForm::TfrmAccountsForm(TDataModule2& dm, QWidget* parent)
     DBGrid1->verticalHeader()->setDefaultSectionSize(20);
     DBGrid1->verticalHeader()->setFixedWidth(12);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    for (const char* money : {"AccBalance", "AccBegBal"})
+        m_gridModel->setAlignment(QString::fromLatin1(money), Qt::AlignRight | Qt::AlignVCenter);
     m_gridModel->bindSelection(DBGrid1->selectionModel());
     outer->addWidget(DBGrid1);
 
@@ -69,16 +71,18 @@ TfrmAccountsForm::TfrmAccountsForm(TDataModule2& dm, QWidget* parent)
     cbAccType->setInsertPolicy(QComboBox::NoInsert);
     cbAccType->addItems({QStringLiteral("Checking"), QStringLiteral("Savings"), QStringLiteral("Credit Cards"),
                          QStringLiteral("Loans")});
-    DBFieldEdit* type = addEdit(QStringLiteral("Account Type"), QStringLiteral("AccType"), cbAccType->lineEdit(), cbAccType);
+    DBFieldEdit* type =
+        addEdit(QStringLiteral("Account Type"), QStringLiteral("AccType"), cbAccType->lineEdit(), cbAccType);
     m_lockable << type;
     connect(cbAccType, &QComboBox::textActivated, type, [type] { type->markTyped(); });
+    cbAccType->installEventFilter(this); // a locked type keeps its list closed
     edAccBegBal = new QLineEdit(this);
     m_lockable << addEdit(QStringLiteral("Beginning Balance"), QStringLiteral("AccBegBal"), edAccBegBal, nullptr);
     edAccBalance = new QLineEdit(this);
     m_lockable << addEdit(QStringLiteral("Current Balance"), QStringLiteral("AccBalance"), edAccBalance, nullptr);
     edAccLastImportDate = new QLineEdit(this);
-    m_lockable << addEdit(QStringLiteral("Last Import Date"), QStringLiteral("AccLastImportDate"),
-                          edAccLastImportDate, nullptr);
+    m_lockable << addEdit(QStringLiteral("Last Import Date"), QStringLiteral("AccLastImportDate"), edAccLastImportDate,
+                          nullptr);
     edAccBankName = new QLineEdit(this);
     addEdit(QStringLiteral("Bank Name"), QStringLiteral("AccBankName"), edAccBankName, nullptr);
     edAccWebPage = new QLineEdit(this);
@@ -140,7 +144,6 @@ void TfrmAccountsForm::setLocked(bool locked) {
     m_locked = locked;
     for (DBFieldEdit* f : m_lockable)
         f->setLocked(locked);
-    cbAccType->setEnabled(!locked);
 }
 
 void TfrmAccountsForm::btnNewClick() {
@@ -241,6 +244,23 @@ bool TfrmAccountsForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 bool TfrmAccountsForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cbAccType && m_locked) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            return true;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
+                key == Qt::Key_F4 || key == Qt::Key_Home || key == Qt::Key_End)
+                return true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
     if (watched == edAccWebPage && event->type() == QEvent::MouseButtonDblClick) {
         edWebPageDblClick();
         return true;

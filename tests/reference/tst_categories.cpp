@@ -63,8 +63,7 @@ void TestCategories::majorWindow() {
     QCOMPARE(w->windowTitle(), QStringLiteral("Categories"));
     QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
     QVERIFY(w->isModal());
-    QCOMPARE(headers(w->gridModel()),
-             (QStringList{"ChartMajID", "ChartMajorDesc", "ChartActive", "ChartType"}));
+    QCOMPARE(headers(w->gridModel()), (QStringList{"ChartMajID", "ChartMajorDesc", "ChartActive", "ChartType"}));
     w->show();
     QCOMPARE(w->gridModel()->rowCount(), 2);
     QCOMPARE(w->gridModel()->index(0, 0).data().toString(), QStringLiteral("AUTO"));
@@ -169,9 +168,15 @@ void TestCategories::minorRowNeedsBothKeys_data() {
     QTest::addColumn<QString>("major");
     QTest::addColumn<QString>("minor");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no major key") << "" << "M1" << "Field 'ChartMajorID' must have a value";
-    QTest::newRow("no minor key") << "FOOD" << "" << "Field 'ChartMinorID' must have a value";
-    QTest::newRow("major naming no category is fine") << "NOPE" << "M1" << "";
+    QTest::newRow("no major key") << ""
+                                  << "M1"
+                                  << "Field 'ChartMajorID' must have a value";
+    QTest::newRow("no minor key") << "FOOD"
+                                  << ""
+                                  << "Field 'ChartMinorID' must have a value";
+    QTest::newRow("major naming no category is fine") << "NOPE"
+                                                      << "M1"
+                                                      << "";
 }
 
 void TestCategories::minorRowNeedsBothKeys() {

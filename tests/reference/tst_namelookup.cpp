@@ -58,10 +58,9 @@ void TestNameLookUp::postNeedsTheRequiredFields_data() {
     QTest::newRow("complete, unknown major accepted") << QStringList{"3", "SHELL", "Shell", "NOSUCH"} << "";
     QTest::newRow("no account") << QStringList{"", "SHELL", "Shell", ""} << "Field 'NaAcct' must have a value";
     QTest::newRow("no bank text") << QStringList{"3", "", "Shell", ""} << "Field 'NaBankDesc' must have a value";
-    QTest::newRow("no preferred name") << QStringList{"3", "SHELL", "", ""}
-                                       << "Field 'NaPreferred' must have a value";
-    QTest::newRow("account not a number") << QStringList{"x", "SHELL", "Shell", ""}
-                                          << "'x' is not a valid integer value";
+    QTest::newRow("no preferred name") << QStringList{"3", "SHELL", "", ""} << "Field 'NaPreferred' must have a value";
+    QTest::newRow("account not a number")
+        << QStringList{"x", "SHELL", "Shell", ""} << "'x' is not a valid integer value";
 }
 
 void TestNameLookUp::postNeedsTheRequiredFields() {

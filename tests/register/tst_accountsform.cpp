@@ -1,6 +1,6 @@
 // The account window: buttons, edit lock, keys, validation and the web page.
-#include "TestBooks.h"
 #include "TableViewModel.h"
+#include "TestBooks.h"
 #include "TfrmAccountsForm.h"
 
 #include <QAbstractItemModelTester>
@@ -47,8 +47,8 @@ struct AccountsFixture {
     TableView* acc() { return books.dm().nxAccounts; }
     QString enabledButtons() {
         QStringList on;
-        for (QPushButton* b : {form->btnNew, form->btnEdit, form->btnDelete, form->btnSave, form->btnCancel,
-                               form->btnClose})
+        for (QPushButton* b :
+             {form->btnNew, form->btnEdit, form->btnDelete, form->btnSave, form->btnCancel, form->btnClose})
             if (b->isEnabled())
                 on << b->text();
         return on.join(QLatin1Char(' '));
@@ -83,12 +83,18 @@ void TestAccountsForm::buttonStates_data() {
     QTest::addColumn<bool>("accounts");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("enabled");
-    QTest::newRow("no accounts") << false << "" << "New Close";
-    QTest::newRow("accounts") << true << "" << "New Edit Delete Close";
-    QTest::newRow("after New") << true << "New" << "Save Cancel Close";
-    QTest::newRow("after Edit") << true << "Edit" << "Save Cancel Close";
-    QTest::newRow("no accounts, after New") << false << "New" << "Save Cancel Close";
-    QTest::newRow("after Edit and Cancel") << true << "Edit Cancel" << "New Edit Delete Close";
+    QTest::newRow("no accounts") << false << ""
+                                 << "New Close";
+    QTest::newRow("accounts") << true << ""
+                              << "New Edit Delete Close";
+    QTest::newRow("after New") << true << "New"
+                               << "Save Cancel Close";
+    QTest::newRow("after Edit") << true << "Edit"
+                                << "Save Cancel Close";
+    QTest::newRow("no accounts, after New") << false << "New"
+                                            << "Save Cancel Close";
+    QTest::newRow("after Edit and Cancel") << true << "Edit Cancel"
+                                           << "New Edit Delete Close";
 }
 
 void TestAccountsForm::buttonStates() {
@@ -97,7 +103,7 @@ void TestAccountsForm::buttonStates() {
     QFETCH(QString, enabled);
     AccountsFixture f(accounts);
     for (const QString& a : action.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        QPushButton* b = a == QLatin1String("New") ? f.form->btnNew
+        QPushButton* b = a == QLatin1String("New")    ? f.form->btnNew
                          : a == QLatin1String("Edit") ? f.form->btnEdit
                                                       : f.form->btnCancel;
         QTest::mouseClick(b, Qt::LeftButton);
@@ -140,14 +146,18 @@ void TestAccountsForm::save_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("begBal");
     QTest::addColumn<QStringList>("errors");
-    QTest::newRow("stored") << "Brokerage" << "1,000.50" << QStringList{};
-    QTest::newRow("blank name") << "   " << "10" << QStringList{"Account Name is required."};
-    QTest::newRow("empty name") << "" << "10" << QStringList{"Account Name is required."};
-    QTest::newRow("no beginning balance") << "Brokerage" << ""
-                                          << QStringList{"Field 'AccBegBal' must have a value"};
+    QTest::newRow("stored") << "Brokerage"
+                            << "1,000.50" << QStringList{};
+    QTest::newRow("blank name") << "   "
+                                << "10" << QStringList{"Account Name is required."};
+    QTest::newRow("empty name") << ""
+                                << "10" << QStringList{"Account Name is required."};
+    QTest::newRow("no beginning balance") << "Brokerage"
+                                          << "" << QStringList{"Field 'AccBegBal' must have a value"};
     // Refused when the box is left, and again by Save.
     QTest::newRow("unreadable beginning balance")
-        << "Brokerage" << "lots"
+        << "Brokerage"
+        << "lots"
         << QStringList{"'lots' is not a valid floating point value", "'lots' is not a valid floating point value"};
 }
 
@@ -190,7 +200,7 @@ void TestAccountsForm::editLock() {
     auto check = [&](bool locked) {
         for (QLineEdit* e : lockable)
             QCOMPARE(e->isReadOnly(), locked);
-        QCOMPARE(f.form->cbAccType->isEnabled(), !locked);
+        QCOMPARE(f.form->cbAccType->lineEdit()->isReadOnly(), locked);
         QVERIFY(f.form->edAccNumber->isReadOnly());
         QVERIFY(!f.form->edAccBankName->isReadOnly());
         QVERIFY(!f.form->edAccWebPage->isReadOnly());
@@ -240,16 +250,16 @@ void TestAccountsForm::keys_data() {
                             << true;
     QTest::newRow("Ctrl+Shift+N does nothing") << int(Qt::Key_N) << int(Qt::ControlModifier | Qt::ShiftModifier)
                                                << false << int(TableView::State::Browse) << true;
-    QTest::newRow("Ctrl+Shift+S does nothing") << int(Qt::Key_S) << int(Qt::ControlModifier | Qt::ShiftModifier)
-                                               << true << int(TableView::State::Edit) << true;
-    QTest::newRow("Ctrl+S saves") << int(Qt::Key_S) << int(Qt::ControlModifier) << true
-                                  << int(TableView::State::Browse) << true;
-    QTest::newRow("Esc while editing cancels") << int(Qt::Key_Escape) << 0 << true << int(TableView::State::Browse)
-                                               << true;
-    QTest::newRow("Shift+Esc while editing cancels") << int(Qt::Key_Escape) << int(Qt::ShiftModifier) << true
-                                                     << int(TableView::State::Browse) << true;
-    QTest::newRow("Esc while browsing closes") << int(Qt::Key_Escape) << 0 << false << int(TableView::State::Browse)
-                                               << false;
+    QTest::newRow("Ctrl+Shift+S does nothing") << int(Qt::Key_S) << int(Qt::ControlModifier | Qt::ShiftModifier) << true
+                                               << int(TableView::State::Edit) << true;
+    QTest::newRow("Ctrl+S saves") << int(Qt::Key_S) << int(Qt::ControlModifier) << true << int(TableView::State::Browse)
+                                  << true;
+    QTest::newRow("Esc while editing cancels")
+        << int(Qt::Key_Escape) << 0 << true << int(TableView::State::Browse) << true;
+    QTest::newRow("Shift+Esc while editing cancels")
+        << int(Qt::Key_Escape) << int(Qt::ShiftModifier) << true << int(TableView::State::Browse) << true;
+    QTest::newRow("Esc while browsing closes")
+        << int(Qt::Key_Escape) << 0 << false << int(TableView::State::Browse) << false;
 }
 
 void TestAccountsForm::keys() {
@@ -278,8 +288,8 @@ void TestAccountsForm::typingIntoBankNameIsStoredWhenTheAccountChanges() {
     QCOMPARE(f.acc()->state(), TableView::State::Edit);
     QCOMPARE(f.enabledButtons(), QStringLiteral("New Edit Delete Close")); // typing leaves the buttons alone
     f.books.select(f.checking);
-    QCOMPARE(f.books.rowCount(QStringLiteral("Accounts"), QStringLiteral("AccBankName = 'First Bank' AND AccNumber = %1")
-                                                              .arg(f.savings)),
+    QCOMPARE(f.books.rowCount(QStringLiteral("Accounts"),
+                              QStringLiteral("AccBankName = 'First Bank' AND AccNumber = %1").arg(f.savings)),
              1);
     // Ctrl+S stores a typed bank name too; Esc abandons one.
     f.typeInto(f.form->edAccBankName, QStringLiteral("Second Bank"));
@@ -295,11 +305,16 @@ void TestAccountsForm::typingIntoBankNameIsStoredWhenTheAccountChanges() {
 void TestAccountsForm::webPage_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("opened");
-    QTest::newRow("bare address") << "www.firstbank.example" << "http://www.firstbank.example";
-    QTest::newRow("https address") << "https://bank.example/login" << "https://bank.example/login";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("local file is not opened") << "file:///usr/bin/xterm" << "";
-    QTest::newRow("local path is not opened") << "/usr/bin/xterm" << "";
+    QTest::newRow("bare address") << "www.firstbank.example"
+                                  << "http://www.firstbank.example";
+    QTest::newRow("https address") << "https://bank.example/login"
+                                   << "https://bank.example/login";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("local file is not opened") << "file:///usr/bin/xterm"
+                                              << "";
+    QTest::newRow("local path is not opened") << "/usr/bin/xterm"
+                                              << "";
 }
 
 void TestAccountsForm::webPage() {

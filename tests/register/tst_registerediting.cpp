@@ -37,9 +37,12 @@ void TestRegisterEditing::newRowAmounts_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<qint64>("amountCents");
-    QTest::newRow("12.50 under Debit") << "CrAmountCredit" << "12.50" << qint64(-1250);
-    QTest::newRow("40 under Credit") << "CrAmountDebit" << "40" << qint64(4000);
-    QTest::newRow("grouped 1,234.56 under Credit") << "CrAmountDebit" << "1,234.56" << qint64(123456);
+    QTest::newRow("12.50 under Debit") << "CrAmountCredit"
+                                       << "12.50" << qint64(-1250);
+    QTest::newRow("40 under Credit") << "CrAmountDebit"
+                                     << "40" << qint64(4000);
+    QTest::newRow("grouped 1,234.56 under Credit") << "CrAmountDebit"
+                                                   << "1,234.56" << qint64(123456);
 }
 
 void TestRegisterEditing::newRowAmounts() {
@@ -64,7 +67,8 @@ void TestRegisterEditing::newRowAmounts() {
     QCOMPARE(f.stored(QStringLiteral("CrDate"), QStringLiteral("CrPayee = 'Hardware store'")).toString(),
              QStringLiteral("2025-06-20"));
     QCOMPARE(f.books.storedBalance(f.checking), before + Currency::fromCents(amountCents));
-    QCOMPARE(f.main->DBText2->text(), QStringLiteral("Checking    ") + (before + Currency::fromCents(amountCents)).format());
+    QCOMPARE(f.main->DBText2->text(),
+             QStringLiteral("Checking    ") + (before + Currency::fromCents(amountCents)).format());
     VERIFY_PROMPTS(f.books.prompts());
 }
 
@@ -86,15 +90,16 @@ void TestRegisterEditing::unreadableTextKeepsTheCell_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("message");
-    QTest::newRow("date, Enter") << "CrDate" << "13/45/2025" << int(Qt::Key_Return)
-                                 << "'13/45/2025' is not a valid date";
-    QTest::newRow("date, Tab") << "CrDate" << "soon" << int(Qt::Key_Tab) << "'soon' is not a valid date";
-    QTest::newRow("debit, Enter") << "CrAmountCredit" << "12,5x" << int(Qt::Key_Return)
-                                  << "'12,5x' is not a valid floating point value";
-    QTest::newRow("credit, Up") << "CrAmountDebit" << "abc" << int(Qt::Key_Up)
-                                << "'abc' is not a valid floating point value";
-    QTest::newRow("amount, Down") << "CrTransAmount" << "1.2.3" << int(Qt::Key_Down)
-                                  << "'1.2.3' is not a valid floating point value";
+    QTest::newRow("date, Enter") << "CrDate"
+                                 << "13/45/2025" << int(Qt::Key_Return) << "'13/45/2025' is not a valid date";
+    QTest::newRow("date, Tab") << "CrDate"
+                               << "soon" << int(Qt::Key_Tab) << "'soon' is not a valid date";
+    QTest::newRow("debit, Enter") << "CrAmountCredit"
+                                  << "12,5x" << int(Qt::Key_Return) << "'12,5x' is not a valid floating point value";
+    QTest::newRow("credit, Up") << "CrAmountDebit"
+                                << "abc" << int(Qt::Key_Up) << "'abc' is not a valid floating point value";
+    QTest::newRow("amount, Down") << "CrTransAmount"
+                                  << "1.2.3" << int(Qt::Key_Down) << "'1.2.3' is not a valid floating point value";
 }
 
 void TestRegisterEditing::unreadableTextKeepsTheCell() {
@@ -245,12 +250,21 @@ void TestRegisterEditing::categoryDropDownsStoreTheChosenKey_data() {
     QTest::addColumn<int>("entry"); // 0 is the empty entry
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("major") << "CrChartMajorDesc" << "CrChartMajorID" << 1 << "AUTO" << "Car";
-    QTest::newRow("major, same description as another") << "CrChartMajorDesc" << "CrChartMajorID" << 3 << "TRUCK"
+    QTest::newRow("major") << "CrChartMajorDesc"
+                           << "CrChartMajorID" << 1 << "AUTO"
+                           << "Car";
+    QTest::newRow("major, same description as another") << "CrChartMajorDesc"
+                                                        << "CrChartMajorID" << 3 << "TRUCK"
                                                         << "Car";
-    QTest::newRow("major, cleared") << "CrChartMajorDesc" << "CrChartMajorID" << 0 << "" << "";
-    QTest::newRow("minor of any major") << "CrChartMinorDesc" << "CrChartMinorID" << 3 << "TIRES" << "Tires";
-    QTest::newRow("minor, first") << "CrChartMinorDesc" << "CrChartMinorID" << 1 << "GAS" << "Fuel";
+    QTest::newRow("major, cleared") << "CrChartMajorDesc"
+                                    << "CrChartMajorID" << 0 << ""
+                                    << "";
+    QTest::newRow("minor of any major") << "CrChartMinorDesc"
+                                        << "CrChartMinorID" << 3 << "TIRES"
+                                        << "Tires";
+    QTest::newRow("minor, first") << "CrChartMinorDesc"
+                                  << "CrChartMinorID" << 1 << "GAS"
+                                  << "Fuel";
 }
 
 void TestRegisterEditing::categoryDropDownsStoreTheChosenKey() {
@@ -293,18 +307,22 @@ void TestRegisterEditing::getRightName_data() {
     QTest::addColumn<QString>("newPayee");
     QTest::addColumn<QString>("category");
     QTest::newRow("substring, any case") << QStringList{"1|AMAZON MKTP|Amazon|SHOP"} << "amazon mktp us*2k4" << true
-                                         << "Amazon" << "SHOP";
+                                         << "Amazon"
+                                         << "SHOP";
     QTest::newRow("first in fragment order wins")
         << QStringList{"1|AMAZON MKTP|Amazon Marketplace|SHOP", "1|AMAZON|Amazon|BOOKS"} << "AMAZON MKTP US" << true
-        << "Amazon" << "BOOKS";
+        << "Amazon"
+        << "BOOKS";
     QTest::newRow("smaller account number first")
         << QStringList{"2|AMAZON|Amazon two|B", "1|MKTP|Marketplace|A"} << "AMAZON MKTP US" << true << "Marketplace"
         << "A";
     QTest::newRow("no major category") << QStringList{"1|SHELL OIL|Shell|"} << "Shell Oil 123" << true << "Shell"
                                        << "";
-    QTest::newRow("no match leaves both") << QStringList{"1|WALMART|Walmart|SHOP"} << "Target T-1234" << false
-                                          << "Target T-1234" << "unchanged";
-    QTest::newRow("no mappings") << QStringList{} << "anything" << false << "anything" << "unchanged";
+    QTest::newRow("no match leaves both")
+        << QStringList{"1|WALMART|Walmart|SHOP"} << "Target T-1234" << false << "Target T-1234"
+        << "unchanged";
+    QTest::newRow("no mappings") << QStringList{} << "anything" << false << "anything"
+                                 << "unchanged";
 }
 
 void TestRegisterEditing::getRightName() {
@@ -332,10 +350,22 @@ void TestRegisterEditing::payeeClick_data() {
     QTest::addColumn<QString>("bankText");
     QTest::addColumn<QString>("payee");
     QTest::addColumn<QString>("major");
-    QTest::newRow("mapped description") << "CrPayee" << "AMAZON MKTP" << "Amazon" << "SHOP";
-    QTest::newRow("unmapped description") << "CrPayee" << "WALMART" << "amazon mktp us*2k4" << "OLD";
-    QTest::newRow("other column") << "CrMemo" << "AMAZON MKTP" << "amazon mktp us*2k4" << "OLD";
-    QTest::newRow("amount column") << "CrTransAmount" << "AMAZON" << "amazon mktp us*2k4" << "OLD";
+    QTest::newRow("mapped description") << "CrPayee"
+                                        << "AMAZON MKTP"
+                                        << "Amazon"
+                                        << "SHOP";
+    QTest::newRow("unmapped description") << "CrPayee"
+                                          << "WALMART"
+                                          << "amazon mktp us*2k4"
+                                          << "OLD";
+    QTest::newRow("other column") << "CrMemo"
+                                  << "AMAZON MKTP"
+                                  << "amazon mktp us*2k4"
+                                  << "OLD";
+    QTest::newRow("amount column") << "CrTransAmount"
+                                   << "AMAZON"
+                                   << "amazon mktp us*2k4"
+                                   << "OLD";
 }
 
 void TestRegisterEditing::payeeClick() {
@@ -386,10 +416,14 @@ void TestRegisterEditing::accountChangeWhileEditing_data() {
     QTest::addColumn<QString>("memo");
     QTest::addColumn<int>("rowsAfter");
     QTest::addColumn<bool>("moved");
-    QTest::newRow("changed row is stored") << false << "" << "kept" << 2 << true;
-    QTest::newRow("unchanged new row is abandoned") << true << "" << "" << 2 << true;
-    QTest::newRow("changed new row is stored") << true << "6/12/2025" << "new" << 3 << true;
-    QTest::newRow("new row without date stops the change") << true << "" << "new" << 2 << false;
+    QTest::newRow("changed row is stored") << false << ""
+                                           << "kept" << 2 << true;
+    QTest::newRow("unchanged new row is abandoned") << true << ""
+                                                    << "" << 2 << true;
+    QTest::newRow("changed new row is stored") << true << "6/12/2025"
+                                               << "new" << 3 << true;
+    QTest::newRow("new row without date stops the change") << true << ""
+                                                           << "new" << 2 << false;
 }
 
 void TestRegisterEditing::accountChangeWhileEditing() {

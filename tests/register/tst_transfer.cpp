@@ -99,18 +99,25 @@ void TestTransfer::transfer_data() {
     QTest::addColumn<qint64>("movedCents");
     const QString out = QStringLiteral("2025-06-15|-|1000000|-1000000|Transfer to Savings|1|-");
     const QString in = QStringLiteral("2025-06-15|1000000|-|1000000|Transfer from Checking|1|-");
-    QTest::newRow("100.00, source current") << "Checking" << "100.00" << out << in << qint64(10000);
-    QTest::newRow("100.00, destination current") << "Savings" << "100.00" << out << in << qint64(10000);
-    QTest::newRow("100.00, other account current") << "Visa" << "100" << out << in << qint64(10000);
-    QTest::newRow("grouped amount") << "Checking" << "1,250.75"
+    QTest::newRow("100.00, source current") << "Checking"
+                                            << "100.00" << out << in << qint64(10000);
+    QTest::newRow("100.00, destination current") << "Savings"
+                                                 << "100.00" << out << in << qint64(10000);
+    QTest::newRow("100.00, other account current") << "Visa"
+                                                   << "100" << out << in << qint64(10000);
+    QTest::newRow("grouped amount") << "Checking"
+                                    << "1,250.75"
                                     << "2025-06-15|-|12507500|-12507500|Transfer to Savings|1|-"
                                     << "2025-06-15|12507500|-|12507500|Transfer from Checking|1|-" << qint64(125075);
-    QTest::newRow("zero") << "Checking" << "0" << "2025-06-15|0|-|0|Transfer to Savings|1|-"
+    QTest::newRow("zero") << "Checking"
+                          << "0"
+                          << "2025-06-15|0|-|0|Transfer to Savings|1|-"
                           << "2025-06-15|0|-|0|Transfer from Checking|1|-" << qint64(0);
-    QTest::newRow("negative moves the other way") << "Checking" << "-5"
-                                                  << "2025-06-15|50000|-|50000|Transfer to Savings|1|-"
-                                                  << "2025-06-15|-|50000|-50000|Transfer from Checking|1|-"
-                                                  << qint64(-500);
+    QTest::newRow("negative moves the other way")
+        << "Checking"
+        << "-5"
+        << "2025-06-15|50000|-|50000|Transfer to Savings|1|-"
+        << "2025-06-15|-|50000|-50000|Transfer from Checking|1|-" << qint64(-500);
 }
 
 void TestTransfer::transfer() {
@@ -120,7 +127,7 @@ void TestTransfer::transfer() {
     QFETCH(QString, destinationRow);
     QFETCH(qint64, movedCents);
     TransferFixture f;
-    const int currentAcc = current == QLatin1String("Checking") ? f.checking
+    const int currentAcc = current == QLatin1String("Checking")  ? f.checking
                            : current == QLatin1String("Savings") ? f.savings
                                                                  : f.visa;
     f.books.select(currentAcc);
