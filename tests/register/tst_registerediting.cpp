@@ -18,6 +18,8 @@ private slots:
     void rowWithoutDateStaysInEditMode();
     void escRevertsCellThenAbandonsRow();
     void postStoresTextStillInTheEditor();
+    void keysStartANewRow_data();
+    void keysStartANewRow();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
     void editorsLimitTextToColumnWidth_data();
@@ -196,6 +198,35 @@ void TestRegisterEditing::postStoresTextStillInTheEditor() {
     QCOMPARE(f.stored(QStringLiteral("CrMemo"), QStringLiteral("CrPayee LIKE 'amazon%'")).toString(),
              QStringLiteral("still typing"));
     VERIFY_PROMPTS(f.books.prompts());
+}
+
+void TestRegisterEditing::keysStartANewRow_data() {
+    QTest::addColumn<int>("startRow");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("inserts");
+    QTest::newRow("Insert") << 0 << int(Qt::Key_Insert) << true;
+    QTest::newRow("Down on the last row") << 1 << int(Qt::Key_Down) << true;
+    QTest::newRow("Down on another row moves") << 0 << int(Qt::Key_Down) << false;
+}
+
+void TestRegisterEditing::keysStartANewRow() {
+    QFETCH(int, startRow);
+    QFETCH(int, key);
+    QFETCH(bool, inserts);
+    RegisterFixture f;
+    f.reg()->moveTo(startRow);
+    f.grid()->setFocus();
+    QTest::keyClick(f.grid(), Qt::Key(key));
+    QCOMPARE(f.reg()->state(), inserts ? TableView::State::Insert : TableView::State::Browse);
+    QCOMPARE(f.reg()->currentRow(), inserts ? 2 : 1);
+    QCOMPARE(f.grid()->currentIndex().row(), f.reg()->currentRow());
+    // From the last row Down starts a new row; on an untouched new row it adds no second one.
+    QTest::keyClick(f.grid(), Qt::Key_Down);
+    QCOMPARE(f.reg()->rowCount(), 3);
+    // Esc drops the untouched new row.
+    QTest::keyClick(f.grid(), Qt::Key_Escape);
+    QCOMPARE(f.reg()->rowCount(), 2);
+    QCOMPARE(f.books.rowCount(QStringLiteral("CheckRegister")), 2);
 }
 
 void TestRegisterEditing::deleteAsksFirst_data() {
