@@ -185,11 +185,14 @@ bool TImportPoster::PostImportedTransaction(const TTransactionRecord& t, const Q
     ensureHashes();
     if (m_hashes.contains(t.Hash))
         return false;
-    if (ClearedMatchExists(t)) {
+    // The register scans accept every row the SQL tests accept (statuses
+    // trimmed, amounts within half a cent, null amounts as 0), so when no row of
+    // the window passes a scan the test cannot find one either and is skipped.
+    if (findClearedMatch(t) >= 0 && ClearedMatchExists(t)) {
         StampClearedMatch(t);
         return false;
     }
-    if (PendingMatchExists(t)) {
+    if (findPendingMatch(t) >= 0 && PendingMatchExists(t)) {
         ClearPendingMatch(t);
         return false;
     }
@@ -277,55 +280,65 @@ void TImportPoster::editRow(int row, const std::function<void()>& fill) {
     }
 }
 
-void TImportPoster::StampClearedMatch(const TTransactionRecord& t) {
-    ensureHashes();
+int TImportPoster::findClearedMatch(const TTransactionRecord& t) const {
     const int fitField = m_reg.fieldIndex(kCrFitID);
     const int statusField = m_reg.fieldIndex(kCrClearedStat);
     const int debitField = m_reg.fieldIndex(kCrAmountDebit);
     const int creditField = m_reg.fieldIndex(kCrAmountCredit);
     const int count = m_reg.rowCount();
     for (int row = firstRowFrom(t.TxDate.addDays(-5)); row < count; ++row) {
-        const QDate d = m_reg.valueAt(row, m_dateField).toDate();
-        if (d > t.TxDate.addDays(5))
+        if (m_reg.valueAt(row, m_dateField).toDate() > t.TxDate.addDays(5))
             break;
         const QString status = trimmedText(m_reg.valueAt(row, statusField));
-        if ((status != QLatin1String("C") && status != QLatin1String("R")) ||
-            !trimmedText(m_reg.valueAt(row, fitField)).isEmpty() ||
-            !sameAmount(m_reg.valueAt(row, debitField), t.AmountDebit) ||
-            !sameAmount(m_reg.valueAt(row, creditField), t.AmountCredit))
-            continue;
-        const QVariant oldHash = m_reg.valueAt(row, m_hashField);
-        editRow(row, [&] {
-            m_reg.setValue(kCrHash, t.Hash);
-            if (!t.FitID.isEmpty())
-                m_reg.setValue(kCrFitID, t.FitID);
-        });
-        replaceHash(oldHash, t.Hash);
-        return;
+        if ((status == QLatin1String("C") || status == QLatin1String("R")) &&
+            trimmedText(m_reg.valueAt(row, fitField)).isEmpty() &&
+            sameAmount(m_reg.valueAt(row, debitField), t.AmountDebit) &&
+            sameAmount(m_reg.valueAt(row, creditField), t.AmountCredit))
+            return row;
     }
+    return -1;
 }
 
-void TImportPoster::ClearPendingMatch(const TTransactionRecord& t) {
-    ensureHashes();
+int TImportPoster::findPendingMatch(const TTransactionRecord& t) const {
     const int statusField = m_reg.fieldIndex(kCrClearedStat);
     const int debitField = m_reg.fieldIndex(kCrAmountDebit);
     const int creditField = m_reg.fieldIndex(kCrAmountCredit);
     const int count = m_reg.rowCount();
     for (int row = firstRowFrom(t.TxDate.addDays(-5)); row < count; ++row) {
-        const QDate d = m_reg.valueAt(row, m_dateField).toDate();
-        if (d > t.TxDate.addDays(5))
+        if (m_reg.valueAt(row, m_dateField).toDate() > t.TxDate.addDays(5))
             break;
-        if (trimmedText(m_reg.valueAt(row, statusField)) != QLatin1String("P") ||
-            !sameAmount(m_reg.valueAt(row, debitField), t.AmountDebit) ||
-            !sameAmount(m_reg.valueAt(row, creditField), t.AmountCredit))
-            continue;
-        const QVariant oldHash = m_reg.valueAt(row, m_hashField);
-        editRow(row, [&] {
-            m_reg.setValue(kCrFitID, t.FitID);
-            m_reg.setValue(kCrHash, t.Hash);
-            m_reg.setValue(kCrClearedStat, QStringLiteral("C"));
-        });
-        replaceHash(oldHash, t.Hash);
-        return;
+        if (trimmedText(m_reg.valueAt(row, statusField)) == QLatin1String("P") &&
+            sameAmount(m_reg.valueAt(row, debitField), t.AmountDebit) &&
+            sameAmount(m_reg.valueAt(row, creditField), t.AmountCredit))
+            return row;
     }
+    return -1;
+}
+
+void TImportPoster::StampClearedMatch(const TTransactionRecord& t) {
+    ensureHashes();
+    const int row = findClearedMatch(t);
+    if (row < 0)
+        return;
+    const QVariant oldHash = m_reg.valueAt(row, m_hashField);
+    editRow(row, [&] {
+        m_reg.setValue(kCrHash, t.Hash);
+        if (!t.FitID.isEmpty())
+            m_reg.setValue(kCrFitID, t.FitID);
+    });
+    replaceHash(oldHash, t.Hash);
+}
+
+void TImportPoster::ClearPendingMatch(const TTransactionRecord& t) {
+    ensureHashes();
+    const int row = findPendingMatch(t);
+    if (row < 0)
+        return;
+    const QVariant oldHash = m_reg.valueAt(row, m_hashField);
+    editRow(row, [&] {
+        m_reg.setValue(kCrFitID, t.FitID);
+        m_reg.setValue(kCrHash, t.Hash);
+        m_reg.setValue(kCrClearedStat, QStringLiteral("C"));
+    });
+    replaceHash(oldHash, t.Hash);
 }

@@ -71,6 +71,9 @@ public:
 
 private:
     bool matchExists(const QString& statusTest, const TTransactionRecord& t);
+    // The first row, in index order, that the scans would change; -1 if none.
+    int findClearedMatch(const TTransactionRecord& t) const;
+    int findPendingMatch(const TTransactionRecord& t) const;
     // First row at or after the first one dated no earlier than `from`.
     int firstRowFrom(const QDate& from) const;
     void ensureHashes();
