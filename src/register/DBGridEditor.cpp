@@ -326,6 +326,10 @@ bool DBGridEditor::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
 
+    // The grid and its viewport are watched for the keys and clicks above
+    // only; the delegate's own key handling is for cell editors.
+    if (watched == m_grid || watched == m_grid->viewport())
+        return false;
     auto* editor = qobject_cast<QWidget*>(watched);
     if (editor && editor == m_editor.data()) {
         if (event->type() == QEvent::KeyPress && editorKeyPress(editor, static_cast<QKeyEvent*>(event)))
