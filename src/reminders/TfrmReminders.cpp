@@ -75,11 +75,6 @@ TfrmReminders::TfrmReminders(TDataModule2& dm, QWidget* parent) : QWidget(parent
     connect(btnCalendar, &QPushButton::clicked, this, &TfrmReminders::btnCalendarClick);
 }
 
-TfrmReminders::~TfrmReminders() {
-    if (m_dm.nxReminders->isEditing())
-        m_dm.nxReminders->cancel();
-}
-
 void TfrmReminders::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous())

@@ -19,8 +19,6 @@ class TfrmReminders : public QWidget {
     Q_OBJECT
 public:
     explicit TfrmReminders(TDataModule2& dm, QWidget* parent = nullptr);
-    // Abandons a reminder still being edited: closing the books would try to store it.
-    ~TfrmReminders() override;
 
     QLabel* lblHeading = nullptr;
     QPushButton* btnCalendar = nullptr;

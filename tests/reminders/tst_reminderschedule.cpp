@@ -301,7 +301,6 @@ void TestReminderSchedule::storeRuleOnWeekNumber() {
         QCOMPARE(message, QStringLiteral("Field 'RmWeekNumber' must be 1 to 5 when RmDateIndicator is 2"));
         QVERIFY(reminders->isEditing());
         QCOMPARE(books.rowCount(QStringLiteral("Reminders")), 0);
-        reminders->cancel(); // closing the books would store it again
     } else {
         QCOMPARE(message, QString());
         QCOMPARE(books.rowCount(QStringLiteral("Reminders"), QStringLiteral("RmAccount = %1").arg(account)), 1);

@@ -2,8 +2,10 @@
 #include "TfrmReminders.h"
 
 #include "Clock.h"
+#include "LedgroveShell.h"
 #include "TableViewModel.h"
 #include "TestBooks.h"
+#include "TfrmMain.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -43,6 +45,7 @@ private slots:
     void calendarNavigation();
     void calendarNameFollowsTheAccountRead();
     void calendarLayoutAndPaint();
+    void mainWindowButtonsShowTheWindows();
 };
 
 void TestReminderWindows::remindersWindowListsTheAccountsRemindersByDate() {
@@ -58,6 +61,7 @@ void TestReminderWindows::remindersWindowListsTheAccountsRemindersByDate() {
     QAbstractItemModelTester tester(w.remindersModel());
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("Reminders"));
+    QVERIFY(w.windowState() & Qt::WindowMaximized);
     QCOMPARE(w.lblHeading->text(), QStringLiteral("Reminders"));
     QCOMPARE(w.btnCalendar->text(), QStringLiteral("Add To Calendar"));
     QStringList titles;
@@ -130,6 +134,11 @@ void TestReminderWindows::remindersGridKeys() {
     QTest::keyClick(w.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(books.rowCount(QStringLiteral("Reminders")), 1);
     VERIFY_PROMPTS(books.prompts());
+
+    // A new reminder without its date is left pending: closing the window and
+    // the books must not try to store it.
+    QTest::keyClick(w.DBGrid1, Qt::Key_Insert);
+    QCOMPARE(v->state(), TableView::State::Insert);
 }
 
 void TestReminderWindows::calendarShowsTodaysMonth() {
@@ -222,6 +231,28 @@ void TestReminderWindows::calendarLayoutAndPaint() {
     QCOMPARE(QColor(image.pixel(today.bottomRight() - QPoint(4, 4))), QColor(255, 255, 230));
     const QRect outside = w.CalendarGrid->visualRect(cell(w, 6, 6));
     QCOMPARE(QColor(image.pixel(outside.bottomRight() - QPoint(4, 4))), QColor(240, 240, 240));
+}
+
+void TestReminderWindows::mainWindowButtonsShowTheWindows() {
+    TestBooks books;
+    books.select(books.addAccount(QStringLiteral("Household")));
+    LedgroveShell shell(books.dm());
+    shell.createWindows();
+    QVERIFY(shell.frmCalendarGrid && shell.frmReminders);
+    QVERIFY(!shell.frmCalendarGrid->isVisible() && !shell.frmReminders->isVisible());
+    shell.frmMain->commandButton(QStringLiteral("Calendar"))->click();
+    QVERIFY(shell.frmCalendarGrid->isVisible());
+    QCOMPARE(shell.frmCalendarGrid->lblAccountName->text(), QStringLiteral("Household"));
+    shell.frmMain->commandButton(QStringLiteral("Reminders"))->click();
+    QVERIFY(shell.frmReminders->isVisible());
+
+    // Closing hides the window; the same one comes back.
+    auto* calendar = shell.frmCalendarGrid;
+    calendar->close();
+    QVERIFY(!calendar->isVisible());
+    shell.frmMain->commandButton(QStringLiteral("Calendar"))->click();
+    QCOMPARE(shell.frmCalendarGrid, calendar);
+    QVERIFY(calendar->isVisible());
 }
 
 LEDGROVE_TEST_MAIN(TestReminderWindows)
