@@ -70,6 +70,8 @@ private slots:
         QCOMPARE(Dates::parse("6/5/2025"), QDate(2025, 6, 5));
         QCOMPARE(Dates::parse("6/5/25"), QDate(2025, 6, 5));
         QVERIFY(!Dates::parse("13/45/2025").isValid());
+        QCOMPARE(Dates::format(QDate(2025, 6, 5), QLocale::c()), QString("2025-06-05"));
+        QCOMPARE(Dates::parse("2025-06-05", QLocale::c()), QDate(2025, 6, 5));
     }
 };
 
