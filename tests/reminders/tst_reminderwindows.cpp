@@ -41,6 +41,7 @@ private slots:
     void remindersWindowListsTheAccountsRemindersByDate();
     void addToCalendarButtonExpandsAndReportsFailures();
     void remindersGridKeys();
+    void activationMovesToTheFirstReminder();
     void calendarShowsTodaysMonth();
     void calendarNavigation();
     void calendarNameFollowsTheAccountRead();
@@ -139,6 +140,32 @@ void TestReminderWindows::remindersGridKeys() {
     // the books must not try to store it.
     QTest::keyClick(w.DBGrid1, Qt::Key_Insert);
     QCOMPARE(v->state(), TableView::State::Insert);
+}
+
+void TestReminderWindows::activationMovesToTheFirstReminder() {
+    TestBooks books;
+    const int account = books.addAccount(QStringLiteral("Checking"));
+    addReminder(books, account, QDate(2025, 1, 10), QDate(2025, 3, 10), 0, QStringLiteral("First"), {});
+    addReminder(books, account, QDate(2025, 2, 10), QDate(2025, 3, 10), 0, QStringLiteral("Second"), {});
+    books.select(account);
+    TfrmReminders w(books.dm());
+    QWidget other;
+    w.show();
+    other.show();
+    TableView* v = books.dm().nxReminders;
+
+    QApplication::setActiveWindow(&other);
+    v->moveTo(1);
+    QApplication::setActiveWindow(&w);
+    QCOMPARE(v->currentRow(), 0);
+
+    // A reminder being edited stays where it is.
+    QApplication::setActiveWindow(&other);
+    v->moveTo(1);
+    v->setValue(QStringLiteral("RmDescription"), QStringLiteral("Changed"));
+    QApplication::setActiveWindow(&w);
+    QCOMPARE(v->currentRow(), 1);
+    QVERIFY(v->isEditing());
 }
 
 void TestReminderWindows::calendarShowsTodaysMonth() {
