@@ -10,6 +10,8 @@
 #include "TfrmCSVMapping.h"
 #include "TfrmMain.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <memory>
 
@@ -21,7 +23,9 @@ QString ImportCommand::formatQuestion() {
 }
 
 QString ImportCommand::downloadFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    // A folder that does not exist would be offered as a file name.
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return QFileInfo(downloads).isDir() ? downloads : QDir::homePath();
 }
 
 void ImportCommand::AdvGlowButton9Click() {

@@ -51,8 +51,10 @@ bool ImportProgressDialog::update(qint64 done, qint64 total) {
 
 void ImportProgressDialog::end() {
     if (m_dialog) {
+        // reset() stops the timer that would show the dialog after the work
+        // is done, e.g. while the completion message is open.
+        m_dialog->reset();
         m_dialog->hide();
-        m_dialog->deleteLater();
-        m_dialog.clear();
+        delete m_dialog.data();
     }
 }
