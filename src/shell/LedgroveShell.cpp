@@ -15,7 +15,9 @@
 #include "TfrmReminders.h"
 #include "TfrmTransfer.h"
 
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 
 LedgroveShell::LedgroveShell(TDataModule2& dataModule, QObject* parent) : QObject(parent), dm(dataModule) {}
 
@@ -78,6 +80,10 @@ int runLedgrove(int argc, char** argv) {
     }
     LedgroveShell shell(dm);
     shell.createWindows();
+    // Without a window manager (a bare X server) maximising is a no-op: cover
+    // the screen's available area ourselves.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        shell.frmMain->setGeometry(screen->availableGeometry());
     shell.frmMain->showMaximized();
     return app.exec();
 }
