@@ -18,17 +18,47 @@ void GridColumnSizer::setDesignWidth(int column, int width) {
 }
 
 void GridColumnSizer::apply() {
+    const int n = int(m_widths.size());
     qint64 total = 0;
     for (int w : m_widths)
         total += w;
     const int available = m_grid->viewport()->width();
-    if (total <= 0 || available <= 0)
+    if (total <= 0 || available <= 0 || n == 0)
         return;
+    // Proportional shares of the design widths...
+    QVector<double> share(n);
+    for (int c = 0; c < n; ++c)
+        share[c] = double(m_widths[c]) * available / double(total);
+    // ...but a column keeps room for its title and the values in sight (never
+    // more than its design width), as long as the grid is wide enough for all;
+    // the room comes from the columns that have more than they need.
+    QVector<double> least(n);
+    double leastTotal = 0;
+    for (int c = 0; c < n; ++c) {
+        const int needed = std::max(m_grid->horizontalHeader()->sectionSizeHint(c), static_cast<QAbstractItemView*>(m_grid)->sizeHintForColumn(c));
+        least[c] = std::min<double>(m_widths[c], needed);
+        leastTotal += least[c];
+    }
+    if (leastTotal <= available) {
+        for (int round = 0; round < n; ++round) {
+            double deficit = 0, spare = 0;
+            for (int c = 0; c < n; ++c) {
+                if (share[c] < least[c])
+                    deficit += least[c] - share[c];
+                else
+                    spare += share[c] - least[c];
+            }
+            if (deficit < 0.5 || spare <= 0)
+                break;
+            const double take = std::min(1.0, deficit / spare);
+            for (int c = 0; c < n; ++c)
+                share[c] = share[c] < least[c] ? least[c] : share[c] - (share[c] - least[c]) * take;
+        }
+    }
     int used = 0;
-    for (int c = 0; c < m_widths.size(); ++c) {
-        const bool lastColumn = c == m_widths.size() - 1;
-        const int w = lastColumn ? available - used : int(qint64(m_widths[c]) * available / total);
-        m_grid->horizontalHeader()->resizeSection(c, qMax(10, w));
+    for (int c = 0; c < n; ++c) {
+        const int w = c == n - 1 ? available - used : int(share[c]);
+        m_grid->horizontalHeader()->resizeSection(c, std::max(10, w));
         used += w;
     }
 }

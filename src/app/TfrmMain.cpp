@@ -56,7 +56,7 @@ const RegisterColumn registerColumns[] = {
     {"CrPayee", 350, Qt::AlignLeft | Qt::AlignVCenter},
     {"CrMemo", 200, Qt::AlignLeft | Qt::AlignVCenter},
     {"CrChartMajorDesc", 339, Qt::AlignLeft | Qt::AlignVCenter},
-    {"CrChartMinorDesc", 100, Qt::AlignLeft | Qt::AlignVCenter},
+    {"CrChartMinorDesc", 140, Qt::AlignLeft | Qt::AlignVCenter},
     {"CrClearedStat", 64, Qt::AlignLeft | Qt::AlignVCenter},
     {"CrAmountDebit", 106, Qt::AlignRight | Qt::AlignVCenter},
     {"CrAmountCredit", 111, Qt::AlignRight | Qt::AlignVCenter},
@@ -176,6 +176,7 @@ void TfrmMain::buildAccountList() {
     };
     connect(m_accountsModel, &QAbstractItemModel::modelReset, this, fitBalance);
     connect(m_accountsModel, &QAbstractItemModel::dataChanged, this, fitBalance);
+    fitBalance();
     DBAdvGrid1->setColumnWidth(2, 103);
     DBAdvGrid1->setStyleSheet(QStringLiteral("QTableView { selection-background-color: #3a6ea5; }"));
     m_accountsModel->bindSelection(DBAdvGrid1->selectionModel());
