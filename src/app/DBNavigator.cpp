@@ -63,6 +63,7 @@ DBNavigator::DBNavigator(TableView* view, const QList<Button>& buttons, QWidget*
     for (auto signal : {&TableView::stateChanged, &TableView::currentRowChanged, &TableView::rowsReset})
         connect(view, signal, this, &DBNavigator::updateStates);
     connect(view, &TableView::rowUpdated, this, &DBNavigator::updateStates);
+    connect(view, &TableView::controlsEnabled, this, &DBNavigator::updateStates);
     updateStates();
 }
 
@@ -106,7 +107,7 @@ void DBNavigator::click(Button b) {
 }
 
 void DBNavigator::updateStates() {
-    if (!m_view)
+    if (!m_view || m_view->controlsDisabled())
         return;
     const bool open = m_view->isOpen();
     const bool editing = m_view->isEditing();

@@ -805,6 +805,11 @@ void TableView::remove() {
     emit currentRowChanged();
 }
 
+void TableView::enableControls() {
+    if (m_controlsHeld > 0 && --m_controlsHeld == 0)
+        emit controlsEnabled();
+}
+
 void TableView::checkBrowseMode() {
     if (!isOpen())
         return;

@@ -117,7 +117,16 @@ public:
     // Stores a changed row, abandons an unchanged one; nothing in browse state.
     void checkBrowseMode();
 
+    // Batch work (an import of thousands of rows) stops grids and navigators
+    // from following every change; they catch up once when the last hold
+    // ends (controlsEnabled). Holds nest. Data signals (fieldChanged,
+    // afterPost, afterDelete) and master/detail links are not affected.
+    void disableControls() { ++m_controlsHeld; }
+    void enableControls();
+    bool controlsDisabled() const { return m_controlsHeld > 0; }
+
 signals:
+    void controlsEnabled(); // the last batch hold ended: controls re-read everything
     // Emitted before a row is stored or left (post, checkBrowseMode): controls
     // holding typed text not yet written (a grid's cell editor, an edit box)
     // write it now. A listener may throw to refuse the store or the move.
@@ -195,5 +204,6 @@ private:
     Row m_buffer;        // the row being edited or inserted
     int m_insertFrom = -1; // the current row before append(), restored by cancel()
     bool m_modified = false;
+    int m_controlsHeld = 0;
     mutable QHash<QString, QHash<QString, QVariant>> m_lookupCache; // for views used as a lookup source
 };

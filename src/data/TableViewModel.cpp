@@ -10,16 +10,22 @@ TableViewModel::TableViewModel(TableView* view, QObject* parent) : QAbstractTabl
     setFields(view->fieldNames());
     m_rowsShown = m_view->rowCount();
     connect(view, &TableView::rowsReset, this, [this] {
+        if (m_view->controlsDisabled())
+            return;
         beginResetModel();
         m_rowsShown = m_view->rowCount();
         endResetModel();
         syncGridToView();
     });
     connect(view, &TableView::rowUpdated, this, [this](int row) {
+        if (m_view->controlsDisabled())
+            return;
         if (row >= 0 && row < m_rowsShown)
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
     connect(view, &TableView::rowAppended, this, [this](int row) {
+        if (m_view->controlsDisabled())
+            return;
         beginInsertRows(QModelIndex(), row, row);
         m_rowsShown = m_view->rowCount();
         endInsertRows();
@@ -27,12 +33,16 @@ TableViewModel::TableViewModel(TableView* view, QObject* parent) : QAbstractTabl
     // A deleted row is announced before it leaves the view, so attached views
     // see the model's rows unchanged until the removal begins.
     connect(view, &TableView::rowAboutToBeRemoved, this, [this](int row) {
+        if (m_view->controlsDisabled())
+            return;
         if (row >= 0 && row < m_rowsShown) {
             beginRemoveRows(QModelIndex(), row, row);
             m_removing = true;
         }
     });
     connect(view, &TableView::rowRemoved, this, [this](int row) {
+        if (m_view->controlsDisabled() && !m_removing)
+            return;
         if (m_removing) {
             m_removing = false;
             m_rowsShown = m_view->rowCount();
@@ -49,6 +59,8 @@ TableViewModel::TableViewModel(TableView* view, QObject* parent) : QAbstractTabl
         syncGridToView();
     });
     connect(view, &TableView::rowMoved, this, [this](int from, int to) {
+        if (m_view->controlsDisabled())
+            return;
         // Qt's destination is the row before which the moved row lands.
         if (from < 0 || from >= m_rowsShown || to < 0 || to >= m_rowsShown ||
             !beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to)) {
@@ -59,8 +71,20 @@ TableViewModel::TableViewModel(TableView* view, QObject* parent) : QAbstractTabl
         }
         endMoveRows();
     });
-    connect(view, &TableView::currentRowChanged, this, &TableViewModel::syncGridToView);
+    connect(view, &TableView::currentRowChanged, this, [this] {
+        if (!m_view->controlsDisabled())
+            syncGridToView();
+    });
+    connect(view, &TableView::controlsEnabled, this, [this] {
+        beginResetModel();
+        m_rowsShown = m_view->rowCount();
+        m_indicatorRow = -1;
+        endResetModel();
+        syncGridToView();
+    });
     auto indicator = [this] {
+        if (m_view->controlsDisabled())
+            return;
         // Only the rows that gain or lose the mark: a range over a long
         // register would make the header walk every row.
         const int now = m_view->isOpen() ? m_view->currentRow() : -1;

@@ -138,6 +138,7 @@ void LookupBankName(TableView& names, QString& payee, QString& category, bool& f
 TImportPoster::TImportPoster(TDataModule2& dm, TableView& reg)
     : m_dm(dm), m_reg(reg), m_dateField(reg.fieldIndex(kCrDate)), m_hashField(reg.fieldIndex(kCrHash)) {
     m_dm.holdBalanceRefresh();
+    m_reg.disableControls(); // the register grid catches up once at the end
 }
 
 TImportPoster::~TImportPoster() {
@@ -154,6 +155,7 @@ void TImportPoster::finish() {
     if (!m_holding)
         return;
     m_holding = false;
+    m_reg.enableControls();
     m_dm.releaseBalanceRefresh();
 }
 

@@ -136,6 +136,35 @@ private slots:
         books.select(books.addAccount("B"));
         QCOMPARE(model.rowCount(), 0);
     }
+
+    void batchWorkWithControlsDisabled() {
+        TestBooks books;
+        const int a = books.addAccount("A");
+        books.addRow(a, QDate(2025, 6, 1), money("1"));
+        TableViewModel model(books.dm().nxCkReg);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QItemSelectionModel selection(&model);
+        model.bindSelection(&selection);
+        TableView* reg = books.dm().nxCkReg;
+        reg->disableControls();
+        reg->disableControls(); // holds nest
+        for (int d = 9; d >= 2; --d) {
+            reg->append();
+            reg->setValue("CrDate", QDate(2025, 6, d));
+            reg->setText("CrAmountDebit", "2");
+            reg->post();
+        }
+        reg->first();
+        reg->remove();
+        QCOMPARE(model.rowCount(), 1); // the grid has not followed yet
+        reg->enableControls();
+        QCOMPARE(model.rowCount(), 1);
+        reg->enableControls();
+        QCOMPARE(model.rowCount(), 8);
+        QCOMPARE(selection.currentIndex().row(), reg->currentRow());
+        QCOMPARE(model.data(model.index(0, 0)).toString(), reg->displayText(0, reg->fieldIndex("CrAcct")));
+        QCOMPARE(books.storedBalance(a), money("16")); // the hooks ran for every row
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTableView)
