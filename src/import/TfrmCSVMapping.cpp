@@ -1,11 +1,12 @@
 #include "TfrmCSVMapping.h"
 
+#include "WindowPlacement.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TfrmCSVMapping::TfrmCSVMapping(TDataModule2& dm, QWidget* parent) : QDialog(parent), m_dm(dm) {
@@ -95,6 +96,5 @@ void TfrmCSVMapping::btnCancelClick() {
 void TfrmCSVMapping::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     adjustSize();
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 }

@@ -1,10 +1,9 @@
 #include "TfrmMajorBudgetCodes.h"
 
-#include "ReferenceGrid.h"
+#include "WindowPlacement.h"
+#include "TableGrid.h"
 #include "TDataModule2.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -15,7 +14,7 @@ TfrmMajorBudgetCodes::TfrmMajorBudgetCodes(TDataModule2& dm, QWidget* parent) : 
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
     resize(560, 420);
-    ReferenceGrid g(dm.nxChartMajor,
+    TableGrid g(dm.nxChartMajor,
                     {QStringLiteral("ChartMajID"), QStringLiteral("ChartMajorDesc"), QStringLiteral("ChartActive"),
                      QStringLiteral("ChartType")},
                     this);
@@ -32,8 +31,7 @@ TfrmMajorBudgetCodes::TfrmMajorBudgetCodes(TDataModule2& dm, QWidget* parent) : 
 
 void TfrmMajorBudgetCodes::showEvent(QShowEvent* event) {
     if (!event->spontaneous())
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+        centreOnScreen(this);
     QDialog::showEvent(event);
 }
 

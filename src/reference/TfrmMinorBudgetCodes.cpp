@@ -1,14 +1,13 @@
 #include "TfrmMinorBudgetCodes.h"
 
+#include "WindowPlacement.h"
 #include "CategoryChoices.h"
 #include "DBGridEditor.h"
-#include "ReferenceGrid.h"
+#include "TableGrid.h"
 #include "TDataModule2.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -29,7 +28,7 @@ TfrmMinorBudgetCodes::TfrmMinorBudgetCodes(TDataModule2& dm, QWidget* parent) : 
     topLayout->addWidget(btnClose);
     topLayout->addStretch(1);
 
-    ReferenceGrid g(dm.nxChartMinor,
+    TableGrid g(dm.nxChartMinor,
                     {QStringLiteral("ChartMajorDesc"), QStringLiteral("ChartMinorID"), QStringLiteral("ChartMinorDesc"),
                      QStringLiteral("ChartMinorType"), QStringLiteral("ChartMajorID")},
                     this);
@@ -55,8 +54,7 @@ TfrmMinorBudgetCodes::TfrmMinorBudgetCodes(TDataModule2& dm, QWidget* parent) : 
 
 void TfrmMinorBudgetCodes::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+        centreOnScreen(this);
         FormShow();
     }
     QDialog::showEvent(event);

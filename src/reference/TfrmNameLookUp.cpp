@@ -1,15 +1,14 @@
 #include "TfrmNameLookUp.h"
 
+#include "WindowPlacement.h"
 #include "CategoryChoices.h"
 #include "DBGridEditor.h"
 #include "DBNavigator.h"
-#include "ReferenceGrid.h"
+#include "TableGrid.h"
 #include "TDataModule2.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -29,7 +28,7 @@ TfrmNameLookUp::TfrmNameLookUp(TDataModule2& dm, QWidget* parent) : QWidget(pare
     topLayout->addWidget(DBNavigator1);
     topLayout->addStretch(1);
 
-    ReferenceGrid g(dm.nxNames,
+    TableGrid g(dm.nxNames,
                     {QStringLiteral("NaAcct"), QStringLiteral("NaBankDesc"), QStringLiteral("NaPreferred"),
                      QStringLiteral("NaChartMajorID"), QStringLiteral("NaChartMonorID")},
                     this);
@@ -66,8 +65,7 @@ bool TfrmNameLookUp::event(QEvent* event) {
         FormActivate();
     if (event->type() == QEvent::Show && !m_placed) {
         m_placed = true;
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+        centreOnScreen(this);
     }
     return QWidget::event(event);
 }

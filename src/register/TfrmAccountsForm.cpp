@@ -1,5 +1,6 @@
 #include "TfrmAccountsForm.h"
 
+#include "WindowPlacement.h"
 #include "DBFieldEdit.h"
 #include "Prompts.h"
 #include "TDataModule2.h"
@@ -9,14 +10,12 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -210,8 +209,7 @@ void TfrmAccountsForm::edWebPageDblClick() {
 void TfrmAccountsForm::showEvent(QShowEvent* event) {
     if (!m_centred) {
         m_centred = true;
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+        centreOnScreen(this);
     }
     QWidget::showEvent(event);
 }

@@ -1,15 +1,14 @@
 #include "TfrmReminders.h"
 
-#include "Prompts.h"
 #include "ReminderSchedule.h"
 #include "TDataModule2.h"
+#include "TableGrid.h"
 #include "TableViewModel.h"
 #include "WindowPlacement.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -51,25 +50,15 @@ TfrmReminders::TfrmReminders(TDataModule2& dm, QWidget* parent) : QWidget(parent
     headingLayout->addWidget(btnCalendar);
     layout->addWidget(heading);
 
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    m_model = new TableViewModel(dm.nxReminders, this);
     QStringList fields;
     for (const char* f : reminderFields)
         fields << QString::fromLatin1(f);
-    m_model->setFields(fields);
-    for (const QString& f : fields)
-        m_model->setTitle(f, f);
-    m_model->setAlignment(QStringLiteral("RmAmount"), Qt::AlignRight | Qt::AlignVCenter);
-    m_model->setEditable(true);
-    DBGrid1->setModel(m_model);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    TableGrid grid(dm.nxReminders, fields, this);
+    DBGrid1 = grid.grid;
+    m_model = grid.model;
     DBGrid1->verticalHeader()->setDefaultSectionSize(22);
     DBGrid1->verticalHeader()->setFixedWidth(20);
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_model->bindSelection(DBGrid1->selectionModel());
-    DBGrid1->installEventFilter(this);
     layout->addWidget(DBGrid1, 1);
 
     connect(btnCalendar, &QPushButton::clicked, this, &TfrmReminders::btnCalendarClick);
@@ -110,36 +99,4 @@ void TfrmReminders::FormActivate() {
 
 void TfrmReminders::btnCalendarClick() {
     TReminderExpander(m_dm).AddToCalendar();
-}
-
-bool TfrmReminders::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != DBGrid1 || event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    TableView* v = m_dm.nxReminders;
-    if (!v->isOpen())
-        return false;
-    switch (key->key()) {
-    case Qt::Key_Insert:
-        v->append();
-        return true;
-    case Qt::Key_Down:
-        if (key->modifiers() != Qt::NoModifier || v->isEditing() || v->currentRow() < v->rowCount() - 1)
-            return false;
-        v->append();
-        return true;
-    case Qt::Key_Delete:
-        if (!(key->modifiers() & Qt::ControlModifier) || v->currentRow() < 0)
-            return false;
-        if (Prompts::instance().okCancel(QStringLiteral("Delete record?")))
-            v->remove();
-        return true;
-    case Qt::Key_Escape:
-        if (!v->isEditing())
-            return false;
-        v->cancel();
-        return true;
-    default:
-        return false;
-    }
 }

@@ -12,9 +12,9 @@ class TableViewModel;
 // Calendar" command that expands them into CalendarReminders. Created once at
 // start-up, shown non-modal and maximised; closing it hides it.
 //
-// Grid keys: Insert (or Down on the last row) adds a reminder, Ctrl+Delete
-// deletes one after "Delete record?", Escape abandons the edit; moving to
-// another row stores the edited one.
+// The grid edits in place with the program's grid editor (Insert or Down on
+// the last row adds a reminder, Ctrl+Delete deletes one after "Delete
+// record?", Esc abandons the edit); moving to another row stores the edited one.
 class TfrmReminders : public QWidget {
     Q_OBJECT
 public:
@@ -35,7 +35,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TDataModule2& m_dm;

@@ -6,6 +6,7 @@
 #include "QtPrompts.h"
 #include "TDataModule2.h"
 #include "TfrmMain.h"
+#include "WindowPlacement.h"
 #include "RegisterEditing.h"
 #include "TfrmAccountsForm.h"
 #include "TfrmCalendarGrid.h"
@@ -15,9 +16,7 @@
 #include "TfrmReminders.h"
 #include "TfrmTransfer.h"
 
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QScreen>
 
 LedgroveShell::LedgroveShell(TDataModule2& dataModule, QObject* parent) : QObject(parent), dm(dataModule) {}
 
@@ -80,10 +79,7 @@ int runLedgrove(int argc, char** argv) {
     }
     LedgroveShell shell(dm);
     shell.createWindows();
-    // Without a window manager (a bare X server) maximising is a no-op: cover
-    // the screen's available area ourselves.
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        shell.frmMain->setGeometry(screen->availableGeometry());
-    shell.frmMain->showMaximized();
+    maximizeOnScreen(shell.frmMain);
+    shell.frmMain->show();
     return app.exec();
 }

@@ -1,4 +1,4 @@
-#include "ReferenceGrid.h"
+#include "TableGrid.h"
 
 #include "DBGridEditor.h"
 #include "LedgroveApplication.h"
@@ -8,7 +8,7 @@
 #include <QHeaderView>
 #include <QTableView>
 
-ReferenceGrid::ReferenceGrid(TableView* view, const QStringList& fields, QWidget* parent) {
+TableGrid::TableGrid(TableView* view, const QStringList& fields, QWidget* parent) {
     grid = new QTableView(parent);
     grid->setObjectName(QStringLiteral("DBGrid1"));
     model = new TableViewModel(view, grid);

@@ -8,10 +8,10 @@ class QWidget;
 class TableView;
 class TableViewModel;
 
-// An editable grid over a reference table: the given fields of the view, each
-// titled with its field name, edited in place with DBGridEditor.
-struct ReferenceGrid {
-    ReferenceGrid(TableView* view, const QStringList& fields, QWidget* parent);
+// An editable grid over a table view: the given fields, each titled with its
+// field name, edited in place with DBGridEditor.
+struct TableGrid {
+    TableGrid(TableView* view, const QStringList& fields, QWidget* parent);
 
     QTableView* grid;
     TableViewModel* model;
