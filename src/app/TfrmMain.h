@@ -33,7 +33,6 @@ public:
     QLabel* StatusBar1Panel = nullptr;
     TableViewModel* accountsModel() const { return m_accountsModel; }
     TableViewModel* registerModel() const { return m_registerModel; }
-    GridColumnSizer* registerSizer() const { return m_registerSizer; }
 
     void FormShow();
     void DBAdvGrid1RowChanging();

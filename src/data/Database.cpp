@@ -241,10 +241,6 @@ void Database::detach(const QString& table) {
     }
 }
 
-void Database::release(const QString& table) {
-    detach(table);
-}
-
 QStringList Database::attachedTables() const {
     return QStringList(m_lru.begin(), m_lru.end());
 }

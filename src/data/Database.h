@@ -75,9 +75,6 @@ public:
     QStringList attachedTables() const; // most recently used first
     int maxAttached() const { return m_maxAttached; }
 
-    // Releases one table's file (detach), e.g. before the file is replaced.
-    void release(const QString& table);
-
 private:
     struct Statement;
     void attachFor(const QStringList& tables);

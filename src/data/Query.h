@@ -28,7 +28,6 @@ public:
     bool eof() const { return m_pos >= rowCount(); }
     void first() { m_pos = 0; }
     void next() { ++m_pos; }
-    int position() const { return m_pos; }
     const SqlResult& result() const { return m_result; }
 
     // Values of the current row by column name (case-insensitive). Money

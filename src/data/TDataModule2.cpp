@@ -216,22 +216,24 @@ QString TDataModule2::nxAccountsCalcFields(int row) const {
     return (nxAccounts->valueAt(row, name).toString() + QStringLiteral("    ") + amount.format()).left(60);
 }
 
+Currency TDataModule2::registerTotal(const QVariant& accNumber) {
+    Query q(m_db, QStringLiteral("qBalance"),
+            QStringLiteral("SELECT SUM(CrTransAmount) AS Total FROM CheckRegister WHERE CrAcct = :Acc"));
+    q.setParam(QStringLiteral("Acc"), accNumber);
+    q.open();
+    return q.isNull(QStringLiteral("Total")) ? Currency() : q.asCurrency(QStringLiteral("Total"));
+}
+
 void TDataModule2::UpdateAccountBalance(int accNumber) {
-    const SqlResult r = m_db.query(QStringLiteral("SELECT SUM(CrTransAmount) AS Total FROM CheckRegister WHERE CrAcct = :Acc"),
-                                   {{QStringLiteral("Acc"), accNumber}});
-    const QVariant total = r.rows.isEmpty() ? QVariant() : r.rows[0][0];
     m_db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = COALESCE(AccBegBal, 0) + :Total WHERE AccNumber = :Acc"),
-              {{QStringLiteral("Total"), total.isNull() ? 0 : total.toLongLong()}, {QStringLiteral("Acc"), accNumber}});
+              {{QStringLiteral("Total"), QVariant::fromValue(registerTotal(accNumber))},
+               {QStringLiteral("Acc"), accNumber}});
 }
 
 void TDataModule2::UpdateAccountBalanceFromSQL() {
     if (!nxAccounts->isOpen() || nxAccounts->currentRow() < 0 || nxAccounts->state() == TableView::State::Insert)
         return;
-    Query q(m_db, QStringLiteral("qBalance"),
-            QStringLiteral("SELECT SUM(CrTransAmount) AS Total FROM CheckRegister WHERE CrAcct = :Acc"));
-    q.setParam(QStringLiteral("Acc"), nxAccounts->value(QStringLiteral("AccNumber")));
-    q.open();
-    const Currency total = q.isNull(QStringLiteral("Total")) ? Currency() : q.asCurrency(QStringLiteral("Total"));
+    const Currency total = registerTotal(nxAccounts->value(QStringLiteral("AccNumber")));
     nxAccounts->edit();
     nxAccounts->setValue(QStringLiteral("AccBalance"),
                          QVariant::fromValue(nxAccounts->asCurrency(QStringLiteral("AccBegBal")) + total));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Currency.h"
 #include "Database.h"
 #include "LedgroveError.h"
 #include "Query.h"
@@ -119,6 +120,8 @@ signals:
 private:
     TableView* addView(const QString& table, const QString& name);
     DataSource* addSource(const QString& name, TableView* view);
+    // AccBalance less AccBegBal: the sum of the account's register amounts.
+    Currency registerTotal(const QVariant& accNumber);
     void nxCkRegAfterPost();
     void nxCkRegAfterDelete();
 
