@@ -1,7 +1,5 @@
 #include "DBGridEditor.h"
 
-#include "Currency.h"
-#include "Dates.h"
 #include "LedgroveApplication.h"
 #include "LedgroveError.h"
 #include "Prompts.h"
@@ -216,35 +214,10 @@ QString DBGridEditor::problem(const QString& field, const QString& text) const {
     const int f = m_view->fieldIndex(field);
     if (f < 0 || m_view->isLookup(f) || m_view->isCalculated(f))
         return {};
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    switch (m_view->fieldType(f)) {
-    case ColumnType::Date:
-        if (!Dates::parse(trimmed).isValid())
-            return QStringLiteral("'%1' is not a valid date").arg(text);
-        break;
-    case ColumnType::Currency:
-        if (!Currency::parse(trimmed))
-            return QStringLiteral("'%1' is not a valid floating point value").arg(text);
-        break;
-    case ColumnType::Integer:
-    case ColumnType::SmallInt: {
-        bool ok = false;
-        trimmed.toInt(&ok);
-        if (!ok)
-            return QStringLiteral("'%1' is not a valid integer value").arg(text);
-        break;
-    }
-    case ColumnType::Float: {
-        bool ok = false;
-        QLocale().toDouble(trimmed, &ok);
-        if (!ok)
-            return QStringLiteral("'%1' is not a valid floating point value").arg(text);
-        break;
-    }
-    default:
-        break;
+    try {
+        m_view->parseText(field, text);
+    } catch (const LedgroveError& e) {
+        return e.message();
     }
     return {};
 }

@@ -619,27 +619,50 @@ void TableView::setValue(const QString& field, const QVariant& value) {
     emit fieldChanged(m_table.columns[size_t(f)].name);
 }
 
-void TableView::setText(const QString& field, const QString& text) {
+QVariant TableView::parseText(const QString& field, const QString& text) const {
     const int f = requireField(field);
-    if (f < int(m_table.columns.size())) {
-        const ColumnType t = m_table.columns[size_t(f)].type;
-        const QString trimmed = text.trimmed();
-        if (t == ColumnType::Date && !trimmed.isEmpty()) {
-            const QDate d = Dates::parse(trimmed);
-            if (!d.isValid())
-                throw LedgroveError(QStringLiteral("'%1' is not a valid date").arg(text));
-            setValue(field, d);
-            return;
-        }
-        if (t == ColumnType::Currency && !trimmed.isEmpty()) {
-            const auto c = Currency::parse(trimmed);
-            if (!c)
-                throw LedgroveError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-            setValue(field, QVariant::fromValue(*c));
-            return;
-        }
+    if (f >= int(m_table.columns.size()))
+        return text; // a looked-up column takes its description as typed
+    const QString trimmed = text.trimmed();
+    const ColumnType type = m_table.columns[size_t(f)].type;
+    if (trimmed.isEmpty() && type != ColumnType::Text && type != ColumnType::Memo)
+        return {};
+    switch (type) {
+    case ColumnType::Date: {
+        const QDate d = Dates::parse(trimmed);
+        if (!d.isValid())
+            throw LedgroveError(QStringLiteral("'%1' is not a valid date").arg(text));
+        return d;
     }
-    setValue(field, text);
+    case ColumnType::Currency: {
+        const auto c = Currency::parse(trimmed);
+        if (!c)
+            throw LedgroveError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        return QVariant::fromValue(*c);
+    }
+    case ColumnType::AutoInc:
+    case ColumnType::Integer:
+    case ColumnType::SmallInt: {
+        bool ok = false;
+        const int n = trimmed.toInt(&ok);
+        if (!ok)
+            throw LedgroveError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        return n;
+    }
+    case ColumnType::Float: {
+        bool ok = false;
+        const double d = QLocale().toDouble(trimmed, &ok);
+        if (!ok)
+            throw LedgroveError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        return d;
+    }
+    default:
+        return text;
+    }
+}
+
+void TableView::setText(const QString& field, const QString& text) {
+    setValue(field, parseText(field, text));
 }
 
 // --- States ---

@@ -100,6 +100,9 @@ public:
     // Assigns text typed by the user; unreadable dates and numbers are refused
     // with "'%s' is not a valid date" (or the number equivalent).
     void setText(const QString& field, const QString& text);
+    // The value `text` stands for in `field`, read as the user types it; an
+    // empty text is null. Throws the conversion message for unreadable text.
+    QVariant parseText(const QString& field, const QString& text) const;
     void clearValue(const QString& field) { setValue(field, QVariant()); }
 
     // --- States ---
