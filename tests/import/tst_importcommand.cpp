@@ -53,6 +53,15 @@ struct Window {
     ImportCommand command;
 };
 
+// The CSV road up to the file dialog: "No" to the format question, the
+// identifier warning, and the fixture chosen in the open dialog.
+void expectCSVFileChosen(ScriptedPrompts& p, const QString& fixtureName) {
+    using K = ScriptedPrompts::Kind;
+    p.expect(K::YesNoCancel, ImportCommand::formatQuestion(), QVariant::fromValue(Prompts::Answer::No));
+    p.expect(K::Warning, CSVWarningText());
+    p.expect(K::OpenFile, QStringLiteral("Select CSV File"), fixture(QStringLiteral("csv"), fixtureName));
+}
+
 } // namespace
 
 class TestImportCommand : public QObject {
@@ -132,10 +141,7 @@ private slots:
         books.select(acc);
         Window w(books);
         auto& p = books.prompts();
-        p.expect(K::YesNoCancel, ImportCommand::formatQuestion(), QVariant::fromValue(Prompts::Answer::No));
-        p.expect(K::Warning, CSVWarningText());
-        p.expect(K::OpenFile, QStringLiteral("Select CSV File"),
-                 fixture(QStringLiteral("csv"), QStringLiteral("date_description_amount.csv")));
+        expectCSVFileChosen(p, QStringLiteral("date_description_amount.csv"));
         p.expect(K::Information, QStringLiteral("Import complete."));
         QStringList listed;
         whenMappingShows([&listed](TfrmCSVMapping* m) {
@@ -161,10 +167,7 @@ private slots:
         QCOMPARE(stored.CategoryCol, QString());
 
         // Next time the window proposes the stored mapping.
-        p.expect(K::YesNoCancel, ImportCommand::formatQuestion(), QVariant::fromValue(Prompts::Answer::No));
-        p.expect(K::Warning, CSVWarningText());
-        p.expect(K::OpenFile, QStringLiteral("Select CSV File"),
-                 fixture(QStringLiteral("csv"), QStringLiteral("date_description_amount.csv")));
+        expectCSVFileChosen(p, QStringLiteral("date_description_amount.csv"));
         p.expect(K::Information, QStringLiteral("Import complete."));
         QString proposed;
         whenMappingShows([&proposed](TfrmCSVMapping* m) {
@@ -184,10 +187,7 @@ private slots:
         books.select(acc);
         Window w(books);
         auto& p = books.prompts();
-        p.expect(K::YesNoCancel, ImportCommand::formatQuestion(), QVariant::fromValue(Prompts::Answer::No));
-        p.expect(K::Warning, CSVWarningText());
-        p.expect(K::OpenFile, QStringLiteral("Select CSV File"),
-                 fixture(QStringLiteral("csv"), QStringLiteral("date_description_amount.csv")));
+        expectCSVFileChosen(p, QStringLiteral("date_description_amount.csv"));
         p.expect(K::Error, QStringLiteral("Date column is not mapped."));
         whenMappingShows([](TfrmCSVMapping* m) {
             choose(m->cbAmount, QStringLiteral("Amount"));
