@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+class Progress;
+class TDataModule2;
+
+// The target amount of a search text: blanks trimmed, every "$" and every
+// group separator of the locale removed, "(" read as "-" and ")" dropped,
+// then read in the locale's number format; 0 when that fails.
+double ParseSearchAmount(const QString& text, const QLocale& locale = QLocale());
+
+// A search text prepared once for a scan of the register.
+class SearchCriteria {
+public:
+    // Leading and trailing blanks and control characters are removed from `text`.
+    explicit SearchCriteria(const QString& text, const QLocale& locale = QLocale());
+
+    bool isBlank() const { return m_text.isEmpty(); }
+    const QString& text() const { return m_text; }
+    // The text, once every "$" is removed, is a number of the locale's format
+    // (no group separators): the search also compares amounts.
+    bool isAmountSearch() const { return m_isAmount; }
+    double targetAmount() const { return m_target; }
+    // The storage form (YYYY-MM-DD) of the date that the whole text writes in
+    // the short date format, or empty.
+    const QString& isoDate() const { return m_isoDate; }
+
+    // One register row: `isoDate` as stored, `amountRaw` in ten-thousandths.
+    // Text: payee or major category contains the text (case ignored), or the
+    // text is the row's date. Amount: |abs(row) - abs(target)| < 0.001.
+    bool matches(const QString& payee, const QString& major, const QString& isoDate, qint64 amountRaw) const;
+
+private:
+    QString m_text;
+    bool m_isAmount = false;
+    double m_target = 0;
+    QString m_isoDate;
+};
+
+// Empties SearchResults, then scans every row of CheckRegister (all
+// accounts, in stored order, streamed) and stores each match with its
+// account's name (empty when the account no longer exists). The search text
+// is only ever compared as text, never put into SQL. A blank text finds
+// nothing. When `progress` asks to stop, the matches found so far are kept.
+// Re-opens the data module's nxSearchResults view on the new rows. Returns
+// the number of rows stored. Throws LedgroveError on an engine error (rows
+// stored before it stay).
+int SearchAllTransactions(TDataModule2& dm, const QString& text, Progress& progress, const QLocale& locale = QLocale());
