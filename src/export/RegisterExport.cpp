@@ -1,6 +1,5 @@
 #include "RegisterExport.h"
 
-#include "Dates.h"
 #include "LedgroveError.h"
 #include "TDataModule2.h"
 
@@ -41,10 +40,9 @@ struct CloseOnExit {
 } // namespace
 
 QString QuoteCSVField(const QString& text) {
-    static const QString special = QStringLiteral(",\"\n\r");
     bool quote = false;
     for (QChar c : text)
-        if (special.contains(c)) {
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
             quote = true;
             break;
         }
@@ -57,13 +55,23 @@ QString QuoteCSVField(const QString& text) {
 
 QString FormatAmount2(Currency amount, const QLocale& locale) {
     const qint64 raw = amount.raw();
-    const qint64 magnitude = raw < 0 ? -raw : raw;
-    const qint64 cents = (magnitude + 50) / 100; // half away from zero
-    QString text = QString::number(cents / 100) + locale.decimalPoint() +
-                   QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
+    quint64 cents = (quint64(raw < 0 ? -raw : raw) + 50) / 100; // half away from zero
+    // Built from the right: two decimals, the separator, the whole units.
+    QChar buffer[32];
+    int pos = 32;
+    buffer[--pos] = QLatin1Char(char('0' + cents % 10));
+    buffer[--pos] = QLatin1Char(char('0' + cents / 10 % 10));
+    const QString point = locale.decimalPoint();
+    for (qsizetype i = point.size(); i > 0; --i)
+        buffer[--pos] = point.at(i - 1);
+    quint64 units = cents / 100;
+    do {
+        buffer[--pos] = QLatin1Char(char('0' + units % 10));
+        units /= 10;
+    } while (units && pos > 1);
     if (raw < 0 && cents != 0)
-        text.prepend(QLatin1Char('-'));
-    return text;
+        buffer[--pos] = QLatin1Char('-');
+    return QString(buffer + pos, 32 - pos);
 }
 
 QString ExportAmountField(Currency amount, const QLocale& locale) {
@@ -81,32 +89,49 @@ QByteArray BuildCheckRegisterCSV(TDataModule2& dm, qint64 account, const QDate& 
     CloseOnExit closer{q};
     q.open();
 
+    const SqlResult& result = q.result();
+    const int date = result.columnIndex(QStringLiteral("CrDate"));
+    const int number = result.columnIndex(QStringLiteral("CrNumber"));
+    const int payee = result.columnIndex(QStringLiteral("CrPayee"));
+    const int major = result.columnIndex(QStringLiteral("CategoryMajor"));
+    const int minor = result.columnIndex(QStringLiteral("CategoryMinor"));
+    const int memo = result.columnIndex(QStringLiteral("CrMemo"));
+    const int debit = result.columnIndex(QStringLiteral("CrAmountDebit"));
+    const int credit = result.columnIndex(QStringLiteral("CrAmountCredit"));
+    const int amount = result.columnIndex(QStringLiteral("CrTransAmount"));
+    auto money = [&locale](const QVariant& v) {
+        const Currency c = v.metaType().id() == QMetaType::Double ? Currency::fromRaw(qRound64(v.toDouble()))
+                                                                  : Currency::fromRaw(v.toLongLong());
+        return ExportAmountField(c, locale);
+    };
+
     const QString crlf = QStringLiteral("\r\n");
     const QLatin1Char comma(',');
     QString text;
-    text.reserve(64 + q.rowCount() * 80);
+    text.reserve(64 + result.rows.size() * 80);
     text += QChar(0xFEFF);
     text += QLatin1String(ExportHeading) + crlf;
-    for (q.first(); !q.eof(); q.next()) {
-        QString category = q.asString(QStringLiteral("CategoryMajor"));
-        const QString minor = q.asString(QStringLiteral("CategoryMinor"));
-        if (!minor.isEmpty())
-            category += QStringLiteral(": ") + minor;
-        text += q.asDate(QStringLiteral("CrDate")).toString(QStringLiteral("yyyy-MM-dd"));
+    for (const SqlRow& row : result.rows) {
+        QString category = row.at(major).toString();
+        const QString minorText = row.at(minor).toString();
+        if (!minorText.isEmpty())
+            category += QStringLiteral(": ") + minorText;
+        // Dates are stored as YYYY-MM-DD, the form of the file.
+        text += row.at(date).toString().left(10);
         text += comma;
-        text += QuoteCSVField(q.asString(QStringLiteral("CrNumber")));
+        text += QuoteCSVField(row.at(number).toString());
         text += comma;
-        text += QuoteCSVField(q.asString(QStringLiteral("CrPayee")));
+        text += QuoteCSVField(row.at(payee).toString());
         text += comma;
         text += QuoteCSVField(category.trimmed());
         text += comma;
-        text += QuoteCSVField(q.asString(QStringLiteral("CrMemo")));
+        text += QuoteCSVField(row.at(memo).toString());
         text += comma;
-        text += ExportAmountField(q.asCurrency(QStringLiteral("CrAmountDebit")), locale);
+        text += money(row.at(debit));
         text += comma;
-        text += ExportAmountField(q.asCurrency(QStringLiteral("CrAmountCredit")), locale);
+        text += money(row.at(credit));
         text += comma;
-        text += ExportAmountField(q.asCurrency(QStringLiteral("CrTransAmount")), locale);
+        text += money(row.at(amount));
         text += crlf;
     }
     return text.toUtf8();

@@ -6,8 +6,8 @@
 #include <QColor>
 #include <QFont>
 
-InquiryGridModel::InquiryGridModel(InquiryResults& results, QObject* parent)
-    : QAbstractTableModel(parent), m_results(results) {
+InquiryGridModel::InquiryGridModel(InquiryResults& results, Part part, QObject* parent)
+    : QAbstractTableModel(parent), m_results(results), m_part(part) {
     m_footer = inquiryFooter(m_results.rows());
     connect(&m_results, &InquiryResults::loaded, this, &InquiryGridModel::reload);
 }
@@ -43,7 +43,9 @@ void InquiryGridModel::clearAlignments() {
 }
 
 int InquiryGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : dataRowCount() + 1;
+    if (parent.isValid())
+        return 0;
+    return isFooter() ? 1 : dataRowCount();
 }
 
 int InquiryGridModel::columnCount(const QModelIndex& parent) const {
@@ -55,7 +57,7 @@ QVariant InquiryGridModel::data(const QModelIndex& index, int role) const {
         return {};
     const int row = index.row();
     const int column = index.column();
-    const bool footer = isFooter(row);
+    const bool footer = isFooter();
     switch (role) {
     case Qt::DisplayRole:
         if (column == 0)
@@ -99,7 +101,7 @@ QVariant InquiryGridModel::headerData(int section, Qt::Orientation orientation, 
 Qt::ItemFlags InquiryGridModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    if (isFooter(index.row()) || index.column() == 0)
+    if (isFooter() || index.column() == 0)
         return Qt::ItemIsEnabled;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }

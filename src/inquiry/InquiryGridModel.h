@@ -7,16 +7,18 @@ class InquiryResults;
 
 // The inquiry grid over the shared inquiry rows: a narrow fixed first column
 // without data, then the result columns in result order headed by their
-// names; the last row is the footer with the sums of the amount and count
-// columns. Data rows on even grid rows (the header being row 0) are tinted.
-// Re-reads everything when the rows are loaded again, from any window.
+// names. Data rows on even grid rows (the header being row 0) are tinted.
+// The Footer part is the one row of sums of the amount and count columns,
+// with the same columns, shown fixed below the rows. Both re-read everything
+// when the rows are loaded again, from any window.
 class InquiryGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit InquiryGridModel(InquiryResults& results, QObject* parent = nullptr);
+    enum class Part { Rows, Footer };
+    explicit InquiryGridModel(InquiryResults& results, Part part = Part::Rows, QObject* parent = nullptr);
 
     int dataRowCount() const;
-    bool isFooter(int row) const { return row == dataRowCount(); }
+    bool isFooter() const { return m_part == Part::Footer; }
     // The text of a result column in a data row; empty when out of range.
     QString text(int row, const QString& column) const;
     void setAlignment(int column, Qt::Alignment alignment);
@@ -32,6 +34,7 @@ private:
     void reload();
 
     InquiryResults& m_results;
+    Part m_part;
     QStringList m_footer;
     QHash<int, Qt::Alignment> m_alignment;
 };

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -33,7 +34,7 @@ TfrmTransactionQuery::TfrmTransactionQuery(TDataModule2& dm, QWidget* parent) : 
     // FormCreate: the grid's look.
     DBAdvGrid1 = new QTableView(this);
     DBAdvGrid1->setObjectName(QStringLiteral("DBAdvGrid1"));
-    m_model = new InquiryGridModel(InquiryResults::of(dm), this);
+    m_model = new InquiryGridModel(InquiryResults::of(dm), InquiryGridModel::Part::Rows, this);
     DBAdvGrid1->setModel(m_model);
     DBAdvGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBAdvGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -59,6 +60,31 @@ TfrmTransactionQuery::TfrmTransactionQuery(TDataModule2& dm, QWidget* parent) : 
                                              "selection-color: black; }"));
     DBAdvGrid1->viewport()->installEventFilter(this);
     layout->addWidget(DBAdvGrid1, 1);
+
+    // The footer stays below the rows however they scroll, its columns
+    // following the grid's widths and horizontal scrolling.
+    grdFooter = new QTableView(this);
+    grdFooter->setObjectName(QStringLiteral("grdFooter"));
+    m_footerModel = new InquiryGridModel(InquiryResults::of(dm), InquiryGridModel::Part::Footer, this);
+    grdFooter->setModel(m_footerModel);
+    grdFooter->horizontalHeader()->hide();
+    grdFooter->verticalHeader()->hide();
+    grdFooter->verticalHeader()->setDefaultSectionSize(22);
+    grdFooter->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grdFooter->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grdFooter->setSelectionMode(QAbstractItemView::NoSelection);
+    grdFooter->setFocusPolicy(Qt::NoFocus);
+    grdFooter->setFixedHeight(22 + 2 * grdFooter->frameWidth());
+    layout->addWidget(grdFooter);
+    auto followWidths = [this] {
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            grdFooter->setColumnWidth(c, DBAdvGrid1->columnWidth(c));
+    };
+    connect(header, &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { grdFooter->setColumnWidth(column, width); });
+    connect(m_footerModel, &QAbstractItemModel::modelReset, this, followWidths);
+    connect(DBAdvGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, grdFooter->horizontalScrollBar(),
+            &QScrollBar::setValue);
 }
 
 void TfrmTransactionQuery::setWidths(std::initializer_list<int> widths, int firstColumn) {

@@ -33,9 +33,11 @@ public:
     void DBAdvGrid1DblClick();
 
     InquiryGridModel* model() const { return m_model; }
+    InquiryGridModel* footerModel() const { return m_footerModel; }
 
     QPushButton* Button1;
     QTableView* DBAdvGrid1;
+    QTableView* grdFooter; // the fixed footer row of DBAdvGrid1
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -48,5 +50,6 @@ private:
 
     TDataModule2& m_dm;
     InquiryGridModel* m_model;
+    InquiryGridModel* m_footerModel;
     bool m_shown = false;
 };

@@ -4,7 +4,6 @@
 #include "Progress.h"
 #include "TDataModule2.h"
 
-#include <QHash>
 #include <QVector>
 #include <cmath>
 
@@ -25,51 +24,27 @@ QLocale strictNumbers(QLocale locale) {
     return locale;
 }
 
-struct Match {
-    QVariant hash;
-    QVariant account;
-    QVariant date;
-    QVariant payee;
-    QVariant amount;
-    QVariant major;
-};
-
-// Rows per INSERT statement when the matches are stored.
-constexpr int InsertChunk = 400;
-
-void storeMatches(Database& db, const QVector<Match>& matches, const QHash<qint64, QString>& names) {
-    for (qsizetype from = 0; from < matches.size(); from += InsertChunk) {
-        const qsizetype to = std::min<qsizetype>(matches.size(), from + InsertChunk);
-        QString sql =
-            QStringLiteral("BEGIN;\nINSERT INTO SearchResults "
-                           "(Hash, CrAcct, AcctName, CrDate, CrPayee, CrTransAmount, CrChartMajorID) VALUES ");
-        SqlParams params;
-        params.reserve(int(to - from) * 7);
-        for (qsizetype i = from; i < to; ++i) {
-            const Match& m = matches.at(i);
-            const QString n = QString::number(i - from);
-            if (i > from)
-                sql += QLatin1Char(',');
-            sql += QStringLiteral("(:h%1,:a%1,:n%1,:d%1,:p%1,:t%1,:m%1)").arg(n);
-            params.insert(QStringLiteral("h") + n, m.hash);
-            params.insert(QStringLiteral("a") + n, m.account);
-            params.insert(QStringLiteral("n") + n, names.value(m.account.toLongLong()));
-            params.insert(QStringLiteral("d") + n, m.date);
-            params.insert(QStringLiteral("p") + n, m.payee);
-            params.insert(QStringLiteral("t") + n, m.amount);
-            params.insert(QStringLiteral("m") + n, m.major);
-        }
-        sql += QStringLiteral(";\nCOMMIT;");
-        try {
-            db.exec(sql, params);
-        } catch (...) {
-            try {
-                db.exec(QStringLiteral("ROLLBACK"));
-            } catch (...) {
-            }
-            throw;
-        }
+// Copies the matched register rows (by rowid, in stored order) into
+// SearchResults with their account names, in one statement: the ids travel
+// as one bound JSON array, never as SQL text.
+void storeMatches(Database& db, const QVector<qint64>& rowids) {
+    if (rowids.isEmpty())
+        return;
+    QByteArray ids;
+    ids.reserve(rowids.size() * 8 + 2);
+    ids += '[';
+    for (qsizetype i = 0; i < rowids.size(); ++i) {
+        if (i)
+            ids += ',';
+        ids += QByteArray::number(rowids.at(i));
     }
+    ids += ']';
+    db.exec(QStringLiteral("INSERT INTO SearchResults (Hash, CrAcct, AcctName, CrDate, CrPayee, CrTransAmount, "
+                           "CrChartMajorID) SELECT r.CrHash, r.CrAcct, COALESCE(a.AccName, ''), r.CrDate, r.CrPayee, "
+                           "r.CrTransAmount, r.CrChartMajorID FROM CheckRegister r LEFT JOIN Accounts a ON "
+                           "a.AccNumber = r.CrAcct WHERE r.rowid IN (SELECT value FROM json_each(:Ids)) "
+                           "ORDER BY r.rowid"),
+            {{QStringLiteral("Ids"), QString::fromLatin1(ids)}});
 }
 
 } // namespace
@@ -138,27 +113,20 @@ int SearchAllTransactions(TDataModule2& dm, const QString& text, Progress& progr
     if (criteria.isBlank())
         return 0;
 
-    QHash<qint64, QString> names;
-    db.forEach(QStringLiteral("SELECT AccNumber, AccName FROM Accounts"), {},
-               [&names](const QStringList&, const SqlRow& r) {
-                   names.insert(r.at(0).toLongLong(), r.at(1).toString());
-                   return true;
-               });
-
     const qint64 total =
         db.query(QStringLiteral("SELECT COUNT(*) FROM CheckRegister")).rows.value(0).value(0).toLongLong();
     progress.start(QStringLiteral("Searching transactions..."), total);
-    QVector<Match> matches;
+    QVector<qint64> matches;
     qint64 done = 0;
     db.forEach(
-        QStringLiteral("SELECT CrHash, CrAcct, CrDate, CrPayee, CrTransAmount, CrChartMajorID "
+        QStringLiteral("SELECT rowid, CrPayee, CrChartMajorID, CrDate, CrTransAmount "
                        "FROM CheckRegister ORDER BY rowid"),
         {}, [&](const QStringList&, const SqlRow& r) {
-            if (criteria.matches(r.at(3).toString(), r.at(5).toString(), r.at(2).toString(), r.at(4).toLongLong()))
-                matches.push_back({r.at(0), r.at(1), r.at(2), r.at(3), r.at(4), r.at(5)});
+            if (criteria.matches(r.at(1).toString(), r.at(2).toString(), r.at(3).toString(), r.at(4).toLongLong()))
+                matches.push_back(r.at(0).toLongLong());
             return (++done & 0x3fff) != 0 || progress.update(done, total);
         });
     progress.end();
-    storeMatches(db, matches, names);
+    storeMatches(db, matches);
     return int(matches.size());
 }

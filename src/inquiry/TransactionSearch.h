@@ -44,7 +44,8 @@ private:
 // account's name (empty when the account no longer exists). The search text
 // is only ever compared as text, never put into SQL. A blank text finds
 // nothing. When `progress` asks to stop, the matches found so far are kept.
+// The matches are stored together in one statement once the scan ends.
 // Re-opens the data module's nxSearchResults view on the new rows. Returns
-// the number of rows stored. Throws LedgroveError on an engine error (rows
-// stored before it stay).
+// the number of rows stored. Throws LedgroveError on an engine error (the
+// results are then empty).
 int SearchAllTransactions(TDataModule2& dm, const QString& text, Progress& progress, const QLocale& locale = QLocale());

@@ -79,23 +79,28 @@ void TestInquiryWindows::payeeInquiryDrillsDownOnce() {
     QCOMPARE(w->Mode, qmPayeeSummary);
     QCOMPARE(w->SumStartDate, b.start);
     QCOMPARE(widths(w->DBAdvGrid1), (QList<int>{30, 300, 120, 100}));
-    // Three payee lines and the footer with the sums of the numbers.
-    QCOMPARE(columnTexts(w->model(), 1), (QStringList{"", "Grocer", "Landlord", ""}));
-    QCOMPARE(columnTexts(w->model(), 2), (QStringList{"60.00", "-17.25", "-700.00", "-657.25"}));
-    QCOMPARE(columnTexts(w->model(), 3), (QStringList{"2", "3", "1", "6"}));
-    QVERIFY(w->model()->isFooter(3));
+    // Three payee lines, and the footer with the sums of the numbers below them.
+    QAbstractItemModelTester footerTester(w->footerModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(columnTexts(w->model(), 1), (QStringList{"", "Grocer", "Landlord"}));
+    QCOMPARE(columnTexts(w->model(), 2), (QStringList{"60.00", "-17.25", "-700.00"}));
+    QCOMPARE(columnTexts(w->model(), 3), (QStringList{"2", "3", "1"}));
+    QCOMPARE(columnTexts(w->footerModel(), 2), QStringList{"-657.25"});
+    QCOMPARE(columnTexts(w->footerModel(), 3), QStringList{"6"});
+    QCOMPARE(widths(w->grdFooter), widths(w->DBAdvGrid1));
+    QVERIFY(w->grdFooter->geometry().top() >= w->DBAdvGrid1->geometry().bottom());
     // The second data row stands on grid row 2: tinted.
     QCOMPARE(w->model()->index(1, 1).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(239, 243, 247));
     QVERIFY(!w->model()->index(0, 1).data(Qt::BackgroundRole).isValid());
 
     doubleClickRow(w, 1); // Grocer
     QCOMPARE(w->Mode, qmPayeeDetail);
-    QCOMPARE(columnTexts(w->model(), 2), (QStringList{"Grocer", "Grocer", "Grocer", ""}));
-    QCOMPARE(columnTexts(w->model(), 5).last(), QStringLiteral("-17.25"));
+    QCOMPARE(columnTexts(w->model(), 2), (QStringList{"Grocer", "Grocer", "Grocer"}));
+    QCOMPARE(columnTexts(w->footerModel(), 5), QStringList{"-17.25"});
+    QCOMPARE(widths(w->grdFooter), widths(w->DBAdvGrid1));
     // No way further down: a double-click in a detail changes nothing.
     doubleClickRow(w, 0);
     QCOMPARE(w->Mode, qmPayeeDetail);
-    QCOMPARE(w->model()->rowCount(), 4);
+    QCOMPARE(w->model()->rowCount(), 3);
 
     QTest::mouseClick(w->Button1, Qt::LeftButton);
     QTRY_COMPARE(inquiryWindows(&owner).size(), 0); // freed on close
@@ -110,11 +115,12 @@ void TestInquiryWindows::categoryInquiryWidthsAndDrillDown() {
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QCOMPARE(w->Mode, qmCategorySummary);
     QCOMPARE(widths(w->DBAdvGrid1), (QList<int>{30, 300, 120, 100, 100}));
-    QCOMPARE(columnTexts(w->model(), 4), (QStringList{"1", "2", "1", "1", "1", "6"}));
+    QCOMPARE(columnTexts(w->model(), 4), (QStringList{"1", "2", "1", "1", "1"}));
+    QCOMPARE(columnTexts(w->footerModel(), 4), QStringList{"6"});
 
     doubleClickRow(w, 1); // FD / GR: two rows, but the detail lists every FD row
     QCOMPARE(w->Mode, qmCategoryDetail);
-    QCOMPARE(columnTexts(w->model(), 4), (QStringList{"GR", "GR", "RS", ""}));
+    QCOMPARE(columnTexts(w->model(), 4), (QStringList{"GR", "GR", "RS"}));
     QCOMPARE(widths(w->DBAdvGrid1), (QList<int>{30, 90, 200, 100, 100, 120}));
     QCOMPARE(w->model()->index(0, 5).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
              Qt::AlignRight);
@@ -133,12 +139,12 @@ void TestInquiryWindows::windowsShareTheLastLoad() {
     QCOMPARE(inquiryWindows(&owner).size(), 2);
     // The first window now shows the category totals as well.
     QCOMPARE(first->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("CrChartMajorID"));
-    QCOMPARE(first->model()->rowCount(), 6);
+    QCOMPARE(first->model()->rowCount(), 5);
     // An empty period in a third: every window is empty, the footer stays.
     answerDateRange(b.end, b.start);
     Bypayee1Click(&owner, b.dm());
-    QCOMPARE(first->model()->rowCount(), 1);
-    QCOMPARE(first->model()->dataRowCount(), 0);
+    QCOMPARE(first->model()->rowCount(), 0);
+    QCOMPARE(columnTexts(first->footerModel(), 2), QStringList{"0.00"});
     // Double-clicking an empty summary runs the detail of the empty payee.
     TfrmTransactionQuery* third = nullptr;
     for (auto* w : inquiryWindows(&owner))
@@ -148,7 +154,7 @@ void TestInquiryWindows::windowsShareTheLastLoad() {
     QVERIFY(QTest::qWaitForWindowExposed(third));
     QTest::mouseDClick(third->DBAdvGrid1->viewport(), Qt::LeftButton, {}, QPoint(5, 200));
     QCOMPARE(third->Mode, qmPayeeDetail);
-    QCOMPARE(first->model()->dataRowCount(), 0);
+    QCOMPARE(first->model()->rowCount(), 0);
     qDeleteAll(inquiryWindows(&owner));
 }
 
