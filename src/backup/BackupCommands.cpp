@@ -16,10 +16,13 @@ void BackupCommands::mnuBackupClick() {
     if (destination.isEmpty())
         return;
     DataFolderAccess access = dataModuleAccess(m_dm);
+    // The progress window goes before any message box appears.
     BackupProgressDialog progress(m_parent);
-    const BackupOutcome outcome = runBackup(access, destination, progress, [](const QString& details) {
+    const BackupOutcome outcome = runBackup(access, destination, progress, [&progress](const QString& details) {
+        progress.dismiss();
         Prompts::instance().error(backupReopenFailedText(details));
     });
+    progress.dismiss();
     Prompts::instance().information(backupSucceededText(outcome.archivePath));
 }
 
@@ -36,9 +39,11 @@ void BackupCommands::mnuRestoreClick() {
     }
     DataFolderAccess access = dataModuleAccess(m_dm);
     BackupProgressDialog progress(m_parent);
-    const RestoreOutcome outcome = runRestore(access, zipFile, progress, [](const QString& details) {
+    const RestoreOutcome outcome = runRestore(access, zipFile, progress, [&progress](const QString& details) {
+        progress.dismiss();
         Prompts::instance().error(restoreReopenFailedText(details));
     });
+    progress.dismiss();
     if (outcome.restored)
         Prompts::instance().information(restoreSucceededText(outcome.safetyArchive));
     else

@@ -42,3 +42,7 @@ void BackupProgressDialog::end() {
     if (m_dialog)
         m_dialog->setValue(1000);
 }
+
+void BackupProgressDialog::dismiss() {
+    delete m_dialog;
+}

@@ -19,6 +19,8 @@ public:
     void start(const QString& label, qint64 total) override;
     bool update(qint64 done, qint64 total) override;
     void end() override;
+    // Takes the window away (before a message box); later updates show nothing.
+    void dismiss();
 
 private:
     QWidget* m_parent;

@@ -1,20 +1,23 @@
 #include "LedgroveShell.h"
 
+#include "BackupCommands.h"
+#include "HelpCommands.h"
 #include "ImportCommand.h"
 #include "LedgroveApplication.h"
 #include "Prompts.h"
 #include "QtPrompts.h"
-#include "TDataModule2.h"
-#include "TfrmMain.h"
-#include "WindowPlacement.h"
 #include "RegisterEditing.h"
+#include "TDataModule2.h"
+#include "TfrmAbout.h"
 #include "TfrmAccountsForm.h"
 #include "TfrmCalendarGrid.h"
+#include "TfrmMain.h"
 #include "TfrmMajorBudgetCodes.h"
 #include "TfrmMinorBudgetCodes.h"
 #include "TfrmNameLookUp.h"
 #include "TfrmReminders.h"
 #include "TfrmTransfer.h"
+#include "WindowPlacement.h"
 
 #include <QPushButton>
 
@@ -32,6 +35,7 @@ void LedgroveShell::createWindows() {
     // search, reminders, bank-name mapping.
     frmCalendarGrid = new TfrmCalendarGrid(dm, frmMain);
     frmAccountsForm = new TfrmAccountsForm(dm, frmMain);
+    frmAbout = new TfrmAbout(frmMain);
     frmTransfer = new TfrmTransfer(dm, frmMain);
     frmReminders = new TfrmReminders(dm, frmMain);
     frmNameLookUp = new TfrmNameLookUp(dm, frmMain);
@@ -62,6 +66,20 @@ void LedgroveShell::wireCommands() {
     auto* importCommand = new ImportCommand(dm, *frmMain, this);
     connect(frmMain->commandButton(QStringLiteral("Import")), &QPushButton::clicked, importCommand,
             &ImportCommand::AdvGlowButton9Click);
+    auto* backupCommands = new BackupCommands(dm, frmMain);
+    connect(frmMain->commandButton(QStringLiteral("Backup Data")), &QPushButton::clicked, backupCommands,
+            &BackupCommands::mnuBackupClick);
+    connect(frmMain->commandButton(QStringLiteral("Restore Data")), &QPushButton::clicked, backupCommands,
+            &BackupCommands::mnuRestoreClick);
+    auto* helpCommands = new HelpCommands(frmAbout, frmMain);
+    connect(frmMain->commandButton(QStringLiteral("User Guide")), &QPushButton::clicked, helpCommands,
+            &HelpCommands::AdvGlowButton13Click);
+    connect(frmMain->commandButton(QStringLiteral("Quick Start Guide")), &QPushButton::clicked, helpCommands,
+            &HelpCommands::AdvGlowButton6Click);
+    connect(frmMain->commandButton(QStringLiteral("License Agreement")), &QPushButton::clicked, helpCommands,
+            &HelpCommands::AdvGlowButton14Click);
+    connect(frmMain->commandButton(QStringLiteral("About")), &QPushButton::clicked, helpCommands,
+            &HelpCommands::AboutLedgrove1Click);
 }
 
 int runLedgrove(int argc, char** argv) {

@@ -3,6 +3,7 @@
 #include <QObject>
 
 class TDataModule2;
+class TfrmAbout;
 class TfrmAccountsForm;
 class TfrmCalendarGrid;
 class TfrmMain;
@@ -30,6 +31,7 @@ public:
     TfrmNameLookUp* frmNameLookUp = nullptr;
     TfrmCalendarGrid* frmCalendarGrid = nullptr;
     TfrmReminders* frmReminders = nullptr;
+    TfrmAbout* frmAbout = nullptr;
 
 private:
     void wireCommands();

@@ -1,7 +1,9 @@
 #include "HelpCommands.h"
+#include "LedgroveShell.h"
 #include "TestBooks.h"
 #include "TfrmAbout.h"
 #include "TfrmLicense.h"
+#include "TfrmMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,6 +52,7 @@ private slots:
     void helpDocuments();
     void licenceWindow();
     void documentsBesideTheProgram();
+    void mainWindowButtons();
 };
 
 void tst_Help::formatVersion_data() {
@@ -184,6 +187,35 @@ void tst_Help::documentsBesideTheProgram() {
         QVERIFY2(f.open(QIODevice::ReadOnly), name);
         QVERIFY2(f.size() > 1000, name);
     }
+}
+
+void tst_Help::mainWindowButtons() {
+    TestBooks books;
+    LedgroveShell shell(books.dm());
+    shell.createWindows();
+    QVERIFY(shell.frmAbout && !shell.frmAbout->isVisible());
+    shell.frmMain->commandButton(QStringLiteral("About"))->click();
+    QVERIFY(shell.frmAbout->isVisible());
+    // The test executable's folder holds no guide.
+    books.prompts()
+        .expect(ScriptedPrompts::Kind::Error, QStringLiteral("Help file not found. Please reinstall Ledgrove."))
+        .expect(ScriptedPrompts::Kind::Error, QStringLiteral("Help file not found. Please reinstall Ledgrove."))
+        .expect(ScriptedPrompts::Kind::PickFolder, QStringLiteral("Select Backup Destination"), QString())
+        .expect(ScriptedPrompts::Kind::OpenFile, QString(), QString());
+    shell.frmMain->commandButton(QStringLiteral("User Guide"))->click();
+    shell.frmMain->commandButton(QStringLiteral("Quick Start Guide"))->click();
+    shell.frmMain->commandButton(QStringLiteral("Backup Data"))->click();
+    shell.frmMain->commandButton(QStringLiteral("Restore Data"))->click();
+    VERIFY_PROMPTS(books.prompts());
+    QString licence;
+    QTimer::singleShot(0, [&licence] {
+        TfrmLicense* window = nullptr;
+        QTRY_VERIFY((window = qobject_cast<TfrmLicense*>(QApplication::activeModalWidget())));
+        licence = window->Memo1->toPlainText();
+        window->accept();
+    });
+    shell.frmMain->commandButton(QStringLiteral("License Agreement"))->click();
+    QCOMPARE(licence, QStringLiteral("License file not found. Please reinstall Ledgrove."));
 }
 
 LEDGROVE_TEST_MAIN(tst_Help)
