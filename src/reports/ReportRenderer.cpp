@@ -1,0 +1,419 @@
+#include "ReportRenderer.h"
+
+#include "Currency.h"
+#include "LedgroveError.h"
+#include "ReportText.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextObjectInterface>
+#include <QTextTable>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Colours of the printed page.
+const QColor ink(0x1a, 0x1a, 0x1a);
+const QColor titleInk(0x1f, 0x3a, 0x5f);
+const QColor mutedInk(0x55, 0x5f, 0x6b);
+const QColor negativeInk(0xb0, 0x1e, 0x1e);
+const QColor headingFill(0xdd, 0xe5, 0xee);
+const QColor stripeFill(0xf3, 0xf6, 0xf9);
+const QColor totalFill(0xe8, 0xed, 0xf2);
+const QColor ruleInk(0x8a, 0x99, 0xa8);
+
+const QString fontFamily = QStringLiteral("DejaVu Sans");
+
+// One bar row of a chart, drawn by ChartRowHandler as an inline object.
+constexpr int ChartRowType = QTextFormat::UserObject + 1;
+enum ChartProperty {
+    ChartLabel = QTextFormat::UserProperty + 1,
+    ChartValues,  // QVariantList of double
+    ChartTexts,   // QVariantList of QString, the values as printed
+    ChartColors,  // QVariantList of QColor
+    ChartMinimum, // the smallest value of the whole chart (at most 0)
+    ChartMaximum, // the largest (at least 0)
+};
+
+// Sizes of a chart row, in points.
+constexpr double barPoints = 9;
+constexpr double barGapPoints = 4;
+constexpr double chartFontPoints = 7.5;
+
+class ChartRowHandler : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    ChartRowHandler(double pointToDevice, QObject* parent) : QObject(parent), m_pt(pointToDevice) {}
+
+    QSizeF intrinsicSize(QTextDocument* doc, int, const QTextFormat& format) override {
+        const int bars = int(format.property(ChartValues).toList().size());
+        const double width = doc->pageSize().width() > 0 ? doc->pageSize().width() : doc->textWidth();
+        return {std::max(0.0, width - 2 * m_pt), (bars * barPoints + barGapPoints) * m_pt};
+    }
+
+    void drawObject(QPainter* p, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override {
+        const QVariantList values = format.property(ChartValues).toList();
+        const QVariantList texts = format.property(ChartTexts).toList();
+        const QVariantList colors = format.property(ChartColors).toList();
+        const double lo = format.property(ChartMinimum).toDouble();
+        const double hi = format.property(ChartMaximum).toDouble();
+
+        p->save();
+        QFont font(fontFamily);
+        font.setPointSizeF(chartFontPoints);
+        p->setFont(font);
+        const double labelWidth = rect.width() * 0.30;
+        const double valueWidth = 70 * m_pt;
+        const double plotLeft = rect.left() + labelWidth + 6 * m_pt;
+        const double plotWidth = std::max(1.0, rect.right() - valueWidth - 6 * m_pt - plotLeft);
+        auto xOf = [&](double v) { return plotLeft + (hi > lo ? (v - lo) / (hi - lo) : 0) * plotWidth; };
+        const double zero = xOf(0);
+        const double top = rect.top() + barGapPoints * m_pt / 2;
+
+        p->setPen(ink);
+        const QRectF labelRect(rect.left(), top, labelWidth, values.size() * barPoints * m_pt);
+        p->drawText(
+            labelRect, Qt::AlignRight | Qt::AlignVCenter,
+            p->fontMetrics().elidedText(format.property(ChartLabel).toString(), Qt::ElideRight, int(labelWidth)));
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const double v = values[i].toDouble();
+            const QColor color = colors.value(i).value<QColor>();
+            const double y = top + double(i) * barPoints * m_pt;
+            const QRectF bar(QPointF(std::min(zero, xOf(v)), y + 1 * m_pt),
+                             QPointF(std::max(zero, xOf(v)), y + (barPoints - 1) * m_pt));
+            p->fillRect(bar, color);
+            p->setPen(v < 0 ? negativeInk : ink);
+            p->drawText(QRectF(rect.right() - valueWidth, y, valueWidth, barPoints * m_pt),
+                        Qt::AlignRight | Qt::AlignVCenter, texts.value(i).toString());
+        }
+        // The zero line runs through every row, so the rows read as one chart.
+        p->setPen(QPen(ruleInk, 0.75 * m_pt));
+        p->drawLine(QPointF(zero, rect.top()), QPointF(zero, rect.bottom()));
+        p->restore();
+    }
+
+private:
+    double m_pt;
+};
+
+QTextCharFormat charFormat(double points, bool bold = false, const QColor& color = ink) {
+    QTextCharFormat f;
+    f.setFontFamilies({fontFamily});
+    f.setFontPointSize(points);
+    f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    f.setForeground(color);
+    // No ligatures: "Inflows" must come back as typed when searched or copied.
+    f.setFontStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+QTextBlockFormat blockFormat(Qt::Alignment align = Qt::AlignLeft, double top = 0, double bottom = 0) {
+    QTextBlockFormat b;
+    b.setAlignment(align);
+    b.setTopMargin(top);
+    b.setBottomMargin(bottom);
+    return b;
+}
+
+// A chart label: "{A}" is field A's text, "{A|B}" the first of A and B that is not empty.
+QString chartLabel(const ReportData& data, const QVector<QVariant>& row, const QString& pattern,
+                   const QLocale& locale) {
+    QString out;
+    qsizetype pos = 0;
+    while (pos < pattern.size()) {
+        const qsizetype open = pattern.indexOf(QLatin1Char('{'), pos);
+        const qsizetype close = open < 0 ? -1 : pattern.indexOf(QLatin1Char('}'), open);
+        if (open < 0 || close < 0) {
+            out += pattern.mid(pos);
+            break;
+        }
+        out += pattern.mid(pos, open - pos);
+        for (const QString& field : pattern.mid(open + 1, close - open - 1).split(QLatin1Char('|'))) {
+            const QVariant v = data.value(row, field.trimmed());
+            const QString text = v.metaType().id() == QMetaType::QDate
+                                     ? ReportText::formatValue(v, QStringLiteral("date"), locale)
+                                     : v.toString();
+            if (!text.trimmed().isEmpty()) {
+                out += text;
+                break;
+            }
+        }
+        pos = close + 1;
+    }
+    return out.simplified();
+}
+
+double numberOf(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return 0;
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return v.value<Currency>().toDouble();
+    return v.toDouble();
+}
+
+} // namespace
+
+QVariant ReportData::value(const QVector<QVariant>& row, const QString& field) const {
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        if (fields[i].compare(field, Qt::CaseInsensitive) == 0)
+            return row.value(i);
+    return {};
+}
+
+ReportRenderer::ReportRenderer(ReportData data, const QLocale& locale) : m_data(std::move(data)), m_locale(locale) {}
+
+QPageLayout ReportRenderer::pageLayout() const {
+    const bool usLetter = m_locale.measurementSystem() == QLocale::ImperialUSSystem;
+    return QPageLayout(QPageSize(usLetter ? QPageSize::Letter : QPageSize::A4),
+                       m_data.definition.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(15, 14, 15, 14), QPageLayout::Millimeter);
+}
+
+void ReportRenderer::build(QTextDocument& doc) const {
+    const ReportDefinition& def = m_data.definition;
+    doc.setDocumentMargin(0);
+    QFont base(fontFamily);
+    base.setPointSizeF(9);
+    doc.setDefaultFont(base);
+
+    QTextCursor c(&doc);
+    c.setBlockFormat(blockFormat(Qt::AlignLeft, 0, 2));
+    c.insertText(def.title, charFormat(17, true, titleInk));
+    for (const ReportParameterLine& line : def.parameters) {
+        const QString value = m_data.parameter(line.name);
+        c.insertBlock(blockFormat(Qt::AlignLeft, 1, 0));
+        if (!line.label.isEmpty())
+            c.insertText(line.label + QStringLiteral(": "), charFormat(10.5, true, mutedInk));
+        c.insertText(value, charFormat(10.5, false, ink));
+    }
+
+    if (m_data.rows.empty()) {
+        c.insertBlock(blockFormat(Qt::AlignLeft, 14, 0));
+        QTextCharFormat italic = charFormat(10, false, mutedInk);
+        italic.setFontItalic(true);
+        c.insertText(def.emptyText.isEmpty() ? QStringLiteral("No rows for this period.") : def.emptyText, italic);
+        return;
+    }
+
+    // The table: headings (repeated on every page), rows, totals.
+    c.insertBlock(blockFormat(Qt::AlignLeft, 10, 0), charFormat(4));
+    const int columns = int(def.columns.size());
+    const bool hasTotals = !def.totals.isEmpty();
+    const int rows = 1 + int(m_data.rows.size()) + (hasTotals ? 1 : 0);
+    double weights = 0;
+    for (const ReportColumn& col : def.columns)
+        weights += col.width;
+    QVector<QTextLength> widths;
+    for (const ReportColumn& col : def.columns)
+        widths << QTextLength(QTextLength::PercentageLength, 100.0 * col.width / weights);
+    QTextTableFormat tf;
+    tf.setBorder(0);
+    tf.setCellSpacing(0);
+    tf.setCellPadding(3);
+    tf.setHeaderRowCount(1);
+    tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    tf.setColumnWidthConstraints(widths);
+    tf.setBorderCollapse(true);
+    QTextTable* table = c.insertTable(rows, columns, tf);
+
+    auto fillCell = [&](int row, int col, const QString& text, const QTextCharFormat& cf, const QColor& fill,
+                        double topRule, double bottomRule, bool leftAligned = false) {
+        QTextTableCell cell = table->cellAt(row, col);
+        QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+        if (fill.isValid())
+            cellFormat.setBackground(fill);
+        if (topRule > 0) {
+            cellFormat.setTopBorder(topRule);
+            cellFormat.setTopBorderBrush(ruleInk.darker(130));
+            cellFormat.setTopBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        }
+        if (bottomRule > 0) {
+            cellFormat.setBottomBorder(bottomRule);
+            cellFormat.setBottomBorderBrush(ruleInk.darker(130));
+            cellFormat.setBottomBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        }
+        cell.setFormat(cellFormat);
+        QTextCursor cc = cell.firstCursorPosition();
+        cc.setBlockFormat(blockFormat(leftAligned ? Qt::AlignLeft : def.columns[size_t(col)].align));
+        cc.insertText(text, cf);
+    };
+
+    const QTextCharFormat headingFormat = charFormat(8.5, true, titleInk);
+    for (int col = 0; col < columns; ++col)
+        fillCell(0, col, def.columns[size_t(col)].heading, headingFormat, headingFill, 0, 1);
+
+    const QTextCharFormat plain = charFormat(8.5);
+    const QTextCharFormat negative = charFormat(8.5, false, negativeInk);
+    for (size_t r = 0; r < m_data.rows.size(); ++r) {
+        const QVector<QVariant>& values = m_data.rows[r];
+        const QColor fill = r % 2 == 1 ? stripeFill : QColor();
+        for (int col = 0; col < columns; ++col) {
+            const ReportColumn& column = def.columns[size_t(col)];
+            const QVariant v = m_data.value(values, column.field);
+            const bool money = column.format == QLatin1String("#,##0.00");
+            fillCell(int(r) + 1, col, ReportText::formatValue(v, column.format, m_locale),
+                     money && ReportText::isNegative(v) ? negative : plain, fill, 0, 0);
+        }
+    }
+
+    if (hasTotals) {
+        const int totalRow = rows - 1;
+        const QTextCharFormat bold = charFormat(8.5, true);
+        const QTextCharFormat boldNegative = charFormat(8.5, true, negativeInk);
+        bool labelled = false;
+        for (int col = 0; col < columns; ++col) {
+            const ReportColumn& column = def.columns[size_t(col)];
+            const bool totalled = def.totals.contains(column.field, Qt::CaseInsensitive);
+            QString text;
+            bool below = false;
+            bool label = false;
+            if (totalled) {
+                QVariant sum;
+                if (column.format == QLatin1String("#,##0.00")) {
+                    bool plainNumbers = false;
+                    Currency money;
+                    double number = 0;
+                    for (const auto& values : m_data.rows) {
+                        const QVariant v = m_data.value(values, column.field);
+                        if (v.metaType() == QMetaType::fromType<Currency>())
+                            money += v.value<Currency>();
+                        else if (v.isValid() && !v.isNull()) {
+                            plainNumbers = true;
+                            number += v.toDouble();
+                        }
+                    }
+                    sum = plainNumbers ? QVariant(number + money.toDouble()) : QVariant::fromValue(money);
+                } else {
+                    qint64 count = 0;
+                    for (const auto& values : m_data.rows)
+                        count += m_data.value(values, column.field).toLongLong();
+                    sum = count;
+                }
+                text = ReportText::formatValue(sum, column.format, m_locale);
+                below = ReportText::isNegative(sum);
+            } else if (!labelled) {
+                text = def.totalsLabel;
+                labelled = true;
+                label = true;
+            }
+            fillCell(totalRow, col, text, below ? boldNegative : bold, totalFill, 1.5, 0, label);
+        }
+        // The label spans the columns before the first total.
+        int firstTotal = 0;
+        while (firstTotal < columns && !def.totals.contains(def.columns[size_t(firstTotal)].field, Qt::CaseInsensitive))
+            ++firstTotal;
+        if (firstTotal > 1)
+            table->mergeCells(totalRow, 0, 1, firstTotal);
+    }
+    c.movePosition(QTextCursor::End);
+
+    if (!def.chart)
+        return;
+    const ReportChart& chart = *def.chart;
+    c.insertBlock(blockFormat(Qt::AlignLeft, 18, 4));
+    c.insertText(chart.title, charFormat(11, true, titleInk));
+    // The legend names the series by their colours.
+    c.insertBlock(blockFormat(Qt::AlignLeft, 0, 6));
+    for (const ReportChartSeries& s : chart.series) {
+        c.insertText(QStringLiteral("\u25A0 "), charFormat(9, false, s.color));
+        c.insertText(s.label + QStringLiteral("    "), charFormat(8.5, false, mutedInk));
+        if (s.negativeColor.isValid()) {
+            c.insertText(QStringLiteral("\u25A0 "), charFormat(9, false, s.negativeColor));
+            c.insertText(s.negativeLabel + QStringLiteral("    "), charFormat(8.5, false, mutedInk));
+        }
+    }
+
+    double lo = 0;
+    double hi = 0;
+    for (const auto& values : m_data.rows)
+        for (const ReportChartSeries& s : chart.series) {
+            const double v = numberOf(m_data.value(values, s.field));
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    QTextBlockFormat rowBlock = blockFormat();
+    rowBlock.setLineHeight(100, QTextBlockFormat::SingleHeight);
+    for (const auto& values : m_data.rows) {
+        QTextCharFormat object;
+        object.setObjectType(ChartRowType);
+        QString label = chartLabel(m_data, values, chart.label, m_locale);
+        if (label.isEmpty())
+            label = chart.emptyLabel;
+        QVariantList numbers;
+        QVariantList texts;
+        QVariantList colors;
+        for (const ReportChartSeries& s : chart.series) {
+            const QVariant v = m_data.value(values, s.field);
+            const double number = numberOf(v);
+            numbers << number;
+            texts << ReportText::formatValue(v, QStringLiteral("#,##0.00"), m_locale);
+            colors << (number < 0 && s.negativeColor.isValid() ? s.negativeColor : s.color);
+        }
+        object.setProperty(ChartLabel, label);
+        object.setProperty(ChartValues, numbers);
+        object.setProperty(ChartTexts, texts);
+        object.setProperty(ChartColors, colors);
+        object.setProperty(ChartMinimum, lo);
+        object.setProperty(ChartMaximum, hi);
+        c.insertBlock(rowBlock);
+        c.insertText(QString(QChar::ObjectReplacementCharacter), object);
+    }
+}
+
+int ReportRenderer::print(QPagedPaintDevice* device) const {
+    QPainter p;
+    if (!p.begin(device))
+        throw LedgroveError(QStringLiteral("The report \"%1\" could not be printed.").arg(m_data.definition.title));
+    const double pt = device->logicalDpiY() / 72.0;
+    const double width = device->width();
+    const double height = device->height();
+    const double headHeight = 24 * pt;
+    const double footHeight = 20 * pt;
+    const double bodyHeight = height - headHeight - footHeight;
+
+    // The content goes in before the layout exists: a layout present while a
+    // long table is filled would lay the table out again after every cell.
+    QTextDocument doc;
+    build(doc);
+    doc.documentLayout()->registerHandler(ChartRowType, new ChartRowHandler(pt, &doc));
+    doc.documentLayout()->setPaintDevice(device);
+    doc.setPageSize(QSizeF(width, bodyHeight));
+    const int pages = std::max(1, doc.pageCount());
+
+    QFont small(fontFamily);
+    small.setPointSizeF(7.5);
+    const QString stamp = QStringLiteral("Printed ") + ReportText::printStamp(m_data.printedAt, m_locale);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            device->newPage();
+        p.save();
+        p.setFont(small);
+        p.setPen(mutedInk);
+        const QRectF head(0, 0, width, headHeight - 8 * pt);
+        p.drawText(head, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Ledgrove \u2014 ") + m_data.definition.title);
+        p.drawText(head, Qt::AlignRight | Qt::AlignTop, stamp);
+        p.setPen(QPen(ruleInk, 0.5 * pt));
+        p.drawLine(QPointF(0, headHeight - 10 * pt), QPointF(width, headHeight - 10 * pt));
+        p.setPen(mutedInk);
+        p.drawText(QRectF(0, height - footHeight + 6 * pt, width, footHeight - 6 * pt),
+                   Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages));
+        p.restore();
+
+        p.save();
+        p.translate(0, headHeight);
+        p.setClipRect(QRectF(0, 0, width, bodyHeight));
+        p.translate(0, -page * bodyHeight);
+        doc.drawContents(&p, QRectF(0, page * bodyHeight, width, bodyHeight));
+        p.restore();
+    }
+    p.end();
+    return pages;
+}
+
+#include "ReportRenderer.moc"
