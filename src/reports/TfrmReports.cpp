@@ -1,0 +1,156 @@
+#include "TfrmReports.h"
+
+#include "Clock.h"
+#include "Dates.h"
+#include "TDataModule2.h"
+#include "TReportManager.h"
+#include "TdmReports.h"
+
+#include <QButtonGroup>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+TfrmReports::TfrmReports(TDataModule2& dm, TdmReports& reports, TReportManager& manager, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_dm(dm), m_reports(reports), m_manager(manager) {
+    setObjectName(QStringLiteral("frmReports"));
+    setWindowTitle(QStringLiteral("frmReports"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(12);
+
+    RadioGroup1 = new QGroupBox(QStringLiteral("Reports"), this);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    RadioGroup1Items = new QButtonGroup(this);
+    RadioGroup1Items->setExclusive(true);
+    auto* items = new QVBoxLayout(RadioGroup1);
+    const char* const captions[] = {"Account Summary", "Transaction Register", "Category Spending", "Cash Flow"};
+    int id = 0;
+    for (const char* caption : captions) {
+        auto* item = new QRadioButton(QString::fromLatin1(caption), RadioGroup1);
+        RadioGroup1Items->addButton(item, id++);
+        items->addWidget(item);
+    }
+    layout->addWidget(RadioGroup1);
+
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto picker = [panel](const char* name) {
+        auto* p = new QDateEdit(panel);
+        p->setObjectName(QString::fromLatin1(name));
+        p->setDisplayFormat(Dates::shortFormat());
+        p->setCalendarPopup(true);
+        p->setMinimumWidth(130);
+        return p;
+    };
+    DateTimePicker1 = picker("DateTimePicker1");
+    DateTimePicker2 = picker("DateTimePicker2");
+    auto* startLabel = new QLabel(QStringLiteral("Start"), panel);
+    startLabel->setBuddy(DateTimePicker1);
+    auto* endLabel = new QLabel(QStringLiteral("End"), panel);
+    endLabel->setBuddy(DateTimePicker2);
+    grid->addWidget(startLabel, 0, 0);
+    grid->addWidget(DateTimePicker1, 1, 0);
+    grid->addWidget(endLabel, 0, 1);
+    grid->addWidget(DateTimePicker2, 1, 1);
+    layout->addWidget(panel);
+
+    LabeledEdit1Label = new QLabel(QStringLiteral("Account"), this);
+    LabeledEdit1 = new QLineEdit(this);
+    LabeledEdit1->setObjectName(QStringLiteral("LabeledEdit1"));
+    LabeledEdit1->setReadOnly(true);
+    LabeledEdit1Label->setBuddy(LabeledEdit1);
+    LabeledEdit1Label->hide();
+    LabeledEdit1->hide();
+    layout->addWidget(LabeledEdit1Label);
+    layout->addWidget(LabeledEdit1);
+
+    Button1 = new QPushButton(QStringLiteral("Run Report"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    layout->addWidget(Button1, 0, Qt::AlignRight);
+    layout->addStretch(1);
+
+    connect(RadioGroup1Items, &QButtonGroup::idClicked, this, [this] { RadioGroup1Click(); });
+    connect(Button1, &QPushButton::clicked, this, &TfrmReports::Button1Click);
+    resize(340, 380);
+    FormCreate();
+}
+
+int TfrmReports::ItemIndex() const {
+    return RadioGroup1Items->checkedId();
+}
+
+void TfrmReports::setItemIndex(int index) {
+    if (QAbstractButton* item = RadioGroup1Items->button(index)) {
+        item->setChecked(true);
+        RadioGroup1Click();
+    }
+}
+
+void TfrmReports::FormCreate() {
+    DateTimePicker1->setDate(Clock::today());
+    DateTimePicker2->setDate(Clock::today());
+}
+
+void TfrmReports::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormActivate();
+}
+
+void TfrmReports::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TfrmReports::FormActivate() {
+    LabeledEdit1->setText(m_manager.currentAccountName());
+    RunReports();
+}
+
+void TfrmReports::RadioGroup1Click() {
+    if (ItemIndex() == 1) {
+        LabeledEdit1Label->show();
+        LabeledEdit1->show();
+    }
+}
+
+void TfrmReports::Button1Click() {
+    const QDate start = DateTimePicker1->date();
+    const QDate end = DateTimePicker2->date();
+    const int account = m_manager.currentAccountNumber();
+    switch (ItemIndex()) {
+    case 0:
+        m_manager.RunAccountSummary(start, end);
+        break;
+    case 1:
+        m_manager.RunTransactionRegister(start, end, account);
+        break;
+    case 2:
+        m_manager.RunCategorySpending(start, end, account);
+        break;
+    case 3:
+        m_manager.RunMonthlyCashflow(start, end);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmReports::RunReports() {
+    for (TableView* t : {m_reports.tblRptAccountSummary, m_reports.tblRptTransactionRegister,
+                         m_reports.tblRptCategorySpending, m_reports.tblRptMonthlyCashFlow})
+        if (!t->isOpen())
+            t->open();
+}
