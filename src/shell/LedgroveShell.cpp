@@ -4,10 +4,13 @@
 #include "HelpCommands.h"
 #include "ImportCommand.h"
 #include "LedgroveApplication.h"
+#include "PreviewReportOutput.h"
 #include "Prompts.h"
 #include "QtPrompts.h"
 #include "RegisterEditing.h"
 #include "TDataModule2.h"
+#include "TReportManager.h"
+#include "TdmReports.h"
 #include "TfrmAbout.h"
 #include "TfrmAccountsForm.h"
 #include "TfrmCalendarGrid.h"
@@ -16,6 +19,7 @@
 #include "TfrmMinorBudgetCodes.h"
 #include "TfrmNameLookUp.h"
 #include "TfrmReminders.h"
+#include "TfrmReports.h"
 #include "TfrmTransfer.h"
 #include "WindowPlacement.h"
 
@@ -32,7 +36,13 @@ void LedgroveShell::createWindows() {
     new RegisterEditing(*frmMain);
     // The other long-lived windows follow here, hidden, in the order:
     // reports, calendar, accounts, licence, about, report data, transfer,
-    // search, reminders, bank-name mapping.
+    // search, reminders, bank-name mapping. The report data module and the
+    // runner come before the reports screen, which holds on to them.
+    dmReports = new TdmReports(dm, this);
+    ReportManager = std::make_unique<TReportManager>(dm, *dmReports);
+    frmReports = new TfrmReports(dm, *dmReports, *ReportManager, frmMain);
+    reportPreview = std::make_unique<PreviewReportOutput>(frmReports);
+    dmReports->RvProject.setOutput(reportPreview.get());
     frmCalendarGrid = new TfrmCalendarGrid(dm, frmMain);
     frmAccountsForm = new TfrmAccountsForm(dm, frmMain);
     frmAbout = new TfrmAbout(frmMain);
@@ -58,6 +68,8 @@ void LedgroveShell::wireCommands() {
             [this, showWindow] { showWindow(frmReminders); });
     connect(frmMain->commandButton(QStringLiteral("Calendar")), &QPushButton::clicked, this,
             [this, showWindow] { showWindow(frmCalendarGrid); });
+    connect(frmMain->commandButton(QStringLiteral("Reports Screen")), &QPushButton::clicked, this,
+            [this, showWindow] { showWindow(frmReports); });
     // The category windows are made for one use and free themselves on close.
     connect(frmMain->commandButton(QStringLiteral("Major Categories")), &QPushButton::clicked, this,
             [this] { (new TfrmMajorBudgetCodes(dm, frmMain))->exec(); });

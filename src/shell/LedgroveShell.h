@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 
 class TDataModule2;
 class TfrmAbout;
@@ -9,6 +10,10 @@ class TfrmCalendarGrid;
 class TfrmMain;
 class TfrmNameLookUp;
 class TfrmReminders;
+class TfrmReports;
+class TdmReports;
+class TReportManager;
+class ReportOutput;
 class TfrmTransfer;
 
 // The program's long-lived windows and objects, created in the order of the
@@ -32,6 +37,10 @@ public:
     TfrmCalendarGrid* frmCalendarGrid = nullptr;
     TfrmReminders* frmReminders = nullptr;
     TfrmAbout* frmAbout = nullptr;
+    TfrmReports* frmReports = nullptr;
+    TdmReports* dmReports = nullptr;
+    std::unique_ptr<TReportManager> ReportManager;
+    std::unique_ptr<ReportOutput> reportPreview; // where reports go: the print preview
 
 private:
     void wireCommands();

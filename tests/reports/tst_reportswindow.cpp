@@ -1,9 +1,11 @@
+#include "LedgroveShell.h"
 #include "PreviewReportOutput.h"
 #include "ReportFixture.h"
 #include "ReportOutput.h"
 #include "ReportPdf.h"
 #include "TReportManager.h"
 #include "TdmReports.h"
+#include "TfrmMain.h"
 #include "TfrmReports.h"
 
 #include <QAbstractButton>
@@ -140,6 +142,26 @@ private slots:
         s.reports.setReportFolder(QStringLiteral(LEDGROVE_REPORT_PROJECTS));
         s.run();
         QVERIFY(QFile::exists(s.pdf));
+    }
+
+    // The main window's "Reports Screen" shows the one reports screen, whose
+    // reports go to the print preview.
+    void reportsScreenButton() {
+        ReportFixture f;
+        LedgroveShell shell(f.dm());
+        shell.createWindows();
+        QVERIFY(shell.frmReports && !shell.frmReports->isVisible());
+        QVERIFY(dynamic_cast<PreviewReportOutput*>(shell.dmReports->RvProject.output()));
+        shell.frmMain->commandButton(QStringLiteral("Reports Screen"))->click();
+        TfrmReports* screen = shell.frmReports;
+        QVERIFY(screen->isVisible());
+        QCOMPARE(screen->LabeledEdit1->text(), QString("Checking"));
+        screen->close();
+        QVERIFY(!screen->isVisible());
+        shell.frmMain->commandButton(QStringLiteral("Reports Screen"))->click();
+        QCOMPARE(shell.frmReports, screen);
+        QVERIFY(screen->isVisible());
+        VERIFY_PROMPTS(f.books.prompts());
     }
 
     // In the program the report goes to a print preview; the run ends when it closes.
