@@ -454,6 +454,20 @@ void Database::forEach(const QString& sql, const SqlParams& params,
         fail(QString());
 }
 
+QStringList Database::integrityCheck(const QString& table) {
+    const TableDef& def = Schema::require(table);
+    QStringList findings;
+    try {
+        const SqlResult r = query(QStringLiteral("PRAGMA %1.integrity_check").arg(def.name));
+        for (const SqlRow& row : r.rows)
+            if (row.value(0).toString() != QLatin1String("ok"))
+                findings << row.value(0).toString();
+    } catch (const LedgroveError& e) {
+        findings << e.message();
+    }
+    return findings;
+}
+
 qint64 Database::lastInsertRowId() const {
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }

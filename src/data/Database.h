@@ -68,6 +68,9 @@ public:
     void forEach(const QString& sql, const SqlParams& params,
                  const std::function<bool(const QStringList& columns, const SqlRow& row)>& row);
     qint64 lastInsertRowId() const;
+    // PRAGMA integrity_check of one table's file: empty when it is sound,
+    // else SQLite's findings (or the error that stopped the check).
+    QStringList integrityCheck(const QString& table);
 
     // Tables named in a statement (outside literals and comments), as spelled
     // in the catalogue. Public for the tests of the attach logic.

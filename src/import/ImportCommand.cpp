@@ -8,15 +8,14 @@
 #include "Prompts.h"
 #include "TDataModule2.h"
 #include "TfrmCSVMapping.h"
-#include "TfrmMain.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <memory>
 
-ImportCommand::ImportCommand(TDataModule2& dm, TfrmMain& main, QObject* parent)
-    : QObject(parent), m_dm(dm), m_main(main) {}
+ImportCommand::ImportCommand(TDataModule2& dm, QWidget* window, QObject* parent)
+    : QObject(parent), m_dm(dm), m_window(window) {}
 
 QString ImportCommand::formatQuestion() {
     return QStringLiteral("Select import format:\r\n\r\nYes = OFX / QFX  (recommended)\r\nNo  = CSV");
@@ -55,11 +54,10 @@ void ImportCommand::importOFX() {
     ClearStalePending(m_dm);
     int count = 0;
     {
-        ImportProgressDialog progress(&m_main);
+        ImportProgressDialog progress(m_window);
         count = ImportOFXFile(m_dm, file, *m_dm.nxCkReg, progress);
     }
     stampImportDate();
-    m_main.ApplyBalanceAndRefreshUI();
     Prompts::instance().information(QString::number(count) + QStringLiteral(" transaction(s) imported."));
 }
 
@@ -72,18 +70,17 @@ void ImportCommand::importCSV() {
     const TCSVFile csv = LoadCSVFile(file);
     TCSVMap map;
     {
-        const auto window = std::make_unique<TfrmCSVMapping>(m_dm, &m_main);
+        const auto window = std::make_unique<TfrmCSVMapping>(m_dm, m_window);
         if (window->Execute(csv.Headers) != QDialog::Accepted)
             return;
         map = LoadCSVMapping(m_dm);
     }
     ClearStalePending(m_dm);
     {
-        ImportProgressDialog progress(&m_main);
+        ImportProgressDialog progress(m_window);
         ImportCSVRows(m_dm, csv, map, *m_dm.nxCkReg, progress);
     }
     stampImportDate();
-    m_main.ApplyBalanceAndRefreshUI();
     Prompts::instance().information(QStringLiteral("Import complete."));
 }
 

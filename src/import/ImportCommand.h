@@ -2,15 +2,16 @@
 
 #include <QObject>
 
+class QWidget;
 class TDataModule2;
-class TfrmMain;
 
 // The main window's "Import" command (AdvGlowButton9): imports one OFX/QFX or
 // CSV bank file into the account selected in the account list.
 class ImportCommand : public QObject {
     Q_OBJECT
 public:
-    ImportCommand(TDataModule2& dm, TfrmMain& main, QObject* parent = nullptr);
+    // `window` parents the command's dialogs and outlives the command.
+    ImportCommand(TDataModule2& dm, QWidget* window, QObject* parent = nullptr);
 
     void AdvGlowButton9Click();
 
@@ -24,5 +25,5 @@ private:
     void stampImportDate();
 
     TDataModule2& m_dm;
-    TfrmMain& m_main;
+    QWidget* m_window;
 };

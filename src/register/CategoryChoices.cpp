@@ -19,8 +19,8 @@ template <typename Fn> void forEachStoredRow(TableView* view, Fn fn) {
 
 namespace CategoryChoices {
 
-QList<DBGridEditor::Choice> described(TableView* view, const QString& textField, const QString& keyField) {
-    QList<DBGridEditor::Choice> out;
+QList<Choice> described(TableView* view, const QString& textField, const QString& keyField) {
+    QList<Choice> out;
     const int text = view->fieldIndex(textField);
     const int key = view->fieldIndex(keyField);
     forEachStoredRow(view, [&](int row) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DBGridEditor.h"
+#include "Choice.h"
 
 #include <QStringList>
 
@@ -12,7 +12,7 @@ namespace CategoryChoices {
 
 // (`textField`, `keyField`) of every stored row with a key; duplicates kept,
 // rows without a text skipped.
-QList<DBGridEditor::Choice> described(TableView* view, const QString& textField, const QString& keyField);
+QList<Choice> described(TableView* view, const QString& textField, const QString& keyField);
 // `field` of every stored row, duplicates kept, empty values skipped.
 QStringList values(TableView* view, const QString& field);
 

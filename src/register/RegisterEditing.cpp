@@ -4,18 +4,17 @@
 #include "DBGridEditor.h"
 #include "DBNavigator.h"
 #include "TDataModule2.h"
-#include "TfrmMain.h"
 
 #include <QTableView>
 
-RegisterEditing::RegisterEditing(TfrmMain& main) : QObject(&main) {
+RegisterEditing::RegisterEditing(TDataModule2& dm, QTableView* grid, TableViewModel* model, DBNavigator* navigator)
+    : QObject(grid) {
     setObjectName(QStringLiteral("RegisterEditing"));
-    TDataModule2& dm = main.dataModule();
-    m_editor = new DBGridEditor(main.CkReg, main.registerModel());
+    m_editor = new DBGridEditor(grid, model);
     // Insert from the navigator leaves the keyboard in the register.
-    connect(main.DBNavigator1, &DBNavigator::clicked, this, [&main](DBNavigator::Button b) {
+    connect(navigator, &DBNavigator::clicked, this, [grid](DBNavigator::Button b) {
         if (b == DBNavigator::Insert)
-            main.CkReg->setFocus();
+            grid->setFocus();
     });
     m_editor->setPickList(QStringLiteral("CrChartMajorDesc"), QStringLiteral("CrChartMajorID"), [&dm] {
         return CategoryChoices::described(dm.nxChartMajor, QStringLiteral("ChartMajorDesc"),

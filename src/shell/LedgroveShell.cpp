@@ -2,6 +2,7 @@
 
 #include "BackupCommands.h"
 #include "HelpCommands.h"
+#include "BooksLock.h"
 #include "ImportCommand.h"
 #include "LedgroveApplication.h"
 #include "PreviewReportOutput.h"
@@ -33,7 +34,7 @@ LedgroveShell::~LedgroveShell() {
 
 void LedgroveShell::createWindows() {
     frmMain = new TfrmMain(dm);
-    new RegisterEditing(*frmMain);
+    new RegisterEditing(dm, frmMain->CkReg, frmMain->registerModel(), frmMain->DBNavigator1);
     // The other long-lived windows follow here, hidden, in the order:
     // reports, calendar, accounts, licence, about, report data, transfer,
     // search, reminders, bank-name mapping. The report data module and the
@@ -75,7 +76,7 @@ void LedgroveShell::wireCommands() {
             [this] { (new TfrmMajorBudgetCodes(dm, frmMain))->exec(); });
     connect(frmMain->commandButton(QStringLiteral("Minor Categories")), &QPushButton::clicked, this,
             [this] { (new TfrmMinorBudgetCodes(dm, frmMain))->exec(); });
-    auto* importCommand = new ImportCommand(dm, *frmMain, this);
+    auto* importCommand = new ImportCommand(dm, frmMain, this);
     connect(frmMain->commandButton(QStringLiteral("Import")), &QPushButton::clicked, importCommand,
             &ImportCommand::AdvGlowButton9Click);
     auto* backupCommands = new BackupCommands(dm, frmMain);
@@ -97,7 +98,16 @@ void LedgroveShell::wireCommands() {
 int runLedgrove(int argc, char** argv) {
     LedgroveApplication app(argc, argv);
     Prompts::install(std::make_unique<QtPrompts>());
-    TDataModule2 dm(TDataModule2::defaultDataFolder());
+    const QString folder = TDataModule2::defaultDataFolder();
+    // Held until the books are closed at exit (declared before the data module).
+    std::unique_ptr<BooksLock> lock;
+    try {
+        lock = std::make_unique<BooksLock>(folder);
+    } catch (const LedgroveError& e) {
+        Prompts::instance().error(e.message());
+        return 1;
+    }
+    TDataModule2 dm(folder);
     try {
         dm.DataModuleCreate();
     } catch (const StartupFailure& e) {

@@ -44,7 +44,7 @@ QDate lastImport(TestBooks& books, int acc) {
 }
 
 struct Window {
-    explicit Window(TestBooks& books) : main(books.dm()), command(books.dm(), main) {
+    explicit Window(TestBooks& books) : main(books.dm()), command(books.dm(), &main) {
         QObject::connect(main.commandButton(QStringLiteral("Import")), &QPushButton::clicked, &command,
                          &ImportCommand::AdvGlowButton9Click);
     }

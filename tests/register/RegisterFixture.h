@@ -34,7 +34,7 @@ struct RegisterFixture {
         books.recompute(checking);
         books.select(checking);
         main = std::make_unique<TfrmMain>(books.dm());
-        editing = new RegisterEditing(*main);
+        editing = new RegisterEditing(books.dm(), main->CkReg, main->registerModel(), main->DBNavigator1);
         tester = std::make_unique<QAbstractItemModelTester>(main->registerModel(),
                                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
         main->resize(1400, 700);

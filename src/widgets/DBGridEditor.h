@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Choice.h"
+
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -25,10 +27,7 @@ class TableViewModel;
 class DBGridEditor : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    struct Choice {
-        QString text;
-        QVariant key;
-    };
+    using Choice = ::Choice;
     using ChoiceFn = std::function<QList<Choice>()>;
 
     DBGridEditor(QTableView* grid, TableViewModel* model);

@@ -36,15 +36,11 @@ public:
 
     void FormShow();
     void DBAdvGrid1RowChanging();
-    // Payee naming: the first mapping of nxNames (in its order) whose bank text
-    // occurs in Payee (case-insensitive) replaces Payee with the preferred name
-    // and sets Category to its major category (empty if none).
+    // Payee naming through the stored bank-description mappings (PayeeNaming).
     void GetRightName(QString& Payee, QString& Category, bool& Found);
     // A click on a register cell: on "Description", a mapped payee text is
     // renamed and the row stored at once.
     void CkRegCellClick(int column);
-    // Recomputes the current account's balance and refreshes what shows it.
-    void ApplyBalanceAndRefreshUI();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -3,6 +3,7 @@
 #include "CategoryPanelGroup.h"
 #include "DBNavigator.h"
 #include "GridColumnSizer.h"
+#include "PayeeNaming.h"
 #include "TDataModule2.h"
 #include "TableViewModel.h"
 
@@ -267,25 +268,7 @@ void TfrmMain::DBAdvGrid1RowChanging() {
 }
 
 void TfrmMain::GetRightName(QString& Payee, QString& Category, bool& Found) {
-    Found = false;
-    TableView* names = m_dm.nxNames;
-    if (!names->isOpen())
-        return;
-    const int bankDesc = names->fieldIndex(QStringLiteral("NaBankDesc"));
-    const int preferred = names->fieldIndex(QStringLiteral("NaPreferred"));
-    const int major = names->fieldIndex(QStringLiteral("NaChartMajorID"));
-    const QString payee = Payee.toUpper();
-    const int count = names->rowCount();
-    for (int row = 0; row < count; ++row) {
-        const QString fragment = names->valueAt(row, bankDesc).toString();
-        // A mapping still being typed in has no text yet and matches nothing.
-        if (fragment.isEmpty() || !payee.contains(fragment.toUpper()))
-            continue;
-        Payee = names->valueAt(row, preferred).toString();
-        Category = names->valueAt(row, major).toString();
-        Found = true;
-        return;
-    }
+    PayeeNaming::GetRightName(m_dm, Payee, Category, Found);
 }
 
 void TfrmMain::CkRegCellClick(int column) {
@@ -305,9 +288,4 @@ void TfrmMain::CkRegCellClick(int column) {
     reg->setValue(QStringLiteral("CrPayee"), payee);
     reg->setValue(QStringLiteral("CrChartMajorID"), category.isEmpty() ? QVariant() : QVariant(category));
     reg->post();
-}
-
-void TfrmMain::ApplyBalanceAndRefreshUI() {
-    m_dm.ApplyBalanceAndRefreshUI();
-    updateHeader();
 }

@@ -1,0 +1,66 @@
+// check: the table files are sound and the books agree with themselves.
+#include "CliRegistry.h"
+
+#include "Currency.h"
+#include "Schema.h"
+#include "TDataModule2.h"
+
+#include <QFileInfo>
+
+namespace {
+
+int checkBooks(CliContext& ctx) {
+    if (!ctx.parse())
+        return 0;
+    TDataModule2& dm = ctx.books();
+    Database& db = dm.database();
+    QStringList problems;
+    for (const TableDef& table : Schema::tables()) {
+        if (!db.tableFileExists(table.name))
+            continue;
+        const QStringList found = db.integrityCheck(table.name);
+        for (const QString& line : found)
+            problems << QStringLiteral("%1: %2").arg(QFileInfo(db.tableFilePath(table.name)).fileName(), line);
+    }
+
+    const SqlResult balances = db.query(QStringLiteral(
+        "SELECT a.AccNumber, a.AccName, a.AccBalance, a.AccBegBal, "
+        "(SELECT TOTAL(c.CrTransAmount) FROM CheckRegister c WHERE c.CrAcct = a.AccNumber) "
+        "FROM Accounts a ORDER BY a.AccNumber"));
+    for (const SqlRow& row : balances.rows) {
+        const Currency stored = Currency::fromRaw(row[2].toLongLong());
+        // TOTAL() sums in floating point without overflow; ten-thousandths are
+        // exact there for any realistic register.
+        const double sum = row[4].toDouble() + double(row[3].toLongLong());
+        const Currency expected = Currency::fromRaw(qint64(sum));
+        if (row[2].isNull() || stored != expected)
+            problems << QStringLiteral("Account %1 \"%2\": stored balance %3, beginning balance plus rows %4")
+                            .arg(row[0].toString(), row[1].toString(),
+                                 row[2].isNull() ? QStringLiteral("(none)") : stored.formatPlain(),
+                                 expected.formatPlain());
+    }
+
+    const SqlResult transfers = db.query(QStringLiteral(
+        "SELECT CrTransferID, COUNT(*), TOTAL(CrTransAmount), COUNT(DISTINCT CrAcct) FROM CheckRegister "
+        "WHERE CrTransferID IS NOT NULL GROUP BY CrTransferID HAVING COUNT(*) <> 2 OR TOTAL(CrTransAmount) <> 0 "
+        "OR COUNT(DISTINCT CrAcct) <> 2 ORDER BY CrTransferID"));
+    for (const SqlRow& row : transfers.rows)
+        problems << QStringLiteral("Transfer %1: %2 row(s) instead of a pair of opposite amounts in two accounts")
+                        .arg(row[0].toString(), row[1].toString());
+
+    if (problems.isEmpty()) {
+        ctx.out() << "The books are consistent.\n";
+        return 0;
+    }
+    for (const QString& p : problems)
+        ctx.out() << p << '\n';
+    ctx.err() << problems.size() << " problem(s) found.\n";
+    return 1;
+}
+
+} // namespace
+
+void addCheckCommands(CliRegistry& registry) {
+    registry.add({QStringLiteral("check"),
+                  QStringLiteral("Check the table files, the stored balances and the transfer pairs."), checkBooks});
+}

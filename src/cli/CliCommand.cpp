@@ -1,0 +1,275 @@
+#include "CliCommand.h"
+
+#include "BooksLock.h"
+#include "Currency.h"
+#include "Progress.h"
+#include "TDataModule2.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <unistd.h>
+
+namespace {
+
+const QString kDataDir = QStringLiteral("data-dir");
+const QString kOutput = QStringLiteral("output");
+
+// One line on stderr, rewritten in place: "Importing ... 1234/5000 (24%)".
+class TerminalProgress final : public Progress {
+public:
+    explicit TerminalProgress(QTextStream& err) : m_err(err) {}
+    void start(const QString& label, qint64 total) override {
+        m_label = label;
+        update(0, total);
+    }
+    bool update(qint64 done, qint64 total) override {
+        const int percent = total > 0 ? int(done * 100 / total) : 0;
+        if (percent == m_shown && done != 0)
+            return true;
+        m_shown = percent;
+        m_err << '\r' << m_label << ' ' << done;
+        if (total > 0)
+            m_err << '/' << total << " (" << percent << "%)";
+        m_err << "\x1b[K";
+        m_err.flush();
+        return true;
+    }
+    void end() override {
+        m_err << "\r\x1b[K";
+        m_err.flush();
+    }
+
+private:
+    QTextStream& m_err;
+    QString m_label;
+    int m_shown = -1;
+};
+
+QString csvField(const QString& text) {
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+bool isNumeric(const QVariant& v) {
+    return v.metaType() == QMetaType::fromType<Currency>() || v.typeId() == QMetaType::LongLong ||
+           v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Double;
+}
+
+QJsonValue jsonCell(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return QJsonValue::Null;
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return QJsonValue(v.value<Currency>().toDouble());
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+        return QJsonValue(v.toLongLong());
+    if (v.typeId() == QMetaType::Bool)
+        return QJsonValue(v.toBool());
+    return QJsonValue(cliCellText(v));
+}
+
+} // namespace
+
+QString cliCellText(const QVariant& cell) {
+    if (!cell.isValid() || cell.isNull())
+        return {};
+    if (cell.metaType() == QMetaType::fromType<Currency>())
+        return cell.value<Currency>().formatPlain();
+    if (cell.typeId() == QMetaType::QDate)
+        return cell.toDate().toString(Qt::ISODate);
+    return cell.toString();
+}
+
+CliContext::CliContext(const CliCommand& command, QStringList args, QTextStream& out, QTextStream& err)
+    : m_command(command), m_args(std::move(args)), m_out(out), m_err(err) {
+    m_parser.setApplicationDescription(command.summary);
+    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    m_parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")));
+    m_parser.addOption(QCommandLineOption(
+        kDataDir, QStringLiteral("The data folder (default: $LEDGROVE_DATA_DIR, else %1).")
+                      .arg(QStringLiteral("/var/lib/ledgrove/CheckbookData")),
+        QStringLiteral("DIR")));
+}
+
+CliContext::~CliContext() = default;
+
+void CliContext::addOutputOption() {
+    m_hasOutput = true;
+    m_parser.addOption(
+        QCommandLineOption(kOutput, QStringLiteral("Output format: table (default), csv or json."), QStringLiteral("FORMAT")));
+}
+
+bool CliContext::parse(int minPositional, int maxPositional) {
+    // QCommandLineParser expects the program name first; ours is the command.
+    QStringList line = m_args;
+    line.prepend(QStringLiteral("ledgrove-cli ") + m_command.name);
+    if (!m_parser.parse(line))
+        throw CliUsageError(m_parser.errorText());
+    if (m_parser.isSet(QStringLiteral("help"))) {
+        // The parser names the program by its file; the user typed "ledgrove-cli <command>".
+        QString help = m_parser.helpText();
+        const qsizetype options = help.indexOf(QLatin1String(" [options]"));
+        if (help.startsWith(QLatin1String("Usage: ")) && options > 0)
+            help.replace(7, options - 7, QStringLiteral("ledgrove-cli ") + m_command.name);
+        m_out << help;
+        if (!help.endsWith(QLatin1Char('\n')))
+            m_out << '\n';
+        m_out.flush();
+        return false;
+    }
+    const int n = m_parser.positionalArguments().size();
+    if (n < minPositional)
+        throw CliUsageError(QStringLiteral("missing argument"));
+    if (n > maxPositional)
+        throw CliUsageError(QStringLiteral("unexpected argument '%1'").arg(m_parser.positionalArguments().at(maxPositional)));
+    if (m_hasOutput && m_parser.isSet(kOutput)) {
+        const QString f = m_parser.value(kOutput);
+        if (f != QLatin1String("table") && f != QLatin1String("csv") && f != QLatin1String("json"))
+            throw CliUsageError(QStringLiteral("--output must be table, csv or json, not '%1'").arg(f));
+    }
+    return true;
+}
+
+QString CliContext::dataFolder() const {
+    if (m_parser.isSet(kDataDir))
+        return m_parser.value(kDataDir);
+    return TDataModule2::defaultDataFolder();
+}
+
+TDataModule2& CliContext::books() {
+    if (!m_books) {
+        m_lock = std::make_unique<BooksLock>(dataFolder());
+        auto dm = std::make_unique<TDataModule2>(dataFolder());
+        dm->DataModuleCreate();
+        m_books = std::move(dm);
+    }
+    return *m_books;
+}
+
+QDate CliContext::parseDate(const QString& text, const QString& what) {
+    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    const QDate d = iso.match(text).hasMatch() ? QDate::fromString(text, Qt::ISODate) : QDate();
+    if (!d.isValid())
+        throw CliUsageError(QStringLiteral("%1 must be a date as YYYY-MM-DD, not '%2'").arg(what, text));
+    return d;
+}
+
+Currency CliContext::parseAmount(const QString& text) {
+    auto amount = Currency::parsePlain(text.trimmed());
+    if (!amount)
+        amount = Currency::parse(text.trimmed());
+    if (!amount)
+        throw LedgroveError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return *amount;
+}
+
+QDate CliContext::dateOption(const QString& name, const QDate& fallback) const {
+    if (!m_parser.isSet(name))
+        return fallback;
+    return parseDate(m_parser.value(name), QStringLiteral("--") + name);
+}
+
+int CliContext::selectAccount(const QString& text) {
+    TDataModule2& dm = books();
+    TableView* acc = dm.nxAccounts;
+    const QString wanted = text.trimmed();
+    bool isNumber = false;
+    const int number = wanted.toInt(&isNumber);
+    QList<int> matches;
+    const int numberField = acc->fieldIndex(QStringLiteral("AccNumber"));
+    const int nameField = acc->fieldIndex(QStringLiteral("AccName"));
+    for (int row = 0; row < acc->rowCount(); ++row) {
+        const int n = acc->valueAt(row, numberField).toInt();
+        if (isNumber ? n == number
+                     : acc->valueAt(row, nameField).toString().trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            matches << n;
+    }
+    if (matches.isEmpty())
+        throw LedgroveError(QStringLiteral("No account '%1'.").arg(text));
+    if (matches.size() > 1)
+        throw LedgroveError(QStringLiteral("The account name '%1' is ambiguous: accounts %2 share it; give the number.")
+                                .arg(text, [&] {
+                                    QStringList l;
+                                    for (int m : matches)
+                                        l << QString::number(m);
+                                    return l.join(QStringLiteral(", "));
+                                }()));
+    acc->locate(QStringLiteral("AccNumber"), matches.first());
+    return matches.first();
+}
+
+void CliContext::printTable(const CliTable& table) {
+    const QString format = m_hasOutput && m_parser.isSet(kOutput) ? m_parser.value(kOutput) : QStringLiteral("table");
+    if (format == QLatin1String("csv")) {
+        QStringList head;
+        for (const QString& h : table.headers)
+            head << csvField(h);
+        m_out << head.join(QLatin1Char(',')) << '\n';
+        for (const QVariantList& row : table.rows) {
+            QStringList cells;
+            for (const QVariant& c : row)
+                cells << csvField(cliCellText(c));
+            m_out << cells.join(QLatin1Char(',')) << '\n';
+        }
+    } else if (format == QLatin1String("json")) {
+        QJsonArray array;
+        for (const QVariantList& row : table.rows) {
+            QJsonObject o;
+            for (int i = 0; i < table.headers.size() && i < row.size(); ++i)
+                o.insert(table.headers[i], jsonCell(row[i]));
+            array.append(o);
+        }
+        m_out << QJsonDocument(array).toJson(QJsonDocument::Indented);
+    } else {
+        const int columns = int(table.headers.size());
+        QVector<int> width(columns);
+        QVector<bool> right(columns, false);
+        for (int i = 0; i < columns; ++i)
+            width[i] = int(table.headers[i].size());
+        for (const QVariantList& row : table.rows)
+            for (int i = 0; i < columns && i < row.size(); ++i) {
+                width[i] = std::max(width[i], int(cliCellText(row[i]).size()));
+                if (isNumeric(row[i]))
+                    right[i] = true;
+            }
+        auto line = [&](const QStringList& cells) {
+            QString text;
+            for (int i = 0; i < columns; ++i) {
+                const QString c = i < cells.size() ? cells[i] : QString();
+                if (i)
+                    text += QLatin1String("  ");
+                text += right[i] ? c.rightJustified(width[i]) : (i + 1 < columns ? c.leftJustified(width[i]) : c);
+            }
+            while (text.endsWith(QLatin1Char(' ')))
+                text.chop(1);
+            m_out << text << '\n';
+        };
+        line(table.headers);
+        QStringList rule;
+        for (int i = 0; i < columns; ++i)
+            rule << QString(width[i], QLatin1Char('-'));
+        line(rule);
+        for (const QVariantList& row : table.rows) {
+            QStringList cells;
+            for (const QVariant& c : row)
+                cells << cliCellText(c);
+            line(cells);
+        }
+    }
+    m_out.flush();
+}
+
+Progress& CliContext::progress() {
+    if (!m_progress) {
+        if (isatty(STDERR_FILENO))
+            m_progress = std::make_unique<TerminalProgress>(m_err);
+        else
+            m_progress = std::make_unique<SilentProgress>();
+    }
+    return *m_progress;
+}

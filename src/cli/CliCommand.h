@@ -1,0 +1,101 @@
+#pragma once
+
+#include "LedgroveError.h"
+
+#include <QCommandLineParser>
+#include <QDate>
+#include <QStringList>
+#include <QTextStream>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class BooksLock;
+class Currency;
+class Progress;
+class TDataModule2;
+
+// A wrong command line: printed with a hint to --help, exit status 2.
+class CliUsageError : public LedgroveError {
+public:
+    using LedgroveError::LedgroveError;
+};
+
+// A table of results, printed aligned, as CSV or as JSON (--output). Cells are
+// QString, qint64, Currency (printed "0.00"), QDate (printed YYYY-MM-DD) or
+// null (empty; null in JSON).
+struct CliTable {
+    QStringList headers;
+    QList<QVariantList> rows;
+};
+
+class CliContext;
+
+// One command of ledgrove-cli. `name` is one or two words ("accounts",
+// "accounts add"); the longest name matching the leading arguments runs.
+struct CliCommand {
+    QString name;
+    QString summary; // one line for the command list
+    std::function<int(CliContext&)> run;
+};
+
+// What a running command gets: its arguments, the option parser, the books,
+// output streams and helpers that keep every command's conventions (dates as
+// YYYY-MM-DD, accounts by number or name, --output, progress on a terminal).
+class CliContext {
+public:
+    CliContext(const CliCommand& command, QStringList args, QTextStream& out, QTextStream& err);
+    ~CliContext();
+
+    // The command's parser, already holding --help and --data-dir. Add the
+    // command's own options and positional arguments, then call parse().
+    QCommandLineParser& parser() { return m_parser; }
+    // Adds --output table|csv|json.
+    void addOutputOption();
+    // Parses the arguments. Returns false after printing the help on --help
+    // (the command then returns 0). Throws CliUsageError for unknown options
+    // or when the number of positional arguments is outside [min, max].
+    bool parse(int minPositional = 0, int maxPositional = 0);
+    QStringList positional() const { return m_parser.positionalArguments(); }
+    QString option(const QString& name) const { return m_parser.value(name); }
+    bool isSet(const QString& name) const { return m_parser.isSet(name); }
+
+    // The data folder: --data-dir, else LEDGROVE_DATA_DIR, else the default.
+    QString dataFolder() const;
+    // Takes the folder's lock and opens the books (creating the folder and
+    // its tables on first use, as the program does). Opened once per command.
+    TDataModule2& books();
+
+    // Reads DATE as YYYY-MM-DD; `what` names the option in the usage error.
+    static QDate parseDate(const QString& text, const QString& what);
+    // Reads an amount as "1234.56" or in the user's number format; refuses
+    // unreadable text with "'%s' is not a valid floating point value".
+    static Currency parseAmount(const QString& text);
+    // The value of a date option, or `fallback` when it is not given.
+    QDate dateOption(const QString& name, const QDate& fallback = QDate()) const;
+    // An account by its number or its name (case-insensitive); an unknown or
+    // ambiguous one is an error naming it. Makes it the current account.
+    int selectAccount(const QString& text);
+
+    void printTable(const CliTable& table);
+    QTextStream& out() { return m_out; }
+    QTextStream& err() { return m_err; }
+    // A progress line on stderr when stderr is a terminal; silent otherwise.
+    Progress& progress();
+
+    const CliCommand& command() const { return m_command; }
+
+private:
+    const CliCommand& m_command;
+    QStringList m_args;
+    QTextStream& m_out;
+    QTextStream& m_err;
+    QCommandLineParser m_parser;
+    bool m_hasOutput = false;
+    std::unique_ptr<BooksLock> m_lock;
+    std::unique_ptr<TDataModule2> m_books;
+    std::unique_ptr<Progress> m_progress;
+};
+
+// Formats one cell as the table and CSV outputs print it.
+QString cliCellText(const QVariant& cell);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "CliCommand.h"
+
+#include <vector>
+
+// Every command of ledgrove-cli, and the dispatch of a command line to one.
+class CliRegistry {
+public:
+    void add(CliCommand command);
+    const std::vector<CliCommand>& commands() const { return m_commands; }
+    // The command whose name matches the most leading words of `args`, or null.
+    const CliCommand* find(const QStringList& args) const;
+
+    // The registry with every feature's commands.
+    static CliRegistry all();
+
+private:
+    std::vector<CliCommand> m_commands;
+};
+
+// Runs one command line (without the program name): exit status 0 on
+// success, 1 on an error (its message on `err`), 2 on a usage error.
+int runCli(const QStringList& args, QTextStream& out, QTextStream& err);
+
+// Each feature's commands, registered by CliRegistry::all().
+void addAccountCommands(CliRegistry& registry);
+void addRegisterCommands(CliRegistry& registry);
+void addReminderCommands(CliRegistry& registry);
+void addCheckCommands(CliRegistry& registry);

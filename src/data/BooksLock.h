@@ -1,0 +1,34 @@
+#pragma once
+
+#include "LedgroveError.h"
+
+#include <QString>
+#include <memory>
+
+class QLockFile;
+
+// The books of one data folder are open in one Ledgrove at a time (the
+// windows or one command of ledgrove-cli). The holder keeps a lock file
+// ("ledgrove.lock") in the data folder for as long as the books are open; a
+// lock left by a process that no longer runs is taken over.
+class BooksLock {
+public:
+    // Takes the lock of `dataFolder`, creating the folder when it is missing.
+    // Throws BooksInUse when another live process holds it, LedgroveError when
+    // the lock file cannot be written (its message names the folder).
+    explicit BooksLock(const QString& dataFolder);
+    ~BooksLock();
+    BooksLock(const BooksLock&) = delete;
+    BooksLock& operator=(const BooksLock&) = delete;
+
+    static QString fileName() { return QStringLiteral("ledgrove.lock"); }
+
+private:
+    std::unique_ptr<QLockFile> m_lock;
+};
+
+// "The books in <folder> are open in another Ledgrove (process <pid>)."
+class BooksInUse : public LedgroveError {
+public:
+    using LedgroveError::LedgroveError;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class TDataModule2;
+
+namespace PayeeNaming {
+
+// Payee naming: the first stored mapping of nxNames (in the view's order)
+// whose bank text occurs in `Payee` (case-insensitive) replaces `Payee` with
+// its preferred name and sets `Category` to its major category (empty when it
+// has none). A mapping being typed in the Name Lookup window counts only as
+// it is stored: a new unstored row is ignored, an edited row counts with its
+// stored values. `Found` tells whether a mapping applied; otherwise `Payee`
+// and `Category` are unchanged.
+void GetRightName(TDataModule2& dm, QString& Payee, QString& Category, bool& Found);
+
+} // namespace PayeeNaming
