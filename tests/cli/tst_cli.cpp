@@ -1,0 +1,195 @@
+// ledgrove-cli as a script uses it: accounts, register, calendar, check, the
+// exit statuses, the output formats and the lock on the data folder.
+#include "BooksLock.h"
+#include "CliRunner.h"
+#include "Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <memory>
+#include <QTest>
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString folder() const { return m_dir->path(); }
+    CliRun cli(const QStringList& args) { return runCli(folder(), args); }
+
+    // Writes SQL straight into the table files, as another tool would.
+    void execBehindTheProgram(const QString& sql) {
+        Database db;
+        db.open(folder());
+        db.exec(sql);
+        db.close();
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void accountsAndRegister() {
+        VERIFY_CLI(cli({"accounts", "add", "Checking", "--type", "Checking", "--opening", "1500.00", "--bank",
+                        "First Bank"}),
+                   0);
+        VERIFY_CLI(cli({"accounts", "add", "Savings", "--opening", "250"}), 0);
+        // Rows typed elsewhere: the register shows them with a running balance
+        // that starts at the beginning balance, also for rows before --from.
+        execBehindTheProgram(QStringLiteral(
+            "INSERT INTO CheckRegister (CrAcct, CrDate, CrPayee, CrAmountDebit, CrAmountCredit, CrTransAmount) VALUES "
+            "(1, '2026-01-05', 'Grocer', NULL, 425000, -425000), (1, '2026-01-02', 'Salary', 20000000, NULL, 20000000),"
+            "(1, '2026-02-01', 'Rent, Inc.', NULL, 9000000, -9000000), (2, '2026-01-03', 'Other', 10000, NULL, 10000)"));
+
+        const CliRun table = cli({"accounts"});
+        VERIFY_CLI(table, 0);
+        QVERIFY2(table.out.contains(QRegularExpression(QStringLiteral("1\\s+Checking\\s+Checking\\s+1500\\.00\\s+1500\\.00\\s+First Bank"))),
+                 qPrintable(table.out));
+
+        const CliRun json = cli({"accounts", "--output", "json"});
+        VERIFY_CLI(json, 0);
+        const QJsonArray accounts = QJsonDocument::fromJson(json.out.toUtf8()).array();
+        QCOMPARE(accounts.size(), 2);
+        QCOMPARE(accounts[1].toObject()[QStringLiteral("Name")].toString(), QStringLiteral("Savings"));
+        QCOMPARE(accounts[1].toObject()[QStringLiteral("Beginning")].toDouble(), 250.0);
+
+        const CliRun csv = cli({"register", "checking", "--from", "2026-01-03", "--output", "csv"});
+        VERIFY_CLI(csv, 0);
+        QCOMPARE(csv.out, QStringLiteral("Date,Number,Payee,Category,Memo,Cleared,Amount,Balance\n"
+                                         "2026-01-05,,Grocer,,,,-42.50,3457.50\n"
+                                         "2026-02-01,,\"Rent, Inc.\",,,,-900.00,2557.50\n"));
+        const CliRun byNumber = cli({"register", "1", "--to", "2026-01-31", "--output", "csv"});
+        VERIFY_CLI(byNumber, 0);
+        QCOMPARE(byNumber.out.count(QLatin1Char('\n')), 3);
+    }
+
+    void errorsAndUsage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown account") << QStringList{"register", "Brokerage"} << 1 << "No account 'Brokerage'.";
+        QTest::newRow("ambiguous account") << QStringList{"register", "Twin"} << 1 << "ambiguous";
+        QTest::newRow("no name") << QStringList{"accounts", "add", " "} << 1 << "Account Name is required.";
+        QTest::newRow("unreadable amount") << QStringList{"accounts", "add", "X", "--opening", "twelve"} << 1
+                                           << "'twelve' is not a valid floating point value";
+        QTest::newRow("no beginning balance") << QStringList{"accounts", "add", "X"} << 1 << "must have a value";
+        QTest::newRow("bad date") << QStringList{"register", "1", "--from", "01/02/2026"} << 2
+                                  << "--from must be a date as YYYY-MM-DD";
+        QTest::newRow("bad month") << QStringList{"calendar", "1", "--month", "2026-13"} << 2 << "--month";
+        QTest::newRow("unknown option") << QStringList{"accounts", "--colour"} << 2 << "colour";
+        QTest::newRow("missing argument") << QStringList{"register"} << 2 << "missing argument";
+        QTest::newRow("unknown command") << QStringList{"balance"} << 2 << "unknown command 'balance'";
+        QTest::newRow("no command") << QStringList{} << 2 << "Usage: ledgrove-cli COMMAND";
+        QTest::newRow("bad output") << QStringList{"accounts", "--output", "xml"} << 2 << "--output";
+    }
+    void errorsAndUsage() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        VERIFY_CLI(cli({"accounts", "add", "Twin", "--opening", "0"}), 0);
+        VERIFY_CLI(cli({"accounts", "add", "twin", "--opening", "0"}), 0);
+        const CliRun r = cli(args);
+        VERIFY_CLI(r, status);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void helpOnEveryCommand() {
+        const CliRun overview = cli({"--help"});
+        VERIFY_CLI(overview, 0);
+        const QStringList lines = overview.out.split(QLatin1Char('\n'));
+        const qsizetype start = lines.indexOf(QStringLiteral("Commands:"));
+        QVERIFY(start > 0);
+        int commands = 0;
+        for (qsizetype i = start + 1; i < lines.size(); ++i) {
+            const QString line = lines[i].trimmed();
+            if (line.isEmpty())
+                continue;
+            // Names are one or two words, then two spaces and the summary.
+            const QStringList name = line.section(QStringLiteral("  "), 0, 0).split(QLatin1Char(' '));
+            QStringList args = name;
+            args << QStringLiteral("--help");
+            const CliRun help = cli(args);
+            VERIFY_CLI(help, 0);
+            QVERIFY2(help.out.startsWith(QStringLiteral("Usage: ledgrove-cli ") + name.join(QLatin1Char(' '))),
+                     qPrintable(help.out));
+            ++commands;
+        }
+        QVERIFY(commands >= 6);
+        QVERIFY2(!QFile::exists(QDir(folder()).filePath(QStringLiteral("Accounts.nx1"))),
+                 "--help must not open the books");
+    }
+
+    void calendarAndReminders() {
+        VERIFY_CLI(cli({"accounts", "add", "Checking", "--opening", "100"}), 0);
+        execBehindTheProgram(QStringLiteral(
+            "INSERT INTO Reminders (RmAccount, RmDate, RmDescription, RmEndDate, RmAmount, RmDateIndicator) VALUES "
+            "(1, '2030-01-15', 'Rent', '2030-12-31', -500000, 0)"));
+        VERIFY_CLI(cli({"reminders", "expand", "--to", "2030-03-31"}), 0);
+        const CliRun month = cli({"calendar", "Checking", "--month", "2030-02"});
+        VERIFY_CLI(month, 0);
+        QVERIFY2(month.out.startsWith(QStringLiteral("February 2030\nCarried balance: 50.00\n")), qPrintable(month.out));
+        QVERIFY2(month.out.contains(QRegularExpression(QStringLiteral("2030-02-15  \\S+\\s+0\\.00  projected\\n    Rm: Rent"))),
+                 qPrintable(month.out));
+        // Occurrences stop at --to: April carries March's balance and lists none.
+        const CliRun april = cli({"calendar", "1", "--month", "2030-04"});
+        QVERIFY2(april.out.contains(QStringLiteral("Carried balance: -50.00")), qPrintable(april.out));
+        QVERIFY(!april.out.contains(QStringLiteral("Rm: ")));
+    }
+
+    void checkFindsWhatIsWrong() {
+        VERIFY_CLI(cli({"accounts", "add", "Checking", "--opening", "100"}), 0);
+        const CliRun sound = cli({"check"});
+        VERIFY_CLI(sound, 0);
+        QCOMPARE(sound.out, QStringLiteral("The books are consistent.\n"));
+
+        // Half a transfer typed behind the program's back, the balance kept in step.
+        execBehindTheProgram(QStringLiteral(
+            "INSERT INTO CheckRegister (CrAcct, CrDate, CrTransAmount, CrTransferID) VALUES (1, '2026-01-01', -10000, 7)"));
+        execBehindTheProgram(QStringLiteral("UPDATE Accounts SET AccBalance = 990000 WHERE AccNumber = 1"));
+        const CliRun halfTransfer = cli({"check"});
+        VERIFY_CLI(halfTransfer, 1);
+        QCOMPARE(halfTransfer.out,
+                 QStringLiteral("Transfer 7: 1 row(s) instead of a pair of opposite amounts in two accounts\n"));
+        QCOMPARE(halfTransfer.err, QStringLiteral("1 problem(s) found.\n"));
+
+        // A stored balance changed behind the program's back.
+        execBehindTheProgram(QStringLiteral("UPDATE Accounts SET AccBalance = 1000000 WHERE AccNumber = 1"));
+        const CliRun balance = cli({"check"});
+        VERIFY_CLI(balance, 1);
+        QVERIFY2(balance.out.contains(QStringLiteral(
+                     "Account 1 \"Checking\": stored balance 100.00, beginning balance plus rows 99.00\n")),
+                 qPrintable(balance.out));
+    }
+
+    void oneProgramAtATime() {
+        VERIFY_CLI(cli({"accounts", "add", "Checking", "--opening", "1"}), 0);
+        {
+            BooksLock held(folder());
+            const CliRun second = cli({"accounts", "add", "Savings", "--opening", "1"});
+            VERIFY_CLI(second, 1);
+            QCOMPARE(second.err.trimmed(), QStringLiteral("The books in %1 are open in another Ledgrove (process %2).")
+                                               .arg(QDir::cleanPath(folder()))
+                                               .arg(QCoreApplication::applicationPid()));
+        }
+        QCOMPARE(cli({"accounts", "--output", "csv"}).out.count(QLatin1Char('\n')), 2); // nothing was added
+
+        // A lock left by a process that no longer runs is taken over.
+        QFile stale(QDir(folder()).filePath(BooksLock::fileName()));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray("999999\nledgrove-cli\n") + QSysInfo::machineHostName().toUtf8() + "\n");
+        stale.close();
+        VERIFY_CLI(cli({"accounts", "add", "Savings", "--opening", "1"}), 0);
+        QVERIFY(!stale.exists());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
