@@ -145,6 +145,8 @@ private slots:
     void pruning_data();
     void pruning();
     void emptyDataFolderFailsIntegrityCheck();
+    void reopenFailureAfterBackup();
+    void pendingEditIsStoredFirst();
     void backupFaults_data();
     void backupFaults();
 
@@ -268,6 +270,40 @@ void tst_BackupRestore::emptyDataFolderFailsIntegrityCheck() {
     QCOMPARE(closes, 1);
     QCOMPARE(reopens, 1);
     QVERIFY(QDir(dest.path()).isEmpty()); // no archive, no staging folder, no log
+}
+
+void tst_BackupRestore::reopenFailureAfterBackup() {
+    // The archive is good even when the books cannot be opened again: the
+    // failure is reported and the backup still logs and prunes.
+    QTemporaryDir data, dest;
+    writeBytes(data.filePath(QStringLiteral("Accounts.nx1")), "rows");
+    DataFolderAccess access{data.path(), [] {}, [] { throw LedgroveError(QStringLiteral("disk gone")); }};
+    const BackupOutcome outcome = runBackup(access, dest.path(), m_progress, reopenFailed());
+    QCOMPARE(m_reopenErrors, QStringList{QStringLiteral("disk gone")});
+    QCOMPARE(archiveNames(outcome.archivePath), QStringList{QStringLiteral("Accounts.nx1")});
+    QVERIFY(QFile::exists(dest.filePath(QStringLiteral("BackupLog.txt"))));
+    QVERIFY(backupReopenFailedText(QStringLiteral("disk gone"))
+                .startsWith(QStringLiteral("The backup completed, but Ledgrove could not reopen its data files.\n\n"
+                                           "Details: disk gone\n\nPlease restart")));
+}
+
+void tst_BackupRestore::pendingEditIsStoredFirst() {
+    // A row being edited when the backup starts is stored (as leaving the row
+    // would store it) and is in the archive, not lost when the tables close.
+    TestBooks books;
+    const int acc = books.addAccount(QStringLiteral("Checking"));
+    books.select(acc);
+    books.dm().nxCkReg->append();
+    books.dm().nxCkReg->setText(QStringLiteral("CrDate"), QStringLiteral("6/2/2025"));
+    books.dm().nxCkReg->setText(QStringLiteral("CrPayee"), QStringLiteral("Typed, not posted"));
+    books.dm().nxCkReg->setText(QStringLiteral("CrAmountDebit"), QStringLiteral("5.00"));
+    QTemporaryDir dest;
+    DataFolderAccess access = dataModuleAccess(books.dm());
+    const QString archive = runBackup(access, dest.path(), m_progress, reopenFailed()).archivePath;
+    QCOMPARE(books.rowCount(QStringLiteral("CheckRegister"), QStringLiteral("CrPayee = 'Typed, not posted'")), 1);
+    books.dm().database().exec(QStringLiteral("DELETE FROM CheckRegister"));
+    runRestore(access, archive, m_progress, reopenFailed());
+    QCOMPARE(books.rowCount(QStringLiteral("CheckRegister"), QStringLiteral("CrPayee = 'Typed, not posted'")), 1);
 }
 
 void tst_BackupRestore::backupFaults_data() {

@@ -55,6 +55,7 @@ private slots:
     void previewRefusesNonZip();
     void backupCommand();
     void restoreCommand();
+    void restoreThatCannotBeOpened();
 };
 
 void tst_BackupWindows::previewLists_data() {
@@ -191,6 +192,42 @@ void tst_BackupWindows::restoreCommand() {
     QVERIFY(errorOf([&] { commands.mnuRestoreClick(); }).startsWith(QStringLiteral("Cannot open the backup archive")));
     QCOMPARE(closes, 0);
     VERIFY_PROMPTS(books.prompts());
+}
+
+void tst_BackupWindows::restoreThatCannotBeOpened() {
+    // An archive whose table file is no database: the reopen fails, the user is
+    // told so and that the restore failed; the books saved before it bring them back.
+    TestBooks books;
+    books.addAccount(QStringLiteral("Checking"), Currency::fromUnits(20));
+    QWidget main;
+    BackupCommands commands(books.dm(), &main);
+    QTemporaryDir dir;
+    const QString zip = dir.filePath(QStringLiteral("broken.zip"));
+    makeZip(zip, {{"Accounts.nx1", "this is not a database"}});
+    books.prompts()
+        .expect(ScriptedPrompts::Kind::OpenFile, QString(), zip)
+        .expect(ScriptedPrompts::Kind::Error, QStringLiteral("Ledgrove could not reopen its data files after the "
+                                                             "restore.\n\nDetails: "))
+        .expect(ScriptedPrompts::Kind::Error, QStringLiteral("Restore failed or invalid backup."));
+    answerPreview(true);
+    commands.mnuRestoreClick();
+    VERIFY_PROMPTS(books.prompts());
+    QVERIFY(books.prompts()
+                .seen()
+                .join(QLatin1Char('|'))
+                .contains(QStringLiteral(
+                    "The restored files may be from an incompatible or corrupted backup. Please restart the "
+                    "application and try a different backup if this continues.")));
+
+    const QStringList saved = QDir(preRestoreFolder()).entryList({QStringLiteral("CheckbookBackup_*.zip")});
+    QCOMPARE(saved.size(), 1);
+    books.prompts()
+        .expect(ScriptedPrompts::Kind::OpenFile, QString(), QDir(preRestoreFolder()).filePath(saved[0]))
+        .expect(ScriptedPrompts::Kind::Information, QStringLiteral("Restore completed successfully."));
+    answerPreview(true);
+    commands.mnuRestoreClick();
+    VERIFY_PROMPTS(books.prompts());
+    QCOMPARE(books.dm().nxAccounts->asString(QStringLiteral("AccName")), QStringLiteral("Checking"));
 }
 
 LEDGROVE_TEST_MAIN(tst_BackupWindows)
