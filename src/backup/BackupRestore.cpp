@@ -178,14 +178,34 @@ void appendBackupLog(const QString& destination, const QString& archivePath, con
     FileSystem::appendToFile(QDir(destination).filePath(QStringLiteral("BackupLog.txt")), line.toUtf8());
 }
 
-QStringList pruneBackups(const QString& destination, int keep) {
+namespace {
+// Full paths of the archives directly in `folder`, in ordinal order: the stamp
+// runs from the year down to the second.
+QStringList archivesIn(const QString& folder) {
     QStringList archives;
-    const QDir dir(destination);
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
         if (info.fileName().startsWith(ArchivePrefix) && info.fileName().endsWith(QStringLiteral(".zip")))
             archives.append(info.absoluteFilePath());
-    // Ordinal order: the stamp runs from the year down to the second.
     std::sort(archives.begin(), archives.end());
+    return archives;
+}
+} // namespace
+
+QList<BackupArchiveInfo> listBackups(const QString& folder) {
+    QList<BackupArchiveInfo> list;
+    for (const QString& path : archivesIn(folder)) {
+        const QFileInfo info(path);
+        const QString stamp = info.completeBaseName().mid(ArchivePrefix.size());
+        QDateTime taken = QDateTime::fromString(stamp, QStringLiteral("yyyy_MM_dd_HHmmss"));
+        if (!taken.isValid())
+            taken = info.lastModified();
+        list.append({path, taken, info.size()});
+    }
+    return list;
+}
+
+QStringList pruneBackups(const QString& destination, int keep) {
+    const QStringList archives = archivesIn(destination);
     QStringList deleted;
     for (qsizetype i = 0; i + keep < archives.size(); ++i) {
         QFile file(archives[i]);

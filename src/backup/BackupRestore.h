@@ -59,6 +59,16 @@ void appendBackupLog(const QString& destination, const QString& archivePath, con
 // named "CheckbookBackup_*.zip" directly in `destination`. Returns the paths deleted.
 QStringList pruneBackups(const QString& destination, int keep = 5);
 
+struct BackupArchiveInfo {
+    QString path;
+    QDateTime taken; // from the name's stamp, or the file's modification time when the name has none
+    qint64 size;     // bytes of the archive file
+};
+
+// The files named "CheckbookBackup_*.zip" directly in `folder`, in the order
+// pruning sorts them (oldest stamp first).
+QList<BackupArchiveInfo> listBackups(const QString& folder);
+
 struct BackupOutcome {
     QString archivePath;
     QStringList pruned;

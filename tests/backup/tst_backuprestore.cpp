@@ -193,6 +193,10 @@ void tst_BackupRestore::backupWritesArchiveLogAndReopens() {
     const BackupOutcome outcome = runBackup(access, dest.path(), m_progress, reopenFailed());
 
     QCOMPARE(outcome.archivePath, dest.path() + QStringLiteral("/CheckbookBackup_2026_12_13_170102.zip"));
+    const QList<BackupArchiveInfo> listed = listBackups(dest.path());
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed[0].taken, QDateTime(QDate(2026, 12, 13), QTime(17, 1, 2)));
+    QCOMPARE(listed[0].size, QFileInfo(outcome.archivePath).size());
     const QStringList names = archiveNames(outcome.archivePath);
     // Every table file at the top, subfolder files under their relative path,
     // no folder entries, no lock file, no journals, nothing of our own.
@@ -259,6 +263,17 @@ void tst_BackupRestore::pruning() {
     for (const QString& name : present)
         QCOMPARE(QFile::exists(dest.filePath(name)), !deleted.contains(name));
     QVERIFY(QFile::exists(dest.filePath(QStringLiteral("old/CheckbookBackup_2000_01_01_000000.zip"))));
+    // What is left is what the archive list shows, in the same order.
+    QStringList listed;
+    for (const BackupArchiveInfo& info : listBackups(dest.path()))
+        listed << info.path;
+    QStringList expectedLeft;
+    for (const QString& name : present)
+        if (!deleted.contains(name) && name.startsWith(QStringLiteral("CheckbookBackup_")) &&
+            name.endsWith(QStringLiteral(".zip")))
+            expectedLeft << dest.filePath(name);
+    expectedLeft.sort();
+    QCOMPARE(listed, expectedLeft);
 }
 
 void tst_BackupRestore::emptyDataFolderFailsIntegrityCheck() {
