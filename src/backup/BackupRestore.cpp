@@ -1,6 +1,7 @@
 #include "BackupRestore.h"
 
 #include "BackupArchive.h"
+#include "BooksLock.h"
 #include "Clock.h"
 #include "FileSystem.h"
 #include "LedgroveError.h"
@@ -137,8 +138,10 @@ bool isTransientDataFile(const QString& relativePath) {
     if (name.endsWith(QStringLiteral("-wal")) || name.endsWith(QStringLiteral("-shm")) ||
         name.endsWith(QStringLiteral("-journal")) || name.endsWith(RestoringSuffix))
         return true;
-    // The lock file of the running program sits at the top of the data folder.
-    return !relativePath.contains(QLatin1Char('/')) && name.endsWith(QStringLiteral(".lock"));
+    // The lock file of the running program (and QLockFile's helpers beside it)
+    // sits at the top of the data folder.
+    return !relativePath.contains(QLatin1Char('/')) &&
+           (name.startsWith(BooksLock::fileName()) || name.endsWith(QStringLiteral(".lock")));
 }
 
 QString makeBackupArchive(const QString& dataFolder, const QString& destination, const QDateTime& moment,

@@ -27,6 +27,7 @@ CliRegistry CliRegistry::all() {
     addRegisterCommands(r);
     addReminderCommands(r);
     addCheckCommands(r);
+    addBackupCommands(r);
     return r;
 }
 

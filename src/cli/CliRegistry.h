@@ -28,3 +28,4 @@ void addAccountCommands(CliRegistry& registry);
 void addRegisterCommands(CliRegistry& registry);
 void addReminderCommands(CliRegistry& registry);
 void addCheckCommands(CliRegistry& registry);
+void addBackupCommands(CliRegistry& registry);

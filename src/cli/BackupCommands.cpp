@@ -1,0 +1,86 @@
+// backup, restore, backups: the backup archives of the windows' "Backup Data"
+// and "Restore Data", with the same log, pruning, checks and safety copy.
+#include "CliRegistry.h"
+
+#include "BackupArchive.h"
+#include "BackupRestore.h"
+#include "TDataModule2.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+int backup(CliContext& ctx) {
+    ctx.parser().addPositionalArgument(QStringLiteral("DIR"),
+                                       QStringLiteral("The folder that receives the archive and BackupLog.txt."));
+    if (!ctx.parse(1, 1))
+        return 0;
+    const QString destination = QFileInfo(ctx.positional().first()).absoluteFilePath();
+    DataFolderAccess access = dataModuleAccess(ctx.books());
+    bool reopened = true;
+    const BackupOutcome outcome = runBackup(access, destination, ctx.progress(), [&](const QString& details) {
+        reopened = false;
+        ctx.err() << backupReopenFailedText(details) << '\n';
+    });
+    for (const QString& old : outcome.pruned)
+        ctx.err() << "Deleted the old backup " << QDir::toNativeSeparators(old) << '\n';
+    ctx.out() << backupSucceededText(outcome.archivePath) << '\n';
+    return reopened ? 0 : 1;
+}
+
+int restore(CliContext& ctx) {
+    ctx.parser().addPositionalArgument(QStringLiteral("ZIP"), QStringLiteral("The backup archive to restore."));
+    ctx.parser().addOption({QStringLiteral("yes"), QStringLiteral("Restore it; without --yes the archive's entries "
+                                                                  "are only listed and nothing changes.")});
+    ctx.addOutputOption();
+    if (!ctx.parse(1, 1))
+        return 0;
+    const QString zip = QFileInfo(ctx.positional().first()).absoluteFilePath();
+    if (!ctx.isSet(QStringLiteral("yes"))) {
+        CliTable table{{QStringLiteral("File Name"), QStringLiteral("Size")}, {}};
+        for (const ArchiveEntry& e : readArchiveEntries(zip))
+            table.rows.push_back({e.name, e.size});
+        ctx.printTable(table);
+        ctx.err() << "Nothing was restored. Run again with --yes to restore this archive over "
+                  << QDir::toNativeSeparators(ctx.dataFolder()) << ".\n";
+        return 0;
+    }
+    readArchiveEntries(zip); // an archive that cannot be read fails before the books are touched
+    DataFolderAccess access = dataModuleAccess(ctx.books());
+    const RestoreOutcome outcome = runRestore(access, zip, ctx.progress(), [&](const QString& details) {
+        ctx.err() << restoreReopenFailedText(details) << '\n';
+    });
+    if (!outcome.restored) {
+        ctx.err() << restoreFailedText() << '\n';
+        return 1;
+    }
+    ctx.out() << restoreSucceededText(outcome.safetyArchive) << '\n';
+    return 0;
+}
+
+int listArchives(CliContext& ctx) {
+    ctx.parser().addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("The folder that holds the backups."));
+    ctx.addOutputOption();
+    if (!ctx.parse(1, 1))
+        return 0;
+    const QString folder = ctx.positional().first();
+    if (!QFileInfo(folder).isDir())
+        throw LedgroveError(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
+    CliTable table{{QStringLiteral("Archive"), QStringLiteral("Date"), QStringLiteral("Size")}, {}};
+    for (const BackupArchiveInfo& info : listBackups(folder))
+        table.rows.push_back(
+            {QFileInfo(info.path).fileName(), info.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), info.size});
+    ctx.printTable(table);
+    return 0;
+}
+
+} // namespace
+
+void addBackupCommands(CliRegistry& registry) {
+    registry.add({QStringLiteral("backup"), QStringLiteral("Back up the data folder into DIR (keeps the five newest)."),
+                  backup});
+    registry.add({QStringLiteral("restore"), QStringLiteral("Show a backup archive's entries; with --yes restore it."),
+                  restore});
+    registry.add({QStringLiteral("backups"), QStringLiteral("List the backup archives in DIR."), listArchives});
+}
