@@ -86,7 +86,10 @@ void tst_BackupCli::backupListRestore() {
     QVERIFY(lines[1].startsWith(QFileInfo(archive).fileName() + QLatin1Char(',')));
     QVERIFY(lines[1].endsWith(QLatin1Char(',') + QString::number(QFileInfo(archive).size())));
 
-    QCOMPARE(cli({QStringLiteral("accounts"), QStringLiteral("add"), QStringLiteral("Savings")}).status, 0);
+    QCOMPARE(cli({QStringLiteral("accounts"), QStringLiteral("add"), QStringLiteral("Savings"),
+                  QStringLiteral("--opening"), QStringLiteral("0")})
+                 .status,
+             0);
     QCOMPARE(accountNames(), QStringList({QStringLiteral("Checking"), QStringLiteral("Savings")}));
 
     // Without --yes: the entries and nothing else.
@@ -124,7 +127,10 @@ void tst_BackupCli::refusals() {
     QFETCH(QString, kind);
     QFETCH(int, status);
     QFETCH(QString, message);
-    QCOMPARE(cli({QStringLiteral("accounts"), QStringLiteral("add"), QStringLiteral("Checking")}).status, 0);
+    QCOMPARE(cli({QStringLiteral("accounts"), QStringLiteral("add"), QStringLiteral("Checking"),
+                  QStringLiteral("--opening"), QStringLiteral("0")})
+                 .status,
+             0);
     const QString zip = m_root->filePath(QStringLiteral("in.zip"));
     std::unique_ptr<BooksLock> lock;
     QStringList args;
