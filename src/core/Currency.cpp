@@ -1,12 +1,24 @@
 #include "Currency.h"
 
+#include "LedgroveError.h"
+
 #include <cmath>
 
 Currency Currency::fromDouble(double value) {
-    return fromRaw(static_cast<qint64>(std::llround(value * Scale)));
+    // 2^63 ten-thousandths; anything at or beyond it (or NaN) has no value here.
+    constexpr double limit = 9223372036854775808.0;
+    const double scaled = std::round(value * Scale);
+    if (!std::isfinite(scaled) || scaled >= limit || scaled < -limit)
+        throw LedgroveError(QStringLiteral("'%1' is not a valid floating point value").arg(value, 0, 'g', 17));
+    return fromRaw(static_cast<qint64>(scaled));
 }
 
 namespace {
+
+// Largest magnitude an amount may have when it enters the books (typed,
+// imported, transferred): 999,999,999,999.99. No bank moves more at once, and
+// with it a register needs hundreds of such rows before a balance overflows.
+constexpr qint64 kMaxAmountRaw = 9'999'999'999'999'900;
 
 QString groupDigits(QString digits, const QString& separator) {
     for (int i = int(digits.size()) - 3; i > 0; i -= 3)
@@ -83,6 +95,8 @@ std::optional<Currency> parseNormalised(QString s, QChar decimal) {
     for (int i = fracDigits; i < 4; ++i)
         frac *= 10;
     const qint64 raw = whole * Currency::Scale + frac;
+    if (raw > kMaxAmountRaw)
+        return std::nullopt;
     return Currency::fromRaw(negative ? -raw : raw);
 }
 

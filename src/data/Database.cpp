@@ -106,6 +106,24 @@ QStringList columnNames(sqlite3_stmt* stmt) {
     return names;
 }
 
+// How long a statement waits for another program's write to the same books
+// (the window and the command line) before it gives up.
+constexpr int kBusyTimeoutMs = 5000;
+
+// A damaged or unreadable file: the message names the table files the
+// statement was using, so that it points at what to restore.
+[[noreturn]] void failReading(const Database& db, sqlite3* handle, const QStringList& tables) {
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(handle));
+    const int code = sqlite3_errcode(handle) & 0xff;
+    if (tables.isEmpty() || (code != SQLITE_CORRUPT && code != SQLITE_NOTADB && code != SQLITE_IOERR &&
+                             code != SQLITE_CANTOPEN && code != SQLITE_FULL))
+        throw LedgroveError(msg);
+    QStringList files;
+    for (const QString& t : tables)
+        files << QDir::toNativeSeparators(db.tableFilePath(t));
+    throw LedgroveError(QStringLiteral("Cannot read table file %1: %2").arg(files.join(QStringLiteral(", ")), msg));
+}
+
 } // namespace
 
 Database::Database() = default;
@@ -131,6 +149,8 @@ void Database::open(const QString& folder) {
         throw LedgroveError(QStringLiteral("Cannot open the database: %1").arg(msg));
     }
     sqlite3_extended_result_codes(m_db, 1);
+    // A short overlap with another program writing the books waits instead of failing.
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     m_maxAttached = qMin(10, sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, -1));
     m_folder = folder;
 }
@@ -356,7 +376,7 @@ std::unique_ptr<Database::Statement> Database::prepare(const QString& sql, const
     auto st = std::make_unique<Statement>();
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st->stmt, &tail) != SQLITE_OK)
-        fail(QString());
+        failReading(*this, m_db, tablesIn(sql));
     consumed = int(tail - utf8.constData());
     if (!st->stmt)
         return st;
@@ -380,7 +400,8 @@ std::unique_ptr<Database::Statement> Database::prepare(const QString& sql, const
 int Database::exec(const QString& sql, const SqlParams& params) {
     if (!m_db)
         throw LedgroveError(QStringLiteral("The database is closed."));
-    attachFor(tablesIn(sql));
+    const QStringList tables = tablesIn(sql);
+    attachFor(tables);
     QByteArray utf8 = sql.toUtf8();
     int offset = 0;
     int changed = 0;
@@ -396,7 +417,7 @@ int Database::exec(const QString& sql, const SqlParams& params) {
         while ((rc = sqlite3_step(st->stmt)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE)
-            fail(QString());
+            failReading(*this, m_db, tables);
         changed = sqlite3_changes(m_db);
     }
     return changed;
@@ -451,7 +472,7 @@ void Database::forEach(const QString& sql, const SqlParams& params,
             return;
     }
     if (rc != SQLITE_DONE)
-        fail(QString());
+        failReading(*this, m_db, tables);
 }
 
 QStringList Database::integrityCheck(const QString& table) {

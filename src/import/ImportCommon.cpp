@@ -50,7 +50,16 @@ int SelectedAccountNumber(TDataModule2& dm) {
     return int(acc->asInt(QStringLiteral("AccNumber")));
 }
 
-std::optional<Currency> ReadCurrencyValue(const QString& text) {
+namespace {
+
+// The largest amount Ledgrove takes in, as Currency::parse: 999,999,999,999.99.
+constexpr qint64 kMaxAmountRaw = 9'999'999'999'999'900;
+
+bool withinAmountLimit(const Currency& c) {
+    return c.raw() >= -kMaxAmountRaw && c.raw() <= kMaxAmountRaw;
+}
+
+std::optional<Currency> readCurrencyUnlimited(const QString& text) {
     const QString s = trimmedText(text);
     const QString dp = QLocale().decimalPoint();
     const QChar decimal = dp.isEmpty() ? QLatin1Char('.') : dp.at(0);
@@ -93,6 +102,35 @@ std::optional<Currency> ReadCurrencyValue(const QString& text) {
     if (roundUp)
         ++raw;
     return Currency::fromRaw(negative ? -raw : raw);
+}
+
+} // namespace
+
+std::optional<Currency> ReadCurrencyValue(const QString& text) {
+    const auto value = readCurrencyUnlimited(text);
+    if (value && !withinAmountLimit(*value))
+        return std::nullopt;
+    return value;
+}
+
+bool AmountBeyondLimit(const QString& text) {
+    const auto value = readCurrencyUnlimited(text);
+    // Too many digits for the type at all is beyond the limit too.
+    if (!value) {
+        QString digits = trimmedText(text);
+        if (digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+')))
+            digits.remove(0, 1);
+        const QString dp = QLocale().decimalPoint();
+        const qsizetype point = dp.isEmpty() ? -1 : digits.indexOf(dp.at(0));
+        const QString whole = point < 0 ? digits : digits.left(point);
+        if (whole.size() < 13)
+            return false;
+        for (const QChar c : whole)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        return true;
+    }
+    return !withinAmountLimit(*value);
 }
 
 QString MakeTransactionHash(const QString& account, const QString& identifier, const QString& dateText,

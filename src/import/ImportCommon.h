@@ -18,8 +18,11 @@ int SelectedAccountNumber(TDataModule2& dm);
 // Reads an amount as the bank files write it: an optional leading sign,
 // digits and the locale's decimal separator; blanks around it are allowed, no
 // grouping, no symbol. Decimals past the fourth are rounded half away from
-// zero. Nothing for anything else.
+// zero. Nothing for anything else, and nothing for an amount whose magnitude
+// is beyond 999,999,999,999.99 (see AmountBeyondLimit).
 std::optional<Currency> ReadCurrencyValue(const QString& text);
+// True when the text reads as a number but one too large for any bank amount.
+bool AmountBeyondLimit(const QString& text);
 
 // Fingerprint of an imported transaction: lower-case hex MD5 of the UTF-8 text
 // "account|identifier" when the identifier is not empty, otherwise

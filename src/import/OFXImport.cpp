@@ -134,6 +134,9 @@ void TOFXReader::tag(const QString& name, const QString& value) {
     } else if (name == QLatin1String("FITID")) {
         m_record.FitID = value;
     } else if (name == QLatin1String("TRNAMT")) {
+        // An amount no bank could send is refused, not taken as zero.
+        if (AmountBeyondLimit(value))
+            throw LedgroveError(QStringLiteral("Invalid currency value: %1").arg(value));
         m_record.setSignedAmount(ReadCurrencyValue(value).value_or(Currency()));
     } else if (name == QLatin1String("NAME")) {
         m_record.Payee = UnescapeOFXText(value);

@@ -1,7 +1,10 @@
 #include "Currency.h"
 #include "Dates.h"
+#include "LedgroveError.h"
 
 #include <QTest>
+#include <cmath>
+#include <limits>
 
 class TestCurrency : public QObject {
     Q_OBJECT
@@ -44,6 +47,15 @@ private slots:
         QTest::newRow("letters") << "12a" << "en_US" << false << qint64(0);
         QTest::newRow("empty") << "" << "en_US" << false << qint64(0);
         QTest::newRow("german") << "1.234,50" << "de_DE" << true << qint64(12345000);
+        // No bank moves more than 999,999,999,999.99 at once; larger amounts
+        // would overflow an account's total after a few hundred rows.
+        QTest::newRow("largest amount") << "999,999,999,999.99" << "en_US" << true << qint64(9999999999999900);
+        QTest::newRow("largest negative") << "-999999999999.99" << "C" << true << qint64(-9999999999999900);
+        QTest::newRow("largest amount de") << "999.999.999.999,99" << "de_DE" << true << qint64(9999999999999900);
+        QTest::newRow("a cent beyond") << "1,000,000,000,000.00" << "en_US" << false << qint64(0);
+        QTest::newRow("a cent beyond fr") << "-1000000000000,00" << "fr_FR" << false << qint64(0);
+        QTest::newRow("ofx sized") << "99999999999999.99" << "C" << false << qint64(0);
+        QTest::newRow("beyond in parentheses") << "(1000000000000)" << "en_US" << false << qint64(0);
     }
     void parse() {
         QFETCH(QString, text);
@@ -54,6 +66,30 @@ private slots:
         QCOMPARE(c.has_value(), ok);
         if (ok)
             QCOMPARE(c->raw(), raw);
+    }
+
+    void fromDoubleRange_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("raw");
+        QTest::newRow("cents") << 12.34 << true << qint64(123400);
+        QTest::newRow("negative half") << -0.00005 << true << qint64(-1);
+        QTest::newRow("9e14 fits") << 9e14 << true << qint64(9000000000000000000LL);
+        QTest::newRow("1e15") << 1e15 << false << qint64(0);
+        QTest::newRow("1e308") << 1e308 << false << qint64(0);
+        QTest::newRow("-1e308") << -1e308 << false << qint64(0);
+        QTest::newRow("nan") << std::nan("") << false << qint64(0);
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << false << qint64(0);
+        QTest::newRow("just beyond the type") << 9.3e14 << false << qint64(0);
+    }
+    void fromDoubleRange() {
+        QFETCH(double, value);
+        QFETCH(bool, ok);
+        QFETCH(qint64, raw);
+        if (ok)
+            QCOMPARE(Currency::fromDouble(value).raw(), raw);
+        else
+            QVERIFY_THROWS_EXCEPTION(LedgroveError, Currency::fromDouble(value));
     }
 
     void exactArithmetic() {

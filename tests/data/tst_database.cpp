@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 class TestDatabase : public QObject {
     Q_OBJECT
@@ -123,6 +125,52 @@ private slots:
         QVERIFY(QFile::exists(path("Names.nx1")));
         QVERIFY(!QFile::exists(path("Names.nx1-wal")));
         QVERIFY(!QFile::exists(path("Names.nx1-shm")));
+    }
+
+    void secondWriterWaitsForTheFirst() {
+        // The window and the command line writing the same books: a write
+        // that meets another program's open transaction waits for it.
+        m_db->createTable(Schema::require("Names"));
+        Database other;
+        other.open(m_dir->path());
+        other.exec("BEGIN IMMEDIATE; INSERT INTO Names (NaAcct, NaBankDesc, NaPreferred) VALUES (1, 'A', 'B')");
+        std::thread committer([&other] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            other.exec("COMMIT");
+        });
+        try {
+            m_db->exec("INSERT INTO Names (NaAcct, NaBankDesc, NaPreferred) VALUES (2, 'C', 'D')");
+        } catch (const LedgroveError& e) {
+            committer.join();
+            QFAIL(qPrintable(e.message()));
+        }
+        committer.join();
+        QCOMPARE(m_db->query("SELECT COUNT(*) FROM Names").rows[0][0].toInt(), 2);
+    }
+
+    void damagedPageNamesTheTableFile() {
+        m_db->createTable(Schema::require("CheckRegister"));
+        m_db->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                   "INSERT INTO CheckRegister (CrAcct, CrDate, CrPayee, CrTransAmount) "
+                   "SELECT 1, '2025-01-01', 'Payee number ' || i, i FROM n");
+        m_db->close();
+        QFile f(path("CheckRegister.nx1"));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() > 8 * 4096);
+        // Scribble over the page headers past the catalogue page.
+        for (qint64 page = 1; page < f.size() / 4096; ++page) {
+            f.seek(page * 4096);
+            f.write(QByteArray(12, '\xee'));
+        }
+        f.close();
+        m_db->open(m_dir->path());
+        try {
+            m_db->query("SELECT SUM(CrTransAmount) FROM CheckRegister WHERE CrPayee LIKE '%9%'");
+            QFAIL("a damaged table read without an error");
+        } catch (const LedgroveError& e) {
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(path("CheckRegister.nx1"))), qPrintable(e.message()));
+        }
+        QVERIFY(!m_db->integrityCheck("CheckRegister").isEmpty());
     }
 
     void sqlErrorCarriesMessage() {

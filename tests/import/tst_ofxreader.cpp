@@ -233,6 +233,31 @@ private slots:
         VERIFY_BOOKS_CONSISTENT(books, acc);
     }
 
+    void amountsBeyondAnyBank() {
+        // Ten amounts no bank sends would overflow the account's total: the
+        // first one stops the import with the unreadable-amount message.
+        TestBooks books;
+        const int acc = books.addAccount(QStringLiteral("Checking"));
+        books.select(acc);
+        QString text = QStringLiteral("<OFX><BANKTRANLIST>\n<STMTTRN><DTPOSTED>20240114<TRNAMT>999999999999.99"
+                                      "<FITID>MAX<NAME>LARGEST</STMTTRN>\n");
+        for (int i = 0; i < 10; ++i)
+            text += QStringLiteral("<STMTTRN><DTPOSTED>20240115<TRNAMT>99999999999999.99<FITID>H%1<NAME>HUGE"
+                                   "</STMTTRN>\n")
+                        .arg(i);
+        text += QStringLiteral("</BANKTRANLIST></OFX>\n");
+        try {
+            importText(books, text);
+            QFAIL("the amount was taken");
+        } catch (const LedgroveError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Invalid currency value: 99999999999999.99"));
+        }
+        const auto rows = storedRows(books, acc);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].amount, money("999999999999.99"));
+        VERIFY_BOOKS_CONSISTENT(books, acc);
+    }
+
     void missingFile() {
         TestBooks books;
         const int acc = books.addAccount(QStringLiteral("Checking"));
