@@ -2,6 +2,7 @@
 
 #include "Currency.h"
 #include "Schema.h"
+#include "StartupMessage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -107,16 +108,104 @@ DataSource* TDataModule2::addSource(const QString& name, TableView* view) {
 
 // --- Start-up ---
 
+namespace {
+
+QString beyondBalanceMessage(const QVariant& accNumber) {
+    return QStringLiteral("The register of account %1 adds up to more than a balance can hold.")
+        .arg(accNumber.toString());
+}
+
+// AccBegBal + the register total, refused rather than wrapped around.
+Currency balanceOf(Currency begBal, Currency total, const QVariant& accNumber) {
+    qint64 sum = 0;
+    if (__builtin_add_overflow(begBal.raw(), total.raw(), &sum))
+        throw LedgroveError(beyondBalanceMessage(accNumber));
+    return Currency::fromRaw(sum);
+}
+
+Currency registerTotalOf(Database& db, const QVariant& accNumber) {
+    // Summed in two halves (high and low 32 bits of each amount) so that no
+    // count of rows a register can hold overflows either sum; joining them
+    // is checked, so a total beyond the type is refused, never wrapped.
+    const SqlResult r = db.query(QStringLiteral("SELECT SUM(CrTransAmount >> 32) AS High, "
+                                                "SUM(CrTransAmount & 4294967295) AS Low "
+                                                "FROM CheckRegister WHERE CrAcct = :Acc"),
+                                 {{QStringLiteral("Acc"), accNumber}});
+    const qint64 high = r.value(0, QStringLiteral("High")).toLongLong();
+    const qint64 low = r.value(0, QStringLiteral("Low")).toLongLong();
+    qint64 total = 0;
+    if (__builtin_mul_overflow(high, qint64(1) << 32, &total) || __builtin_add_overflow(total, low, &total))
+        throw LedgroveError(beyondBalanceMessage(accNumber));
+    return Currency::fromRaw(total);
+}
+
+void repairStoredBalances(Database& db, TableView* nxAccounts) {
+    // A run that ended during an import (killed, power lost) may have left a
+    // stored balance behind its register rows: bring every account in line.
+    bool repaired = false;
+    const SqlResult accounts =
+        db.query(QStringLiteral("SELECT AccNumber, AccName, AccBalance, AccBegBal FROM Accounts"));
+    for (const SqlRow& row : accounts.rows) {
+        const QVariant acc = row.value(0);
+        const Currency stored = Currency::fromRaw(row.value(2).toLongLong());
+        const Currency balance = balanceOf(Currency::fromRaw(row.value(3).toLongLong()), registerTotalOf(db, acc), acc);
+        if (row.value(2).isNull() || stored != balance) {
+            qCWarning(lcData, "Repaired the stored balance of account %s (%s): %s, its rows give %s",
+                      qPrintable(acc.toString()), qPrintable(row.value(1).toString()),
+                      qPrintable(row.value(2).isNull() ? QStringLiteral("empty") : stored.formatPlain()),
+                      qPrintable(balance.formatPlain()));
+            db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
+                    {{QStringLiteral("Balance"), QVariant::fromValue(balance)}, {QStringLiteral("Acc"), acc}});
+            repaired = true;
+        }
+    }
+    if (repaired && nxAccounts->isOpen()) {
+        const QVariant current =
+            nxAccounts->currentRow() >= 0 ? nxAccounts->value(QStringLiteral("AccNumber")) : QVariant();
+        nxAccounts->refresh();
+        if (current.isValid())
+            nxAccounts->locate(QStringLiteral("AccNumber"), current);
+    }
+}
+
+void refuseIfAccountsReferenced(Database& db) {
+    // A new accounts table would hand account number 1 (and so on) to the
+    // next account created, which would adopt another account's rows. Only a
+    // first start, or books where nothing names an account, get a new one.
+    for (const char* table : {"CheckRegister", "Reminders", "FutureReminders", "Names", "CSVMapping"}) {
+        const QString name = QString::fromLatin1(table);
+        if (!db.tableFileExists(name))
+            continue;
+        // Closing releases the tables read here and leaves no journal files
+        // behind: the folder stays exactly as it was found.
+        bool holdsRows = false;
+        try {
+            holdsRows = !db.query(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(name)).rows.isEmpty();
+        } catch (const std::exception& e) {
+            db.close();
+            throw StartupFailure(startupFailureText(errorMessage(e)));
+        }
+        if (holdsRows) {
+            db.close();
+            throw StartupFailure(startupFailureText(
+                QStringLiteral("The table file %1 is missing, while the other tables still hold data. "
+                               "Nothing was changed.")
+                    .arg(QDir::toNativeSeparators(db.tableFilePath(QStringLiteral("Accounts"))))));
+        }
+    }
+}
+
+} // namespace
+
 void TDataModule2::DataModuleCreate() {
     InitializeDatabase();
     try {
         OpenForRegister();
+        repairStoredBalances(m_db, nxAccounts);
+    } catch (const StartupFailure&) {
+        throw;
     } catch (const std::exception& e) {
-        throw StartupFailure(QStringLiteral("Ledgrove could not open its data files and cannot continue.\r\n\r\n"
-                                            "Details: ") +
-                             errorMessage(e) +
-                             QStringLiteral("\r\n\r\nIf this keeps happening, try restoring from a recent backup "
-                                            "(File > Restore) after restarting the application."));
+        throw StartupFailure(startupFailureText(errorMessage(e)));
     }
 }
 
@@ -131,8 +220,10 @@ void TDataModule2::InitializeDatabase() {
                                          QString::fromLocal8Bit(ec ? ec.message().c_str() : "not a folder")));
     }
     m_db.open(m_folder);
-    if (!TableFileExists(QStringLiteral("Accounts")))
+    if (!TableFileExists(QStringLiteral("Accounts"))) {
+        refuseIfAccountsReferenced(m_db);
         CreateMissingTables();
+    }
 }
 
 bool TDataModule2::TableFileExists(const QString& table) const {
@@ -217,26 +308,28 @@ QString TDataModule2::nxAccountsCalcFields(int row) const {
 }
 
 Currency TDataModule2::registerTotal(const QVariant& accNumber) {
-    Query q(m_db, QStringLiteral("qBalance"),
-            QStringLiteral("SELECT SUM(CrTransAmount) AS Total FROM CheckRegister WHERE CrAcct = :Acc"));
-    q.setParam(QStringLiteral("Acc"), accNumber);
-    q.open();
-    return q.isNull(QStringLiteral("Total")) ? Currency() : q.asCurrency(QStringLiteral("Total"));
+    return registerTotalOf(m_db, accNumber);
 }
 
 void TDataModule2::UpdateAccountBalance(int accNumber) {
-    m_db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = COALESCE(AccBegBal, 0) + :Total WHERE AccNumber = :Acc"),
-              {{QStringLiteral("Total"), QVariant::fromValue(registerTotal(accNumber))},
+    const SqlResult acc = m_db.query(QStringLiteral("SELECT AccBegBal FROM Accounts WHERE AccNumber = :Acc"),
+                                     {{QStringLiteral("Acc"), accNumber}});
+    if (acc.rows.isEmpty())
+        return;
+    const QVariant beg = acc.rows.first().value(0);
+    const Currency begBal = Currency::fromRaw(beg.isNull() ? 0 : beg.toLongLong());
+    m_db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
+              {{QStringLiteral("Balance"), QVariant::fromValue(balanceOf(begBal, registerTotal(accNumber), accNumber))},
                {QStringLiteral("Acc"), accNumber}});
 }
 
 void TDataModule2::UpdateAccountBalanceFromSQL() {
     if (!nxAccounts->isOpen() || nxAccounts->currentRow() < 0 || nxAccounts->state() == TableView::State::Insert)
         return;
-    const Currency total = registerTotal(nxAccounts->value(QStringLiteral("AccNumber")));
+    const QVariant acc = nxAccounts->value(QStringLiteral("AccNumber"));
+    const Currency balance = balanceOf(nxAccounts->asCurrency(QStringLiteral("AccBegBal")), registerTotal(acc), acc);
     nxAccounts->edit();
-    nxAccounts->setValue(QStringLiteral("AccBalance"),
-                         QVariant::fromValue(nxAccounts->asCurrency(QStringLiteral("AccBegBal")) + total));
+    nxAccounts->setValue(QStringLiteral("AccBalance"), QVariant::fromValue(balance));
     nxAccounts->post();
 }
 

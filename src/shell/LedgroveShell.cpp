@@ -9,6 +9,7 @@
 #include "Prompts.h"
 #include "QtPrompts.h"
 #include "RegisterEditing.h"
+#include "StartupMessage.h"
 #include "TDataModule2.h"
 #include "TReportManager.h"
 #include "TdmReports.h"
@@ -118,8 +119,16 @@ int runLedgrove(int argc, char** argv) {
         return 1;
     }
     LedgroveShell shell(dm);
-    shell.createWindows();
-    maximizeOnScreen(shell.frmMain);
-    shell.frmMain->show();
+    try {
+        // Building the windows reads the books for the first time (the
+        // register, the calendar, the reminders): a damaged table file shows
+        // up here and is reported as a start-up failure, naming the file.
+        shell.createWindows();
+        maximizeOnScreen(shell.frmMain);
+        shell.frmMain->show();
+    } catch (const std::exception& e) {
+        Prompts::instance().error(startupFailureText(errorMessage(e)));
+        return 2;
+    }
     return app.exec();
 }

@@ -76,6 +76,105 @@ private slots:
         QVERIFY(!QFile::exists(books.folder() + "/Names.nx1")); // nothing created beside a present Accounts file
     }
 
+    void missingAccountsFile_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("register rows") << "CheckRegister"
+                                       << "INSERT INTO CheckRegister (CrAcct, CrDate, CrTransAmount) "
+                                          "VALUES (1, '2025-01-01', 100)"
+                                       << true;
+        QTest::newRow("reminders") << "Reminders" << "INSERT INTO Reminders (RmAccount, RmDate) VALUES (1, '2025-07-01')" << true;
+        QTest::newRow("nothing refers to an account") << "Chart"
+                                                      << "INSERT INTO Chart (ChartMajID, ChartType) VALUES ('X', 0)"
+                                                      << false;
+    }
+    void missingAccountsFile() {
+        // Books whose accounts file went missing: a new empty accounts table
+        // would hand the old account's rows to the next account created.
+        QFETCH(QString, table);
+        QFETCH(QString, insert);
+        QFETCH(bool, refused);
+        TestBooks books(false);
+        QDir().mkpath(books.folder());
+        {
+            Database db;
+            db.open(books.folder());
+            for (const TableDef& t : Schema::tables())
+                if (t.name != "Accounts")
+                    db.createTable(t);
+            db.exec(insert);
+        }
+        const QStringList before = QDir(books.folder()).entryList(QDir::Files);
+        if (!refused) {
+            books.start();
+            QVERIFY(QFile::exists(books.folder() + "/Accounts.nx1"));
+            QCOMPARE(books.rowCount("Chart"), 1);
+            return;
+        }
+        try {
+            books.start();
+            QFAIL("start-up did not fail");
+        } catch (const StartupFailure& e) {
+            QVERIFY(e.message().startsWith("Ledgrove could not open its data files and cannot continue.\r\n\r\nDetails: "));
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(books.folder() + "/Accounts.nx1")),
+                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains("still hold data"), qPrintable(e.message()));
+        }
+        QCOMPARE(QDir(books.folder()).entryList(QDir::Files), before);
+        Database db;
+        db.open(books.folder());
+        QCOMPARE(db.query("SELECT COUNT(*) FROM " + table).rows[0][0].toInt(), 1);
+    }
+
+    void startupRepairsStaleBalances() {
+        // A run killed during an import leaves the stored balance behind the rows.
+        TestBooks books(false);
+        QDir().mkpath(books.folder());
+        {
+            Database db;
+            db.open(books.folder());
+            for (const TableDef& t : Schema::tables())
+                db.createTable(t);
+            db.exec("INSERT INTO Accounts (AccName, AccBegBal, AccBalance) VALUES ('Checking', 0, 0)");
+            db.exec("INSERT INTO Accounts (AccName, AccBegBal, AccBalance) VALUES ('Savings', 1000000, 1250000)");
+            db.exec("INSERT INTO CheckRegister (CrAcct, CrDate, CrTransAmount) VALUES "
+                    "(1, '2025-01-01', -200000000), (1, '2025-01-02', 8650100), (2, '2025-01-03', 250000)");
+        }
+        g_log.clear();
+        auto previous = qInstallMessageHandler(captureLog);
+        books.start();
+        qInstallMessageHandler(previous);
+        QCOMPARE(books.storedBalance(1), money("-19134.99"));
+        QCOMPARE(books.storedBalance(2), money("125.00")); // already right: left alone
+        QCOMPARE(g_log.size(), 1);
+        QVERIFY2(g_log[0].contains("Checking") && g_log[0].contains("-19134.99"), qPrintable(g_log[0]));
+        books.select(1);
+        QCOMPARE(books.dm().nxAccounts->value("AccHeader").toString(), QString("Checking    -19,134.99"));
+    }
+
+    void balanceNeverOverflows() {
+        // The largest amount a bank file may carry, hundreds of times over:
+        // the sum is exact while a balance can hold it, refused after.
+        TestBooks books;
+        const int a = books.addAccount("Huge", money("-5.00"));
+        const qint64 largest = 9999999999999900LL;
+        books.dm().database().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 900) "
+                              "INSERT INTO CheckRegister (CrAcct, CrDate, CrTransAmount) "
+                              "SELECT :a, '2025-01-01', :m FROM n",
+                              {{"a", a}, {"m", largest}});
+        books.addRow(a, QDate(2025, 1, 2), Currency::fromRaw(-1));
+        books.select(a);
+        books.dm().ApplyBalanceAndRefreshUI();
+        QCOMPARE(books.storedBalance(a).raw(), 900 * largest - 50000 - 1);
+        books.dm().database().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                              "INSERT INTO CheckRegister (CrAcct, CrDate, CrTransAmount) "
+                              "SELECT :a, '2025-01-01', :m FROM n",
+                              {{"a", a}, {"m", largest}});
+        QVERIFY_THROWS_EXCEPTION(LedgroveError, books.dm().ApplyBalanceAndRefreshUI());
+        QCOMPARE(books.storedBalance(a).raw(), 900 * largest - 50000 - 1); // the last good balance stays
+    }
+
     void folderBlockedByFile() {
         TestBooks books(false);
         QFile blocker(QFileInfo(books.folder()).absolutePath() + "/CheckbookData");
