@@ -1,5 +1,6 @@
 #include "TDataModule2.h"
 
+#include "BalanceRepair.h"
 #include "Currency.h"
 #include "Schema.h"
 #include "StartupMessage.h"
@@ -123,7 +124,9 @@ Currency balanceOf(Currency begBal, Currency total, const QVariant& accNumber) {
     return Currency::fromRaw(sum);
 }
 
-Currency registerTotalOf(Database& db, const QVariant& accNumber) {
+} // namespace
+
+Currency RegisterTotal(Database& db, const QVariant& accNumber) {
     // Summed in two halves (high and low 32 bits of each amount) so that no
     // count of rows a register can hold overflows either sum; joining them
     // is checked, so a total beyond the type is refused, never wrapped.
@@ -139,16 +142,18 @@ Currency registerTotalOf(Database& db, const QVariant& accNumber) {
     return Currency::fromRaw(total);
 }
 
-void repairStoredBalances(Database& db, TableView* nxAccounts) {
+int RepairStoredBalances(TDataModule2& dm) {
+    Database& db = dm.database();
+    TableView* nxAccounts = dm.nxAccounts;
     // A run that ended during an import (killed, power lost) may have left a
     // stored balance behind its register rows: bring every account in line.
-    bool repaired = false;
+    int repaired = 0;
     const SqlResult accounts =
         db.query(QStringLiteral("SELECT AccNumber, AccName, AccBalance, AccBegBal FROM Accounts"));
     for (const SqlRow& row : accounts.rows) {
         const QVariant acc = row.value(0);
         const Currency stored = Currency::fromRaw(row.value(2).toLongLong());
-        const Currency balance = balanceOf(Currency::fromRaw(row.value(3).toLongLong()), registerTotalOf(db, acc), acc);
+        const Currency balance = balanceOf(Currency::fromRaw(row.value(3).toLongLong()), RegisterTotal(db, acc), acc);
         if (row.value(2).isNull() || stored != balance) {
             qCWarning(lcData, "Repaired the stored balance of account %s (%s): %s, its rows give %s",
                       qPrintable(acc.toString()), qPrintable(row.value(1).toString()),
@@ -156,17 +161,20 @@ void repairStoredBalances(Database& db, TableView* nxAccounts) {
                       qPrintable(balance.formatPlain()));
             db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
                     {{QStringLiteral("Balance"), QVariant::fromValue(balance)}, {QStringLiteral("Acc"), acc}});
-            repaired = true;
+            ++repaired;
         }
     }
-    if (repaired && nxAccounts->isOpen()) {
+    if (repaired > 0 && nxAccounts->isOpen()) {
         const QVariant current =
             nxAccounts->currentRow() >= 0 ? nxAccounts->value(QStringLiteral("AccNumber")) : QVariant();
         nxAccounts->refresh();
         if (current.isValid())
             nxAccounts->locate(QStringLiteral("AccNumber"), current);
     }
+    return repaired;
 }
+
+namespace {
 
 void refuseIfAccountsReferenced(Database& db) {
     // A new accounts table would hand account number 1 (and so on) to the
@@ -201,9 +209,6 @@ void TDataModule2::DataModuleCreate() {
     InitializeDatabase();
     try {
         OpenForRegister();
-        repairStoredBalances(m_db, nxAccounts);
-    } catch (const StartupFailure&) {
-        throw;
     } catch (const std::exception& e) {
         throw StartupFailure(startupFailureText(errorMessage(e)));
     }
@@ -308,7 +313,7 @@ QString TDataModule2::nxAccountsCalcFields(int row) const {
 }
 
 Currency TDataModule2::registerTotal(const QVariant& accNumber) {
-    return registerTotalOf(m_db, accNumber);
+    return RegisterTotal(m_db, accNumber);
 }
 
 void TDataModule2::UpdateAccountBalance(int accNumber) {

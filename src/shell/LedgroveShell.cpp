@@ -1,6 +1,7 @@
 #include "LedgroveShell.h"
 
 #include "BackupCommands.h"
+#include "BalanceRepair.h"
 #include "HelpCommands.h"
 #include "BooksLock.h"
 #include "ImportCommand.h"
@@ -120,6 +121,7 @@ int runLedgrove(int argc, char** argv) {
     }
     LedgroveShell shell(dm);
     try {
+        RepairStoredBalances(dm);
         // Building the windows reads the books for the first time (the
         // register, the calendar, the reminders): a damaged table file shows
         // up here and is reported as a start-up failure, naming the file.

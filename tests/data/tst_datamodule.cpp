@@ -1,3 +1,4 @@
+#include "BalanceRepair.h"
 #include "Clock.h"
 #include "LedgroveError.h"
 #include "TestBooks.h"
@@ -141,9 +142,10 @@ private slots:
             db.exec("INSERT INTO CheckRegister (CrAcct, CrDate, CrTransAmount) VALUES "
                     "(1, '2025-01-01', -200000000), (1, '2025-01-02', 8650100), (2, '2025-01-03', 250000)");
         }
+        books.start();
         g_log.clear();
         auto previous = qInstallMessageHandler(captureLog);
-        books.start();
+        QCOMPARE(RepairStoredBalances(books.dm()), 1);
         qInstallMessageHandler(previous);
         QCOMPARE(books.storedBalance(1), money("-19134.99"));
         QCOMPARE(books.storedBalance(2), money("125.00")); // already right: left alone
