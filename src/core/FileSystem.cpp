@@ -75,6 +75,10 @@ void appendToFile(const QString& path, const QByteArray& bytes) {
         cannotWrite(path, out.errorString());
 }
 
+QString writeFaultFor(const QString& path, qint64 bytes) {
+    return faultHook() ? faultHook()(path, bytes) : QString();
+}
+
 void setWriteFault(WriteFault fault) {
     faultHook() = std::move(fault);
 }

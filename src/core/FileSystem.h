@@ -29,5 +29,8 @@ void appendToFile(const QString& path, const QByteArray& bytes);
 // An empty std::function removes the hook.
 using WriteFault = std::function<QString(const QString& path, qint64 bytes)>;
 void setWriteFault(WriteFault fault);
+// The hook's answer for one block about to be written to `path` (empty when
+// no hook is set), for writers that report failures in words of their own.
+QString writeFaultFor(const QString& path, qint64 bytes);
 
 } // namespace FileSystem

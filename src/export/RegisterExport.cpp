@@ -1,5 +1,6 @@
 #include "RegisterExport.h"
 
+#include "FileSystem.h"
 #include "LedgroveError.h"
 #include "TDataModule2.h"
 
@@ -149,6 +150,8 @@ void WriteFileReplacing(const QString& fileName, const QByteArray& bytes) {
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         fail(file.errorString());
+    if (const QString fault = FileSystem::writeFaultFor(fileName, bytes.size()); !fault.isEmpty())
+        fail(fault);
     if (file.write(bytes) != bytes.size())
         fail(file.errorString());
     if (!file.commit())

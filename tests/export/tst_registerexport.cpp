@@ -1,6 +1,7 @@
 #include "RegisterExport.h"
 
 #include "EnteredRows.h"
+#include "FileSystem.h"
 #include "LedgroveError.h"
 #include "TestBooks.h"
 
@@ -63,6 +64,7 @@ private slots:
     void amountsUnderLocales();
     void replacesAnExistingFile();
     void unwritableTargetsLeaveNoHalfFile();
+    void fullDiskKeepsTheOldFile();
 };
 
 void TestRegisterExport::quoteField_data() {
@@ -335,6 +337,34 @@ void TestRegisterExport::unwritableTargetsLeaveNoHalfFile() {
     QVERIFY(QFileInfo(folder).isDir());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("taken.csv")});
+}
+
+void TestRegisterExport::fullDiskKeepsTheOldFile() {
+    TestBooks books;
+    const int account = books.addAccount(QStringLiteral("Checking"));
+    books.addRow(account, QDate(2024, 3, 1), Currency::fromCents(-1250), QStringLiteral("Grocer"));
+    books.select(account);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("last year's export");
+    }
+    FileSystem::setWriteFault([](const QString&, qint64) { return QStringLiteral("No space left on device"); });
+    try {
+        ExportCheckRegisterToCSV(books.dm(), path, QDate(2024, 1, 1), QDate(2024, 12, 31));
+        FileSystem::setWriteFault({});
+        QFAIL("the export should have failed");
+    } catch (const LedgroveError& e) {
+        FileSystem::setWriteFault({});
+        QCOMPARE(e.message(), QStringLiteral("Cannot write the file %1: No space left on device")
+                                  .arg(QDir::toNativeSeparators(path)));
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("last year's export"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.csv")});
 }
 
 QTEST_GUILESS_MAIN(TestRegisterExport)
