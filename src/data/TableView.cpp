@@ -191,6 +191,23 @@ void TableView::refresh() {
     emit currentRowChanged();
 }
 
+void TableView::syncStoredValue(qint64 rowid, const QString& field, const QVariant& value) {
+    const int f = requireField(field);
+    if (!isOpen() || !m_loaded || f >= int(m_table.columns.size()))
+        return;
+    const QVariant v = convertIn(f, value);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].rowid != rowid)
+            continue;
+        m_rows[i].values[f] = v;
+        if (m_state == State::Edit && m_buffer.rowid == rowid)
+            m_buffer.values[f] = v;
+        m_lookupCache.clear();
+        emit rowUpdated(int(i));
+        return;
+    }
+}
+
 void TableView::invalidate() {
     m_loaded = false;
     m_rows.clear();
@@ -376,6 +393,7 @@ void TableView::first() {
 void TableView::last() {
     requireOpen();
     checkBrowseMode();
+    ensureLoaded();
     setCurrent(int(m_rows.size()) - 1);
     m_eof = true;
 }
@@ -383,6 +401,7 @@ void TableView::last() {
 void TableView::next() {
     requireOpen();
     checkBrowseMode();
+    ensureLoaded();
     if (m_current >= int(m_rows.size()) - 1) {
         m_eof = true;
         return;
@@ -393,6 +412,7 @@ void TableView::next() {
 void TableView::prior() {
     requireOpen();
     checkBrowseMode();
+    ensureLoaded();
     if (m_current <= 0) {
         m_bof = true;
         return;
@@ -422,6 +442,7 @@ bool TableView::locate(const QString& field, const QVariant& value) {
     requireOpen();
     const int f = requireField(field);
     checkBrowseMode();
+    ensureLoaded();
     const QVariant wanted = f < int(m_table.columns.size()) ? convertIn(f, value) : value;
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (sameValue(valueAt(int(i), f), wanted)) {

@@ -58,6 +58,11 @@ public:
     bool isOpen() const { return m_state != State::Inactive; }
     // Re-reads the rows and keeps the current row on the same record when it still exists.
     void refresh();
+    // Takes a value another writer stored by SQL into the cached copy of the
+    // row `rowid` (a no-op when the view does not hold it). A row being edited
+    // takes it too and stays in its edit state with its other changes; meant
+    // for columns only the program writes, such as a stored balance.
+    void syncStoredValue(qint64 rowid, const QString& field, const QVariant& value);
 
     // --- Fields ---
     QStringList fieldNames() const; // stored columns, then looked-up, then calculated

@@ -68,6 +68,31 @@ private slots:
         QCOMPARE(reg->currentRow(), 1);
     }
 
+    // A view just opened has not read its rows yet: the first move must read them.
+    void movesOnAViewNotYetRead() {
+        TestBooks books;
+        books.addMajor("A", "Alpha");
+        books.addMajor("B", "Bravo");
+        books.addMajor("C", "Charlie");
+        auto fresh = [&books] {
+            auto* v = new TableView(books.dm().database(), "Chart", "fresh", &books.dm());
+            v->setOrderColumns({"ChartMajID"});
+            v->open();
+            return v;
+        };
+        TableView* v = fresh();
+        v->last();
+        QCOMPARE(v->asString("ChartMajID"), QString("C"));
+        QVERIFY(v->eof());
+        v = fresh();
+        v->next();
+        QVERIFY(!v->eof());
+        QCOMPARE(v->asString("ChartMajID"), QString("B"));
+        v = fresh();
+        QVERIFY(v->locate("ChartMajorDesc", "Charlie"));
+        QCOMPARE(v->currentRow(), 2);
+    }
+
     void lookupColumns() {
         TestBooks books;
         books.addMajor("FOOD", "Food");
