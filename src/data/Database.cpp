@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <sqlite3.h>
@@ -312,6 +313,14 @@ bool Database::createTable(const TableDef& table) {
         const QString msg = QString::fromUtf8(err ? err : "unknown error");
         sqlite3_free(err);
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        // Leave no half-made file behind: the next start-up creates it afresh.
+        try {
+            detach(table.name);
+        } catch (const LedgroveError&) {
+        }
+        const QString path = tableFilePath(table.name);
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(path + QLatin1String(suffix));
         throw LedgroveError(QStringLiteral("Cannot create table %1: %2").arg(table.name, msg));
     }
     return true;

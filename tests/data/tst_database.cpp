@@ -55,6 +55,15 @@ private slots:
         QCOMPARE(r.value(0, "chartmajid").toString(), QString("FOOD"));
     }
 
+    void failedCreateLeavesNoFile() {
+        TableDef broken = Schema::require("Chart");
+        broken.seedRows = {{{"NoSuchColumn", 1}}};
+        QVERIFY_THROWS_EXCEPTION(LedgroveError, m_db->createTable(broken));
+        QVERIFY(!m_db->tableFileExists("Chart"));
+        QVERIFY(m_db->createTable(Schema::require("Chart"))); // the next start-up makes it whole
+        QCOMPARE(m_db->query("SELECT COUNT(*) AS n FROM Chart").value(0, "n").toInt(), 0);
+    }
+
     void parameterUsedTwiceTakesOneValue() {
         m_db->createTable(Schema::require("CheckRegister"));
         m_db->exec("INSERT INTO CheckRegister (CrAcct, CrDate, CrAmountDebit, CrTransAmount) VALUES (:A, :D, :M, :m)",
