@@ -331,20 +331,31 @@ void TDataModule2::UpdateAccountBalance(int accNumber) {
 void TDataModule2::UpdateAccountBalanceFromSQL() {
     if (!nxAccounts->isOpen() || nxAccounts->currentRow() < 0 || nxAccounts->state() == TableView::State::Insert)
         return;
+    // Written by SQL, never by posting nxAccounts: the account window may hold
+    // unsaved changes of this very row, and they are the user's to store.
+    const qint64 rowid = nxAccounts->rowIdAt(nxAccounts->currentRow());
     const QVariant acc = nxAccounts->value(QStringLiteral("AccNumber"));
-    const Currency balance = balanceOf(nxAccounts->asCurrency(QStringLiteral("AccBegBal")), registerTotal(acc), acc);
-    nxAccounts->edit();
-    nxAccounts->setValue(QStringLiteral("AccBalance"), QVariant::fromValue(balance));
-    nxAccounts->post();
+    UpdateAccountBalance(acc.toInt());
+    Query q(m_db, QStringLiteral("qStoredBalance"),
+            QStringLiteral("SELECT AccBalance FROM Accounts WHERE AccNumber = :Acc"));
+    q.setParam(QStringLiteral("Acc"), acc);
+    q.open();
+    if (!q.eof())
+        nxAccounts->syncStoredValue(rowid, QStringLiteral("AccBalance"),
+                                    QVariant::fromValue(q.asCurrency(QStringLiteral("AccBalance"))));
 }
 
 void TDataModule2::ApplyBalanceAndRefreshUI() {
     if (!nxAccounts->isOpen() || nxAccounts->currentRow() < 0)
         return;
-    const QVariant acc = nxAccounts->value(QStringLiteral("AccNumber"));
     UpdateAccountBalanceFromSQL();
-    nxAccounts->refresh();
-    nxAccounts->locate(QStringLiteral("AccNumber"), acc);
+    // Re-reading would store a pending account edit first: leave an account
+    // being edited or added alone.
+    if (!nxAccounts->isEditing()) {
+        const QVariant acc = nxAccounts->value(QStringLiteral("AccNumber"));
+        nxAccounts->refresh();
+        nxAccounts->locate(QStringLiteral("AccNumber"), acc);
+    }
     emit balanceRefreshed();
 }
 

@@ -302,6 +302,33 @@ private slots:
         QCOMPARE(books.storedBalance(a), money("129.75"));
     }
 
+    // A register row posted while the account window holds unsaved changes of
+    // the same account: the balance is stored, the changes stay the user's.
+    void balanceLeavesPendingAccountEdit() {
+        TestBooks books;
+        const int a = books.addAccount("Checking", money("100.00"));
+        books.select(a);
+        TableView* acc = books.dm().nxAccounts;
+        acc->edit();
+        acc->setText("AccName", "Renamed");
+        acc->setText("AccBegBal", "7");
+        TableView* reg = books.dm().nxCkReg;
+        reg->append();
+        reg->setValue("CrDate", QDate(2025, 6, 3));
+        reg->setValue("CrAmountDebit", QVariant::fromValue(money("5.00")));
+        reg->post();
+        QCOMPARE(books.storedBalance(a), money("105.00"));
+        QCOMPARE(acc->state(), TableView::State::Edit);
+        QVERIFY(acc->isModified());
+        QCOMPARE(acc->asString("AccName"), QString("Renamed"));
+        QCOMPARE(acc->asCurrency("AccBegBal"), money("7.00"));
+        QCOMPARE(books.rowCount("Accounts", "AccName = 'Checking' AND AccBegBal = 1000000"), 1); // nothing stored
+        QCOMPARE(acc->asCurrency("AccBalance"), money("105.00"));
+        acc->cancel();
+        QCOMPARE(acc->asString("AccName"), QString("Checking"));
+        QCOMPARE(acc->asCurrency("AccBalance"), money("105.00"));
+    }
+
     void signRule() {
         TestBooks books;
         books.addAccount("Checking");
