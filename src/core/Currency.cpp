@@ -116,16 +116,36 @@ std::optional<Currency> Currency::parse(const QString& text, const QLocale& loca
     if (!symbol.isEmpty())
         s.remove(symbol);
     s.remove(QLatin1Char('$'));
-    const QString group = locale.groupSeparator();
-    if (!group.isEmpty()) {
-        s.remove(group);
-        if (group == QString(QChar(0x00A0)) || group == QString(QChar(0x202F)))
-            s.remove(QLatin1Char(' '));
-    }
     const QString minus = locale.negativeSign();
     if (minus != QLatin1String("-"))
         s.replace(minus, QStringLiteral("-"));
+    s = s.trimmed();
+    // A typed amount is negative by a leading sign only: "(100)" and "100-"
+    // are refused rather than read as money moving the other way.
+    if (s.contains(QLatin1Char('(')) || s.contains(QLatin1Char(')')) || s.endsWith(QLatin1Char('-')))
+        return std::nullopt;
+    QString group = locale.groupSeparator();
+    if (group == QString(QChar(0x00A0)) || group == QString(QChar(0x202F))) {
+        s.replace(QChar(0x00A0), QLatin1Char(' '));
+        s.replace(QChar(0x202F), QLatin1Char(' '));
+        group = QStringLiteral(" ");
+    }
     const QString dp = locale.decimalPoint();
+    if (!group.isEmpty() && s.contains(group)) {
+        // Group separators stand between groups of three digits of the whole part only.
+        QString whole = dp.isEmpty() ? s : s.section(dp, 0, 0);
+        if (whole.startsWith(QLatin1Char('-')) || whole.startsWith(QLatin1Char('+')))
+            whole.remove(0, 1);
+        const QStringList parts = whole.trimmed().split(group);
+        if (parts.first().isEmpty() || parts.first().size() > 3)
+            return std::nullopt;
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            if (parts[i].size() != 3)
+                return std::nullopt;
+        if (!dp.isEmpty() && s.section(dp, 1).contains(group))
+            return std::nullopt;
+        s.remove(group);
+    }
     return parseNormalised(s.trimmed(), dp.isEmpty() ? QLatin1Char('.') : dp.at(0));
 }
 

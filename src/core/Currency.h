@@ -49,9 +49,10 @@ public:
     // "0.00": no grouping, "." as decimal separator. Stable text for files.
     QString formatPlain() const;
 
-    // Reads an amount as a user types it in the given locale: optional sign
-    // (leading "-" or "+", or parentheses), optional currency symbol, group
-    // separators, up to four decimals. Returns nothing for unreadable text.
+    // Reads an amount as a user types it in the given locale: an optional
+    // leading "-" or "+", optional currency symbol, group separators between
+    // groups of three digits, up to four decimals. Returns nothing for
+    // unreadable text, and for "(100)", "100-" or "1,0,0".
     static std::optional<Currency> parse(const QString& text, const QLocale& locale = QLocale());
     // Reads "1234.5", "-0.25" (C locale, no grouping).
     static std::optional<Currency> parsePlain(const QString& text);

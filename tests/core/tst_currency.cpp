@@ -40,7 +40,16 @@ private slots:
         QTest::newRow("plain") << "12.50" << "en_US" << true << qint64(125000);
         QTest::newRow("grouped") << "1,234.56" << "en_US" << true << qint64(12345600);
         QTest::newRow("minus") << "-0.25" << "en_US" << true << qint64(-2500);
-        QTest::newRow("parentheses") << "(15.00)" << "en_US" << true << qint64(-150000);
+        QTest::newRow("parentheses") << "(15.00)" << "en_US" << false << qint64(0);
+        QTest::newRow("trailing minus") << "100-" << "en_US" << false << qint64(0);
+        QTest::newRow("groups misplaced") << "1,0,0" << "en_US" << false << qint64(0);
+        QTest::newRow("short inner group") << "12,34.5" << "en_US" << false << qint64(0);
+        QTest::newRow("group in decimals") << "1.234,5" << "en_US" << false << qint64(0);
+        QTest::newRow("grouped millions") << "-1,234,567.5" << "en_US" << true << qint64(-12345675000);
+        QTest::newRow("C locale grouped") << "1,234.5" << "C" << true << qint64(12345000);
+        QTest::newRow("german misplaced") << "1.23,5" << "de_DE" << false << qint64(0);
+        QTest::newRow("french") << QString("1\u202F234,5") << "fr_FR" << true << qint64(12345000);
+        QTest::newRow("french typed space") << "1 234,5" << "fr_FR" << true << qint64(12345000);
         QTest::newRow("dollar") << "$40.00" << "en_US" << true << qint64(400000);
         QTest::newRow("four decimals") << "1.2345" << "en_US" << true << qint64(12345);
         QTest::newRow("too precise") << "1.23456" << "en_US" << false << qint64(0);
@@ -108,6 +117,7 @@ private slots:
         QVERIFY(!Dates::parse("13/45/2025").isValid());
         QCOMPARE(Dates::format(QDate(2025, 6, 5), QLocale::c()), QString("2025-06-05"));
         QCOMPARE(Dates::parse("2025-06-05", QLocale::c()), QDate(2025, 6, 5));
+        QCOMPARE(Dates::parse("6/5/2025", QLocale::c()), QDate(2025, 6, 5)); // month first, read too
     }
 };
 
