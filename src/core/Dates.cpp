@@ -33,7 +33,12 @@ QDate parse(const QString& text, const QLocale& locale) {
             d = d.addYears(100);
         return d;
     }
-    return QDate::fromString(t, Qt::ISODate);
+    d = QDate::fromString(t, Qt::ISODate);
+    // Without regional settings dates are shown as ISO; the month-first form
+    // is read as well, as typed by a user used to it.
+    if (!d.isValid() && locale.language() == QLocale::C)
+        d = locale.toDate(t, QStringLiteral("M/d/yyyy"));
+    return d;
 }
 
 } // namespace Dates

@@ -1,6 +1,7 @@
 #include "TfrmTransfer.h"
 
 #include "Clock.h"
+#include "Dates.h"
 #include "LedgroveError.h"
 #include "TDataModule2.h"
 #include "TransferFunds.h"
@@ -42,7 +43,7 @@ TfrmTransfer::TfrmTransfer(TDataModule2& dm, QWidget* parent) : QDialog(parent),
     edAmount->setObjectName(QStringLiteral("edAmount"));
     dtDate = new QDateEdit(this);
     dtDate->setObjectName(QStringLiteral("dtDate"));
-    dtDate->setDisplayFormat(QStringLiteral("M/d/yyyy"));
+    dtDate->setDisplayFormat(Dates::shortFormat()); // the form the register shows and reads
     dtDate->setCalendarPopup(true);
     edMemo = new QPlainTextEdit(this);
     edMemo->setObjectName(QStringLiteral("edMemo"));

@@ -15,11 +15,17 @@ int TransferFunds::transfer(const Side& from, const Side& to, const QString& amo
     TableView* reg = m_dm.nxCkReg;
     if (!reg->isOpen())
         reg->open();
-    writeRow(from.account, date, -amount->raw(), QStringLiteral("Transfer to ") + to.name, transferId);
-    const qint64 sourceRow = reg->rowIdAt(reg->currentRow());
-    writeRow(to.account, date, amount->raw(), QStringLiteral("Transfer from ") + from.name, transferId);
-    const qint64 destinationRow = reg->rowIdAt(reg->currentRow());
-
+    qint64 sourceRow = -1;
+    qint64 destinationRow = -1;
+    try {
+        writeRow(from.account, date, -amount->raw(), QStringLiteral("Transfer to ") + to.name, transferId);
+        sourceRow = reg->rowIdAt(reg->currentRow());
+        writeRow(to.account, date, amount->raw(), QStringLiteral("Transfer from ") + from.name, transferId);
+        destinationRow = reg->rowIdAt(reg->currentRow());
+    } catch (...) {
+        undo(from.account, sourceRow, transferId);
+        throw;
+    }
     // The register shows the current account only: re-read it so the row
     // written for the other account leaves it, and stay on this transfer's row.
     reg->refresh();
@@ -48,4 +54,20 @@ void TransferFunds::writeRow(int account, const QDate& date, qint64 signedRaw, c
     reg->setValue(QStringLiteral("CrTransferID"), transferId);
     reg->post(); // the balance hooks run for the current account
     m_dm.UpdateAccountBalance(account);
+}
+
+// A transfer is both rows or neither: take back the first row, its balance
+// and the identifier when the second could not be stored.
+void TransferFunds::undo(int fromAccount, qint64 sourceRow, int transferId) {
+    TableView* reg = m_dm.nxCkReg;
+    reg->cancel();
+    Database& db = m_dm.database();
+    if (sourceRow >= 0) {
+        db.exec(QStringLiteral("DELETE FROM CheckRegister WHERE rowid = :Row"), {{QStringLiteral("Row"), sourceRow}});
+        m_dm.UpdateAccountBalance(fromAccount);
+    }
+    db.exec(QStringLiteral("UPDATE IDGenerator SET NextID = :Id WHERE KeyName = 'TransferID' AND NextID = :Next"),
+            {{QStringLiteral("Id"), transferId}, {QStringLiteral("Next"), transferId + 1}});
+    reg->refresh();
+    m_dm.ApplyBalanceAndRefreshUI();
 }

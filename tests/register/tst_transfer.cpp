@@ -2,11 +2,14 @@
 #include "TestBooks.h"
 #include "TfrmTransfer.h"
 
+#include "Dates.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using Kind = ScriptedPrompts::Kind;
@@ -67,6 +70,9 @@ private slots:
     void okLeavesTheWindowOpenCancelClosesIt();
     void refused_data();
     void refused();
+    void secondRowFailingLeavesNeither();
+    void dateInTheRegistersForm_data();
+    void dateInTheRegistersForm();
 };
 
 void TestTransfer::showFillsBothLists() {
@@ -180,6 +186,11 @@ void TestTransfer::refused_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("amount not a number") << true << false << "12,3x" << false
                                          << "'12,3x' is not a valid floating point value";
+    QTest::newRow("parenthesised amount")
+        << true << false << "(100)" << false << "'(100)' is not a valid floating point value";
+    QTest::newRow("trailing minus") << true << false << "100-" << false << "'100-' is not a valid floating point value";
+    QTest::newRow("misplaced grouping") << true << false << "1,0,0" << false
+                                        << "'1,0,0' is not a valid floating point value";
     QTest::newRow("empty amount") << true << false << "" << false << "'' is not a valid floating point value";
     QTest::newRow("same account") << true << true << "100.00" << false << "Cannot transfer within the same account.";
     QTest::newRow("counter missing") << true << false << "100.00" << true << "IDGenerator missing key: TransferID";
@@ -209,6 +220,69 @@ void TestTransfer::refused() {
     QCOMPARE(f.nextId(), id);
     QCOMPARE(f.books.dm().nxCkReg->state(), TableView::State::Browse);
     QVERIFY(f.form->isVisible());
+}
+
+void TestTransfer::secondRowFailingLeavesNeither() {
+    TransferFixture f;
+    f.books.select(f.checking);
+    TableView* reg = f.books.dm().nxCkReg;
+    QObject guard;
+    QObject::connect(reg, &TableView::beforePost, &guard, [reg] {
+        if (reg->asString(QStringLiteral("CrMemo")).startsWith(QStringLiteral("Transfer from")))
+            throw LedgroveError(QStringLiteral("The disk is full."));
+    });
+    f.show();
+    f.choose(f.checking, f.savings, QStringLiteral("100"));
+    const int id = f.nextId();
+    f.books.prompts().expect(Kind::Error, QStringLiteral("The disk is full."));
+    QTest::mouseClick(f.form->btnOK, Qt::LeftButton);
+    VERIFY_PROMPTS(f.books.prompts());
+    QCOMPARE(f.rows(f.checking), QStringList());
+    QCOMPARE(f.rows(f.savings), QStringList());
+    QCOMPARE(f.nextId(), id);
+    QCOMPARE(reg->state(), TableView::State::Browse);
+    QCOMPARE(reg->rowCount(), 1);
+    QCOMPARE(f.books.storedBalance(f.checking), Currency::fromUnits(480));
+    QCOMPARE(f.books.dm().nxAccounts->asCurrency(QStringLiteral("AccBalance")), Currency::fromUnits(480));
+    // Once the cause is gone the same transfer goes through with the same identifier.
+    QObject::disconnect(reg, &TableView::beforePost, &guard, nullptr);
+    QTest::mouseClick(f.form->btnOK, Qt::LeftButton);
+    QCOMPARE(f.rows(f.savings).size(), 1);
+    QVERIFY(f.rows(f.savings)[0].endsWith(QStringLiteral("|1|-")));
+}
+
+void TestTransfer::dateInTheRegistersForm_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("C") << "C"
+                       << "2025-06-15";
+    QTest::newRow("en_US") << "en_US"
+                           << "6/15/2025";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "15.06.2025";
+    QTest::newRow("fr_FR") << "fr_FR"
+                           << "15/06/2025";
+}
+
+void TestTransfer::dateInTheRegistersForm() {
+    QFETCH(QString, locale);
+    QFETCH(QString, shown);
+    TransferFixture f;
+    const QLocale pinned;
+    QLocale::setDefault(QLocale(locale));
+    auto restore = qScopeGuard([&pinned] { QLocale::setDefault(pinned); });
+    f.form = std::make_unique<TfrmTransfer>(f.books.dm());
+    f.show();
+    QCOMPARE(f.form->dtDate->text(), shown);
+    TableView* reg = f.books.dm().nxCkReg;
+    QCOMPARE(reg->parseText(QStringLiteral("CrDate"), shown).toDate(), QDate(2025, 6, 15));
+    if (locale == QLatin1String("C")) // typed month first, as elsewhere
+        QCOMPARE(reg->parseText(QStringLiteral("CrDate"), QStringLiteral("6/15/2025")).toDate(), QDate(2025, 6, 15));
+    // The transfer is dated as shown.
+    f.choose(f.checking, f.savings, QStringLiteral("1"));
+    QTest::mouseClick(f.form->btnOK, Qt::LeftButton);
+    VERIFY_PROMPTS(f.books.prompts());
+    QVERIFY(f.rows(f.savings).value(0).startsWith(QStringLiteral("2025-06-15|")));
 }
 
 LEDGROVE_TEST_MAIN(TestTransfer)
