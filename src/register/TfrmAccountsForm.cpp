@@ -1,10 +1,10 @@
 #include "TfrmAccountsForm.h"
 
-#include "WindowPlacement.h"
 #include "DBFieldEdit.h"
 #include "Prompts.h"
 #include "TDataModule2.h"
 #include "TableViewModel.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -216,6 +216,14 @@ void TfrmAccountsForm::showEvent(QShowEvent* event) {
 
 bool TfrmAccountsForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     modifiers &= ~Qt::KeypadModifier;
+    // Esc cancels or closes whatever modifiers are held.
+    if (key == Qt::Key_Escape) {
+        if (isEditing())
+            btnCancelClick();
+        else
+            close();
+        return true;
+    }
     if (modifiers == Qt::ControlModifier) {
         switch (key) {
         case Qt::Key_N:
@@ -230,13 +238,6 @@ bool TfrmAccountsForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         default:
             return false;
         }
-    }
-    if (key == Qt::Key_Escape) {
-        if (isEditing())
-            btnCancelClick();
-        else
-            close();
-        return true;
     }
     return false;
 }

@@ -258,6 +258,10 @@ void TestAccountsForm::keys_data() {
         << int(Qt::Key_Escape) << 0 << true << int(TableView::State::Browse) << true;
     QTest::newRow("Shift+Esc while editing cancels")
         << int(Qt::Key_Escape) << int(Qt::ShiftModifier) << true << int(TableView::State::Browse) << true;
+    QTest::newRow("Ctrl+Esc while editing cancels")
+        << int(Qt::Key_Escape) << int(Qt::ControlModifier) << true << int(TableView::State::Browse) << true;
+    QTest::newRow("Ctrl+Esc while browsing closes")
+        << int(Qt::Key_Escape) << int(Qt::ControlModifier) << false << int(TableView::State::Browse) << false;
     QTest::newRow("Esc while browsing closes")
         << int(Qt::Key_Escape) << 0 << false << int(TableView::State::Browse) << false;
 }
