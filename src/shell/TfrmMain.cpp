@@ -131,6 +131,11 @@ TfrmMain::TfrmMain(TDataModule2& dm, QWidget* parent) : QMainWindow(parent), m_d
         connect(dm.nxAccounts, signal, this, &TfrmMain::updateHeader);
     connect(dm.nxAccounts, &TableView::rowUpdated, this, &TfrmMain::updateHeader);
     connect(&dm, &TDataModule2::balanceRefreshed, this, &TfrmMain::updateHeader);
+    // The account list is not the only way to change the current account: the
+    // account window adds, stores and deletes accounts through the same view.
+    for (auto signal : {&TableView::currentRowChanged, &TableView::stateChanged, &TableView::rowsReset})
+        connect(dm.nxAccounts, signal, this, &TfrmMain::DBAdvGrid1RowChanging);
+    connect(dm.nxAccounts, &TableView::rowUpdated, this, &TfrmMain::DBAdvGrid1RowChanging);
     updateHeader();
 }
 
@@ -260,8 +265,10 @@ void TfrmMain::DBAdvGrid1RowChanging() {
     const QVariant now = acc->isOpen() && acc->currentRow() >= 0 && acc->state() != TableView::State::Insert
                              ? acc->value(QStringLiteral("AccNumber"))
                              : QVariant();
-    if (now == m_lastAccount)
-        return; // the same account re-selected after a refresh
+    if (now == m_lastAccount) {
+        updateStatus(); // the same account re-selected after a refresh, or renamed
+        return;
+    }
     if (m_dm.nxCkReg->isOpen())
         m_dm.nxCkReg->last();
     updateStatus();

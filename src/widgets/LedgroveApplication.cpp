@@ -5,7 +5,6 @@
 
 LedgroveApplication::LedgroveApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Ledgrove"));
-    setApplicationDisplayName(QStringLiteral("Ledgrove"));
     setApplicationVersion(QStringLiteral(LEDGROVE_VERSION));
 }
 

@@ -1,10 +1,14 @@
 #include "CategoryPanelGroup.h"
 #include "DBNavigator.h"
-#include "TestBooks.h"
-#include "TfrmMain.h"
 #include "TableViewModel.h"
+#include "TestBooks.h"
+#include "TfrmAccountsForm.h"
+#include "TfrmMain.h"
 
+#include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -31,6 +35,48 @@ private slots:
         QCOMPARE(w.StatusBar1Panel->text(), QString());
         for (CategoryPanel* p : w.CategoryPanelGroup1->panels())
             QVERIFY2(p->isCollapsed(), qPrintable(p->caption()));
+        VERIFY_PROMPTS(books.prompts());
+    }
+
+    // The platform appends the application display name, when one is set, to
+    // every caption: none is set, so each window's caption is its own.
+    void captionsAreExact() {
+        const QString name = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName("probe");
+        const QString shown = QGuiApplication::applicationDisplayName();
+        QCoreApplication::setApplicationName(name);
+        QCOMPARE(shown, QString("probe"));
+    }
+
+    // The first account is made in the account window, not picked in the list.
+    void statusBarFollowsTheAccountWindow() {
+        TestBooks books;
+        TfrmMain w(books.dm());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* form = new TfrmAccountsForm(books.dm(), &w);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QTest::mouseClick(form->btnNew, Qt::LeftButton);
+        auto type = [](QLineEdit* edit, const QString& text) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        };
+        type(form->edAccName, "Brokerage");
+        type(form->edAccBegBal, "10");
+        form->cbAccType->setFocus();
+        QTest::keyClicks(form->cbAccType->lineEdit(), "Checking");
+        QTest::mouseClick(form->btnSave, Qt::LeftButton);
+        VERIFY_PROMPTS(books.prompts());
+        QCOMPARE(books.rowCount("Accounts"), 1);
+        QCOMPARE(w.StatusBar1Panel->text(), QString("Brokerage"));
+        QCOMPARE(w.DBText2->text(), QString("Brokerage    10.00"));
+        // Renamed in the account window: the status bar follows.
+        QTest::mouseClick(form->btnEdit, Qt::LeftButton);
+        type(form->edAccName, "Broker");
+        QTest::mouseClick(form->btnSave, Qt::LeftButton);
+        QCOMPARE(w.StatusBar1Panel->text(), QString("Broker"));
         VERIFY_PROMPTS(books.prompts());
     }
 
