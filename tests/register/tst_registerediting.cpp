@@ -1,6 +1,7 @@
 // Editing the register in the main window: cell editors, storing, abandoning
 // and deleting rows, and the payee naming click.
 #include "RegisterFixture.h"
+#include "TfrmNameLookUp.h"
 
 #include <QSignalSpy>
 
@@ -31,6 +32,7 @@ private slots:
     void payeeClick_data();
     void payeeClick();
     void payeeClickOnRowBeingInsertedStoresIt();
+    void payeeClickIgnoresAHalfTypedMapping();
     void accountChangeWhileEditing_data();
     void accountChangeWhileEditing();
 };
@@ -438,6 +440,38 @@ void TestRegisterEditing::payeeClickOnRowBeingInsertedStoresIt() {
              QStringLiteral("Shell"));
     QVERIFY(f.stored(QStringLiteral("CrChartMajorID"), QStringLiteral("CrDate = '2025-06-14'")).isNull());
     QCOMPARE(f.books.storedBalance(f.checking), Currency::fromUnits(35));
+    VERIFY_PROMPTS(f.books.prompts());
+}
+
+// The Name Lookup window holds a new mapping with only its bank text typed:
+// it is not a mapping yet, so the click neither uses nor stores it.
+void TestRegisterEditing::payeeClickIgnoresAHalfTypedMapping() {
+    RegisterFixture f;
+    TfrmNameLookUp names(f.dm());
+    names.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&names));
+    QTest::mouseClick(names.DBNavigator1->button(DBNavigator::Insert), Qt::LeftButton);
+    const int row = f.dm().nxNames->currentRow();
+    names.DBGrid1->setCurrentIndex(names.gridModel()->index(row, 1));
+    names.DBGrid1->setFocus();
+    QTest::keyClick(names.DBGrid1, Qt::Key_F2);
+    auto* line = qobject_cast<QLineEdit*>(names.gridEditor()->openEditor());
+    QVERIFY(line);
+    QTest::keyClicks(line, QStringLiteral("WAL"));
+    QTest::keyClick(line, Qt::Key_Tab);
+    QCOMPARE(f.dm().nxNames->state(), TableView::State::Insert);
+
+    f.main->activateWindow();
+    f.reg()->last();
+    QSignalSpy posts(f.reg(), &TableView::afterPost);
+    f.clickCell(1, "CrPayee");
+    QCOMPARE(posts.size(), 0);
+    QCOMPARE(f.reg()->state(), TableView::State::Browse);
+    QCOMPARE(f.stored(QStringLiteral("CrPayee"), QStringLiteral("CrDate = '2025-06-03'")).toString(),
+             QStringLiteral("amazon mktp us*2k4"));
+    QCOMPARE(f.books.rowCount(QStringLiteral("Names")), 0);
+    QCOMPARE(f.dm().nxNames->state(), TableView::State::Insert);
+    QCOMPARE(f.dm().nxNames->asString(QStringLiteral("NaBankDesc")), QStringLiteral("WAL"));
     VERIFY_PROMPTS(f.books.prompts());
 }
 
