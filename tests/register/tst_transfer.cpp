@@ -1,8 +1,8 @@
 // Transfers between accounts through the transfer window.
+#include "Dates.h"
+#include "LedgroveError.h"
 #include "TestBooks.h"
 #include "TfrmTransfer.h"
-
-#include "Dates.h"
 
 #include <QComboBox>
 #include <QDateEdit>
