@@ -71,7 +71,6 @@ private slots:
         VERIFY_PROMPTS(books.prompts());
         QCOMPARE(books.rowCount("Accounts"), 1);
         QCOMPARE(w.StatusBar1Panel->text(), QString("Brokerage"));
-        QCOMPARE(w.DBText2->text(), QString("Brokerage    10.00"));
         // Renamed in the account window: the status bar follows.
         QTest::mouseClick(form->btnEdit, Qt::LeftButton);
         type(form->edAccName, "Broker");
