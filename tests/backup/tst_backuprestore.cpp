@@ -7,6 +7,7 @@
 #include "TestBooks.h"
 #include "ZipMaker.h"
 
+#include <QTemporaryDir>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -166,7 +167,10 @@ private:
 };
 
 void tst_BackupRestore::initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
+    // Books saved aside before a restore go to a folder of this run's own,
+    // so test programs running side by side never see each other's.
+    static QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
     signal(SIGXFSZ, SIG_IGN); // a write past the file-size limit fails instead of ending the process
 }
 

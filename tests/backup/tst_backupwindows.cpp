@@ -5,6 +5,7 @@
 #include "TfrmRestorePreview.h"
 #include "ZipMaker.h"
 
+#include <QTemporaryDir>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -48,7 +49,12 @@ int accountCount(TestBooks& books) {
 class tst_BackupWindows : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() {
+        // Books saved aside before a restore go to a folder of this run's own,
+        // so test programs running side by side never see each other's.
+        static QTemporaryDir dataHome;
+        qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+    }
     void cleanup() { QDir(preRestoreFolder()).removeRecursively(); }
     void previewLists_data();
     void previewLists();
