@@ -68,6 +68,9 @@ QVariant InquiryGridModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
         if (m_alignment.contains(column))
             return QVariant::fromValue(m_alignment.value(column));
+        // Sums and counts line up on their decimals, as in the register.
+        if (column > 0 && isInquirySummedColumn(m_results.rows().columns.at(column - 1)))
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     case Qt::BackgroundRole:
         if (column == 0 || footer)

@@ -7,7 +7,7 @@ class InquiryResults;
 
 // The inquiry grid over the shared inquiry rows: a narrow fixed first column
 // without data, then the result columns in result order headed by their
-// names. Data rows on even grid rows (the header being row 0) are tinted.
+// names; amounts and counts are right-aligned. Data rows on even grid rows (the header being row 0) are tinted.
 // The Footer part is the one row of sums of the amount and count columns,
 // with the same columns, shown fixed below the rows. Both re-read everything
 // when the rows are loaded again, from any window.

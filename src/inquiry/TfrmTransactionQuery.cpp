@@ -71,7 +71,7 @@ TfrmTransactionQuery::TfrmTransactionQuery(TDataModule2& dm, QWidget* parent) : 
     grdFooter->verticalHeader()->hide();
     grdFooter->verticalHeader()->setDefaultSectionSize(22);
     grdFooter->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grdFooter->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grdFooter->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grdFooter->setSelectionMode(QAbstractItemView::NoSelection);
     grdFooter->setFocusPolicy(Qt::NoFocus);
     grdFooter->setFixedHeight(22 + 2 * grdFooter->frameWidth());

@@ -2,9 +2,11 @@
 
 #include "BackupCommands.h"
 #include "BalanceRepair.h"
+#include "ExportCommand.h"
 #include "HelpCommands.h"
 #include "BooksLock.h"
 #include "ImportCommand.h"
+#include "InquiryCommands.h"
 #include "LedgroveApplication.h"
 #include "PreviewReportOutput.h"
 #include "Prompts.h"
@@ -23,6 +25,7 @@
 #include "TfrmNameLookUp.h"
 #include "TfrmReminders.h"
 #include "TfrmReports.h"
+#include "TfrmTransSearchAll.h"
 #include "TfrmTransfer.h"
 #include "WindowPlacement.h"
 
@@ -50,6 +53,7 @@ void LedgroveShell::createWindows() {
     frmAccountsForm = new TfrmAccountsForm(dm, frmMain);
     frmAbout = new TfrmAbout(frmMain);
     frmTransfer = new TfrmTransfer(dm, frmMain);
+    frmTransSearchAll = new TfrmTransSearchAll(dm, frmMain);
     frmReminders = new TfrmReminders(dm, frmMain);
     frmNameLookUp = new TfrmNameLookUp(dm, frmMain);
     wireCommands();
@@ -78,6 +82,15 @@ void LedgroveShell::wireCommands() {
             [this] { (new TfrmMajorBudgetCodes(dm, frmMain))->exec(); });
     connect(frmMain->commandButton(QStringLiteral("Minor Categories")), &QPushButton::clicked, this,
             [this] { (new TfrmMinorBudgetCodes(dm, frmMain))->exec(); });
+    connect(frmMain->commandButton(QStringLiteral("Search")), &QPushButton::clicked, this,
+            [this, showWindow] { showWindow(frmTransSearchAll); });
+    connect(frmMain->commandButton(QStringLiteral("Export")), &QPushButton::clicked, this,
+            [this] { mnuExportTransactionsClick(frmMain, dm); });
+    // Each inquiry opens a window of its own that frees itself on close.
+    connect(frmMain->commandButton(QStringLiteral("Payee Inquiry")), &QPushButton::clicked, this,
+            [this] { Bypayee1Click(frmMain, dm); });
+    connect(frmMain->commandButton(QStringLiteral("Category Inquiry")), &QPushButton::clicked, this,
+            [this] { Categorry1Click(frmMain, dm); });
     auto* importCommand = new ImportCommand(dm, frmMain, this);
     connect(frmMain->commandButton(QStringLiteral("Import")), &QPushButton::clicked, importCommand,
             &ImportCommand::AdvGlowButton9Click);

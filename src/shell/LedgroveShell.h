@@ -14,6 +14,7 @@ class TfrmReports;
 class TdmReports;
 class TReportManager;
 class ReportOutput;
+class TfrmTransSearchAll;
 class TfrmTransfer;
 
 // The program's long-lived windows and objects, created in the order of the
@@ -41,6 +42,7 @@ public:
     TdmReports* dmReports = nullptr;
     std::unique_ptr<TReportManager> ReportManager;
     std::unique_ptr<ReportOutput> reportPreview; // where reports go: the print preview
+    TfrmTransSearchAll* frmTransSearchAll = nullptr;
 
 private:
     void wireCommands();

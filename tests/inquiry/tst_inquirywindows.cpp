@@ -4,8 +4,10 @@
 #include "TfrmTransactionQuery.h"
 
 #include "InquiryBooks.h"
+#include "LedgroveShell.h"
 #include "TableViewModel.h"
 #include "TfrmDateRange.h"
+#include "TfrmMain.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -64,6 +67,7 @@ private slots:
     void windowsShareTheLastLoad();
     void cancelledDateRangeOpensNothing();
     void searchWindowFindsAndLists();
+    void mainWindowButtons();
 };
 
 void TestInquiryWindows::payeeInquiryDrillsDownOnce() {
@@ -195,6 +199,41 @@ void TestInquiryWindows::searchWindowFindsAndLists() {
     w.edtSearch->clear();
     QTest::keyClick(w.edtSearch, Qt::Key_Return);
     QCOMPARE(w.model()->rowCount(), 0);
+}
+
+void TestInquiryWindows::mainWindowButtons() {
+    InquiryBooks b;
+    b.books.select(b.savings);
+    LedgroveShell shell(b.dm());
+    shell.createWindows();
+    QVERIFY(shell.frmTransSearchAll && !shell.frmTransSearchAll->isVisible());
+    shell.frmMain->commandButton(QStringLiteral("Search"))->click();
+    QVERIFY(shell.frmTransSearchAll->isVisible());
+
+    answerDateRange(b.start, b.end);
+    shell.frmMain->commandButton(QStringLiteral("Payee Inquiry"))->click();
+    answerDateRange(b.start, b.end);
+    shell.frmMain->commandButton(QStringLiteral("Category Inquiry"))->click();
+    const QList<TfrmTransactionQuery*> inquiries = inquiryWindows(shell.frmMain);
+    QCOMPARE(inquiries.size(), 2);
+    QCOMPARE(inquiries[0]->Mode, qmPayeeSummary);
+    QCOMPARE(inquiries[1]->Mode, qmCategorySummary);
+
+    // The export writes the account selected in the main window.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("savings.csv"));
+    b.books.prompts()
+        .expect(ScriptedPrompts::Kind::SaveFile, QString(), path)
+        .expect(ScriptedPrompts::Kind::Information, QStringLiteral("Export completed successfully:\r\n") + path);
+    answerDateRange(b.start, b.end);
+    shell.frmMain->commandButton(QStringLiteral("Export"))->click();
+    VERIFY_PROMPTS(b.books.prompts());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    QCOMPARE(lines.size(), 4); // heading, the two Savings rows of January, the end
+    QVERIFY(lines[1].startsWith("2024-01-15,,Grocer,"));
+    QVERIFY(lines[2].startsWith("2024-01-20,,,"));
 }
 
 LEDGROVE_TEST_MAIN(TestInquiryWindows)
