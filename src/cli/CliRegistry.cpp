@@ -28,6 +28,8 @@ CliRegistry CliRegistry::all() {
     addReminderCommands(r);
     addCheckCommands(r);
     addBackupCommands(r);
+    addExportCommands(r);
+    addInquiryCommands(r);
     return r;
 }
 

@@ -29,3 +29,5 @@ void addRegisterCommands(CliRegistry& registry);
 void addReminderCommands(CliRegistry& registry);
 void addCheckCommands(CliRegistry& registry);
 void addBackupCommands(CliRegistry& registry);
+void addExportCommands(CliRegistry& registry);
+void addInquiryCommands(CliRegistry& registry);
