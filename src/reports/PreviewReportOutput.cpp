@@ -1,9 +1,11 @@
 #include "PreviewReportOutput.h"
 
 #include "ReportRenderer.h"
+#include "WindowPlacement.h"
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 
 void PreviewReportOutput::produce(const ReportRenderer& report) {
     QPrinter printer(QPrinter::HighResolution);
@@ -15,6 +17,10 @@ void PreviewReportOutput::produce(const ReportRenderer& report) {
     preview.setWindowTitle(report.data().definition.title);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&report](QPrinter* device) { report.print(device); });
-    preview.resize(900, 1000);
+    QSize size(900, 1000);
+    if (const QScreen* screen = preview.screen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
+    preview.resize(size);
+    centreOnScreen(&preview);
     preview.exec();
 }

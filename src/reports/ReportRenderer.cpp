@@ -389,6 +389,12 @@ int ReportRenderer::print(QPagedPaintDevice* device) const {
     QFont small(fontFamily);
     small.setPointSizeF(7.5);
     const QString stamp = QStringLiteral("Printed ") + ReportText::printStamp(m_data.printedAt, m_locale);
+    // Every page names the report, its account and its period.
+    QStringList headParts{m_data.definition.title};
+    for (const ReportParameterLine& line : m_data.definition.parameters)
+        if (!m_data.parameter(line.name).isEmpty())
+            headParts << m_data.parameter(line.name);
+    const QString runningHead = QStringLiteral("Ledgrove \u2014 ") + headParts.join(QStringLiteral(" \u00B7 "));
     for (int page = 0; page < pages; ++page) {
         if (page > 0)
             device->newPage();
@@ -396,7 +402,8 @@ int ReportRenderer::print(QPagedPaintDevice* device) const {
         p.setFont(small);
         p.setPen(mutedInk);
         const QRectF head(0, 0, width, headHeight - 8 * pt);
-        p.drawText(head, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Ledgrove \u2014 ") + m_data.definition.title);
+        p.drawText(head, Qt::AlignLeft | Qt::AlignTop,
+                   p.fontMetrics().elidedText(runningHead, Qt::ElideRight, int(width * 0.75)));
         p.drawText(head, Qt::AlignRight | Qt::AlignTop, stamp);
         p.setPen(QPen(ruleInk, 0.5 * pt));
         p.drawLine(QPointF(0, headHeight - 10 * pt), QPointF(width, headHeight - 10 * pt));

@@ -5,6 +5,7 @@
 #include "TDataModule2.h"
 #include "TReportManager.h"
 #include "TdmReports.h"
+#include "WindowPlacement.h"
 
 #include <QButtonGroup>
 #include <QDateEdit>
@@ -103,6 +104,10 @@ void TfrmReports::FormCreate() {
 }
 
 void TfrmReports::showEvent(QShowEvent* event) {
+    if (!m_centred) {
+        m_centred = true;
+        centreOnScreen(this);
+    }
     QWidget::showEvent(event);
     if (!event->spontaneous())
         FormActivate();

@@ -53,4 +53,5 @@ private:
     TDataModule2& m_dm;
     TdmReports& m_reports;
     TReportManager& m_manager;
+    bool m_centred = false;
 };

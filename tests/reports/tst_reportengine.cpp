@@ -205,8 +205,10 @@ private slots:
         QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
         for (int page = 1; page <= pages; ++page) {
             const QString text = pdfText(r.pdf, page);
-            VERIFY_CONTAINS_ALL(text, (QStringList{QStringLiteral("Page %1 of %2").arg(page).arg(pages), "Payee",
-                                                   "Balance", "Transaction Register"}));
+            VERIFY_CONTAINS_ALL(text,
+                                (QStringList{QStringLiteral("Page %1 of %2").arg(page).arg(pages), "Payee", "Balance",
+                                             "Transaction Register \u00B7 Checking \u00B7 For the Period "
+                                             "08/01/2025 to 12/31/2025"}));
         }
         const QString last = pdfText(r.pdf, pages);
         VERIFY_CONTAINS_ALL(last, (QStringList{"Net change for the period", "-420.00", "3,374.66"}));
