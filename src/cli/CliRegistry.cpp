@@ -30,6 +30,7 @@ CliRegistry CliRegistry::all() {
     addBackupCommands(r);
     addExportCommands(r);
     addInquiryCommands(r);
+    addReportCommands(r);
     return r;
 }
 

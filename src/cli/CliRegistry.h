@@ -31,3 +31,4 @@ void addCheckCommands(CliRegistry& registry);
 void addBackupCommands(CliRegistry& registry);
 void addExportCommands(CliRegistry& registry);
 void addInquiryCommands(CliRegistry& registry);
+void addReportCommands(CliRegistry& registry);

@@ -54,29 +54,101 @@ void TReportManager::runProject(const QString& fileName, std::initializer_list<P
     project.close();
 }
 
+QString TReportManager::reportName(Report report) {
+    switch (report) {
+    case Report::AccountSummary:
+        return QStringLiteral("AccountSummary");
+    case Report::TransactionRegister:
+        return QStringLiteral("TransactionRegister");
+    case Report::CategorySpending:
+        return QStringLiteral("CategorySpending");
+    case Report::MonthlyCashflow:
+        return QStringLiteral("MonthlyCashflow");
+    }
+    return {};
+}
+
+std::optional<TReportManager::Report> TReportManager::reportNamed(const QString& name) {
+    for (Report r :
+         {Report::AccountSummary, Report::TransactionRegister, Report::CategorySpending, Report::MonthlyCashflow})
+        if (reportName(r).compare(name, Qt::CaseInsensitive) == 0)
+            return r;
+    return std::nullopt;
+}
+
+TableView* TReportManager::workTable(Report report) const {
+    switch (report) {
+    case Report::AccountSummary:
+        return m_reports.tblRptAccountSummary;
+    case Report::TransactionRegister:
+        return m_reports.tblRptTransactionRegister;
+    case Report::CategorySpending:
+        return m_reports.tblRptCategorySpending;
+    case Report::MonthlyCashflow:
+        return m_reports.tblRptMonthlyCashFlow;
+    }
+    return nullptr;
+}
+
+TableView* TReportManager::Prepare(Report report, const QDate& StartDate, const QDate& EndDate, int AccountID) {
+    switch (report) {
+    case Report::AccountSummary:
+        for (TableView* v : {m_dm.nxAccounts, m_dm.nxCkReg, m_dm.nxChartMajor})
+            if (!v->isOpen())
+                v->open();
+        prepare(m_reports.qryPrepAccountSummary, m_reports.tblRptAccountSummary, StartDate, EndDate, nullptr);
+        return m_reports.tblRptAccountSummary;
+    case Report::TransactionRegister:
+        prepare(m_reports.qryPrepTransactionRegister, m_reports.tblRptTransactionRegister, StartDate, EndDate,
+                &AccountID);
+        return m_reports.tblRptTransactionRegister;
+    case Report::CategorySpending:
+        prepare(m_reports.qryPrepCategorySpending, m_reports.tblRptCategorySpending, StartDate, EndDate, &AccountID);
+        return m_reports.tblRptCategorySpending;
+    case Report::MonthlyCashflow:
+        prepare(m_reports.qryPrepMonthlyCashFlow, m_reports.tblRptMonthlyCashFlow, StartDate, EndDate, nullptr);
+        return m_reports.tblRptMonthlyCashFlow;
+    }
+    return nullptr;
+}
+
+void TReportManager::Run(Report report, const QDate& StartDate, const QDate& EndDate, int AccountID) {
+    switch (report) {
+    case Report::AccountSummary:
+        RunAccountSummary(StartDate, EndDate);
+        break;
+    case Report::TransactionRegister:
+        RunTransactionRegister(StartDate, EndDate, AccountID);
+        break;
+    case Report::CategorySpending:
+        RunCategorySpending(StartDate, EndDate, AccountID);
+        break;
+    case Report::MonthlyCashflow:
+        RunMonthlyCashflow(StartDate, EndDate);
+        break;
+    }
+}
+
 void TReportManager::RunAccountSummary(const QDate& StartDate, const QDate& EndDate) {
-    for (TableView* v : {m_dm.nxAccounts, m_dm.nxCkReg, m_dm.nxChartMajor})
-        if (!v->isOpen())
-            v->open();
-    prepare(m_reports.qryPrepAccountSummary, m_reports.tblRptAccountSummary, StartDate, EndDate, nullptr);
+    Prepare(Report::AccountSummary, StartDate, EndDate);
     runProject(QStringLiteral("AccountSummary.rav"), {{"DateRange", GetPeriodCaption(StartDate, EndDate)}});
 }
 
 void TReportManager::RunTransactionRegister(const QDate& StartDate, const QDate& EndDate, int AccountID) {
-    prepare(m_reports.qryPrepTransactionRegister, m_reports.tblRptTransactionRegister, StartDate, EndDate, &AccountID);
+    Prepare(Report::TransactionRegister, StartDate, EndDate, AccountID);
     runProject(QStringLiteral("TransactionRegister.rav"),
                {{"DateRange", GetPeriodCaption(StartDate, EndDate)}, {"Account", currentAccountName()}});
 }
 
 void TReportManager::RunCategorySpending(const QDate& StartDate, const QDate& EndDate, int AccountID) {
-    prepare(m_reports.qryPrepCategorySpending, m_reports.tblRptCategorySpending, StartDate, EndDate, &AccountID);
+    Prepare(Report::CategorySpending, StartDate, EndDate, AccountID);
     runProject(QStringLiteral("CategorySpending.rav"),
                {{"DateRange", GetPeriodCaption(StartDate, EndDate)},
                 {"AccountName", AccountID != 0 ? currentAccountName() : QStringLiteral("All Accounts")}});
 }
 
 void TReportManager::RunMonthlyCashflow(const QDate& StartDate, const QDate& EndDate) {
-    prepare(m_reports.qryPrepMonthlyCashFlow, m_reports.tblRptMonthlyCashFlow, StartDate, EndDate, nullptr);
+    Prepare(Report::MonthlyCashflow, StartDate, EndDate);
     runProject(
         QStringLiteral("MonthlyCashflow.rav"),
         {{"DateRange", ReportText::periodDate(StartDate) + QStringLiteral(" - ") + ReportText::periodDate(EndDate)}});

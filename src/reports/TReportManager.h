@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <optional>
 
 class Query;
 class TDataModule2;
@@ -25,6 +26,19 @@ public:
     void RunCategorySpending(const QDate& StartDate, const QDate& EndDate, int AccountID);
     // DateRange = start " - " end.
     void RunMonthlyCashflow(const QDate& StartDate, const QDate& EndDate);
+
+    // The four reports, and their names as the command line and the project
+    // files spell them ("AccountSummary", ..., "MonthlyCashflow").
+    enum class Report { AccountSummary, TransactionRegister, CategorySpending, MonthlyCashflow };
+    static QString reportName(Report report);
+    static std::optional<Report> reportNamed(const QString& name); // case-insensitive
+    // The first two steps of a run: refills the report's work table for the
+    // period (and account, where the report has one) and reopens its table
+    // object, which is returned.
+    TableView* workTable(Report report) const;
+    TableView* Prepare(Report report, const QDate& StartDate, const QDate& EndDate, int AccountID = 0);
+    // Runs a report by kind; AccountID is used by the Transaction Register and Category Spending.
+    void Run(Report report, const QDate& StartDate, const QDate& EndDate, int AccountID = 0);
 
     // "As of mm/dd/yyyy" for one day, else "For the Period mm/dd/yyyy to
     // mm/dd/yyyy" ("/" standing for the user's date separator).

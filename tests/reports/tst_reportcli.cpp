@@ -1,0 +1,112 @@
+// ledgrove-cli report, run as a script runs it, over the fixture register.
+#include "CliRunner.h"
+#include "ReportFixture.h"
+#include "ReportPdf.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestReportCli : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ReportFixture> m_fixture;
+    QTemporaryDir m_out;
+
+    // The command runs in the United States' regional settings.
+    CliRun cli(const QStringList& args) {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("en_US.UTF-8"));
+        return runCli(m_fixture->books.folder(), args, env);
+    }
+
+private slots:
+    void initTestCase() { m_fixture = std::make_unique<ReportFixture>(); }
+    void cleanupTestCase() { m_fixture.reset(); }
+
+    void pdf_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("AccountSummary") << QStringList{"AccountSummary", "--from", "2025-06-01", "--to", "2025-06-30"}
+                                        << QStringList{"Account Summary", "For the Period 06/01/2025 to 06/30/2025",
+                                                       "Checking", "3,794.66", "3,697.21"};
+        QTest::newRow("TransactionRegister by name")
+            << QStringList{"TransactionRegister", "--from", "2025-06-01", "--to", "2025-06-30", "--account", "checking"}
+            << QStringList{"Account: Checking", "Corner Grocer", "1,834.90", "1,804.65"};
+        QTest::newRow("TransactionRegister by number")
+            << QStringList{"transactionregister", "--from", "2025-01-01", "--to", "2025-12-31", "--account", "2"}
+            << QStringList{"Account: Savings", "Transfer out", "-98.75"};
+        QTest::newRow("CategorySpending, every account")
+            << QStringList{"CategorySpending", "--from", "2025-06-01", "--to", "2025-06-30"}
+            << QStringList{"Account: All Accounts", "Salary (SAL:INT)", "1,805.95"};
+        QTest::newRow("MonthlyCashflow, one day")
+            << QStringList{"MonthlyCashflow", "--from", "2025-06-01", "--to", "2025-06-01"}
+            << QStringList{"Period: 06/01/2025 - 06/01/2025", "June", "-163.80"};
+    }
+    void pdf() {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, expected);
+        REQUIRE_PDFTOTEXT();
+        const QString file = m_out.filePath(QString(QTest::currentDataTag()).replace(' ', '_') + ".pdf");
+        const CliRun run = cli(QStringList{"report"} + args + QStringList{"--pdf", file});
+        VERIFY_CLI(run, 0);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains("1 page written to " + file), qPrintable(run.err));
+        VERIFY_CONTAINS_ALL(pdfText(file), expected);
+    }
+
+    void rows() {
+        const CliRun csv = cli({"report", "CategorySpending", "--from", "2025-06-01", "--to", "2025-06-30", "--account",
+                                "Checking", "--output", "csv"});
+        VERIFY_CLI(csv, 0);
+        QCOMPARE(csv.out.split('\n', Qt::SkipEmptyParts),
+                 QStringList({"CategoryMajorID,CategoryMajorDesc,CategoryMinorID,CategoryFull,TotalAmount,TxCount,"
+                              "AvgAmount",
+                              "GRO,Groceries,FOOD,Groceries (GRO:FOOD),-75.35,2,-37.68",
+                              "SAL,Salary,MAIN,Salary (SAL:MAIN),2000.00,1,2000.00",
+                              "UTIL,Utilities,ELEC,Utilities (UTIL:ELEC),-120.00,1,-120.00"}));
+        // The account without rows keeps its null ending balance.
+        const CliRun summary =
+            cli({"report", "AccountSummary", "--from", "2025-06-01", "--to", "2025-06-30", "--output", "csv"});
+        VERIFY_CLI(summary, 0);
+        QVERIFY2(summary.out.contains(QStringLiteral("\n%1,Empty,0.00,0.00,0.00,0.00,\n").arg(m_fixture->empty)),
+                 qPrintable(summary.out));
+    }
+
+    void usage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QStringList period{"--from", "2025-06-01", "--to", "2025-06-30"};
+        QTest::newRow("unknown report") << (QStringList{"Balance"} + period + QStringList{"--output", "csv"}) << 2
+                                        << "unknown report 'Balance'";
+        QTest::newRow("no period") << QStringList{"AccountSummary", "--from", "2025-06-01", "--output", "csv"} << 2
+                                   << "--from DATE --to DATE";
+        QTest::newRow("bad date") << QStringList{"AccountSummary", "--from",   "06/01/2025", "--to",
+                                                 "2025-06-30",     "--output", "csv"}
+                                  << 2 << "06/01/2025";
+        QTest::newRow("register without account")
+            << (QStringList{"TransactionRegister"} + period + QStringList{"--output", "csv"}) << 2
+            << "TransactionRegister needs --account ACCOUNT.";
+        QTest::newRow("account on a report of every account")
+            << (QStringList{"MonthlyCashflow", "--account", "1"} + period + QStringList{"--output", "csv"}) << 2
+            << "--account does not apply";
+        QTest::newRow("no output") << (QStringList{"AccountSummary"} + period) << 2 << "--pdf FILE";
+        QTest::newRow("unknown account") << (QStringList{"TransactionRegister", "--account", "Brokerage"} + period +
+                                             QStringList{"--output", "csv"})
+                                         << 1 << "Brokerage";
+        QTest::newRow("PDF that cannot be written")
+            << (QStringList{"AccountSummary", "--pdf", "/nonexistent-folder/r.pdf"} + period) << 1
+            << "The report could not be written to \"/nonexistent-folder/r.pdf\"";
+    }
+    void usage() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const CliRun run = cli(QStringList{"report"} + args);
+        VERIFY_CLI(run, status);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReportCli)
+#include "tst_reportcli.moc"
