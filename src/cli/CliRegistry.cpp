@@ -31,6 +31,7 @@ CliRegistry CliRegistry::all() {
     addExportCommands(r);
     addInquiryCommands(r);
     addReportCommands(r);
+    addImportCommands(r);
     return r;
 }
 

@@ -32,3 +32,4 @@ void addBackupCommands(CliRegistry& registry);
 void addExportCommands(CliRegistry& registry);
 void addInquiryCommands(CliRegistry& registry);
 void addReportCommands(CliRegistry& registry);
+void addImportCommands(CliRegistry& registry);

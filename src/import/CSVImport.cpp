@@ -1,6 +1,7 @@
 #include "CSVImport.h"
 
 #include "ImportCommon.h"
+#include "ImportPoster.h"
 #include "LedgroveError.h"
 #include "Progress.h"
 #include "Prompts.h"
@@ -17,8 +18,6 @@ QString* mapField(TCSVMap& m, int i) {
                          &m.MemoCol, &m.CategoryCol, &m.FITIDCol,       &m.TransIDCol};
     return fields[i];
 }
-
-constexpr int kProgressEvery = 64;
 
 } // namespace
 
@@ -74,7 +73,7 @@ void SaveCSVMapping(TDataModule2& dm, const TCSVMap& map) {
         dm.nxcsvMapping->refresh();
 }
 
-void ImportCSVRows(TDataModule2& dm, const TCSVFile& file, const TCSVMap& map, TableView& reg, Progress& progress) {
+TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int account) {
     const QStringList& h = file.Headers;
     const int dateCol = FindHeaderIndex(h, map.DateCol);
     const int amountCol = FindHeaderIndex(h, map.AmountCol);
@@ -87,24 +86,28 @@ void ImportCSVRows(TDataModule2& dm, const TCSVFile& file, const TCSVMap& map, T
     if (dateCol < 0)
         throw LedgroveError(QStringLiteral("Date column is not mapped."));
 
-    const int account = SelectedAccountNumber(dm);
     const QString accountText = QString::number(account);
-    TImportPoster poster(dm, reg);
-    const qsizetype total = file.Rows.size();
-    progress.start(QStringLiteral("Importing transactions..."), total);
+    TStatementRecords out;
+    out.Records.reserve(file.Rows.size());
     TTransactionRecord t;
-    for (qsizetype r = 0; r < total; ++r) {
+    for (qsizetype r = 0; r < file.Rows.size(); ++r) {
         const QStringList& row = file.Rows.at(r);
+        const int line = int(r) + 2; // the header is line 1
         const auto cell = [&row](int col) { return col >= 0 && col < row.size() ? row.at(col) : QString(); };
         t.clear(account);
         const QString amountText = cell(amountCol).trimmed();
         const QString debitText = cell(debitCol).trimmed();
         const QString creditText = cell(creditCol).trimmed();
         Currency amount;
-        if (!debitText.isEmpty() || !creditText.isEmpty())
-            amount = !debitText.isEmpty() ? -ParseCurrencyText(debitText) : ParseCurrencyText(creditText);
-        else if (!amountText.isEmpty())
-            amount = ParseCurrencyText(amountText);
+        try {
+            if (!debitText.isEmpty() || !creditText.isEmpty())
+                amount = !debitText.isEmpty() ? -ParseCurrencyText(debitText) : ParseCurrencyText(creditText);
+            else if (!amountText.isEmpty())
+                amount = ParseCurrencyText(amountText);
+        } catch (const LedgroveError& e) {
+            out.StopError = e.message();
+            break;
+        }
         t.setSignedAmount(amount);
         const QString fitIdText = cell(fitIdCol).trimmed();
         const QString transIdText = cell(transIdCol).trimmed();
@@ -122,13 +125,19 @@ void ImportCSVRows(TDataModule2& dm, const TCSVFile& file, const TCSVMap& map, T
         else
             t.Hash = MakeTransactionHash(accountText, QString(), dateCell, debitText + creditText + amountText, memo);
         if (t.TxDate.isValid())
-            poster.PostImportedTransaction(t, QStringLiteral("P"));
-        if ((r + 1) % kProgressEvery == 0)
-            progress.update(r + 1, total);
+            out.Records.append(t);
+        else
+            out.Skipped.append(
+                {line, dateCell.trimmed().isEmpty() ? QStringLiteral("no date") : QStringLiteral("date unreadable"),
+                 dateCell});
     }
-    poster.finish();
-    progress.update(total, total);
-    progress.end();
+    return out;
+}
+
+TImportSummary ImportCSVRows(TDataModule2& dm, const TCSVFile& file, const TCSVMap& map, TableView& reg,
+                             Progress& progress) {
+    const TStatementRecords records = ReadCSVRecords(file, map, SelectedAccountNumber(dm));
+    return PostStatement(dm, reg, records, QStringLiteral("P"), progress);
 }
 
 QString CSVWarningText() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CSVReader.h"
+#include "ImportRecords.h"
 
 class Progress;
 class TDataModule2;
@@ -26,13 +27,19 @@ TCSVMap LoadCSVMapping(TDataModule2& dm);
 // Stores the mapping as the selected account's one (edits its row or adds it).
 void SaveCSVMapping(TDataModule2& dm, const TCSVMap& map);
 
-// Posts every data row of the file to the selected account's register as a
-// pending ("P") row, through the mapping. Throws "Date column is not mapped."
-// before reading any row when the date column is not among the headers, and
-// "Invalid currency value: %s" at a row whose amount cannot be read (rows
-// before it stay posted). Rows whose date cannot be read are skipped; a row
-// shorter than a mapped column reads the missing cells as empty.
-void ImportCSVRows(TDataModule2& dm, const TCSVFile& file, const TCSVMap& map, TableView& reg, Progress& progress);
+// One record per data row of the file for the account numbered `account`,
+// through the mapping. Throws "Date column is not mapped." when the date
+// column is not among the headers. Rows whose date cannot be read are
+// skipped; a row shorter than a mapped column reads the missing cells as
+// empty. An amount that cannot be read ends the reading with the error
+// "Invalid currency value: %s" (the rows before it are kept).
+TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int account);
+
+// Reads the records and posts them to the selected account's register as
+// pending ("P") rows; an unreadable amount is raised after the rows before it
+// are posted.
+TImportSummary ImportCSVRows(TDataModule2& dm, const TCSVFile& file, const TCSVMap& map, TableView& reg,
+                             Progress& progress);
 
 // The warning shown each time CSV is chosen in the import command.
 QString CSVWarningText();

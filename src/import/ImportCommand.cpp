@@ -1,7 +1,6 @@
 #include "ImportCommand.h"
 
 #include "CSVImport.h"
-#include "Clock.h"
 #include "ImportCommon.h"
 #include "ImportProgressDialog.h"
 #include "OFXImport.h"
@@ -85,13 +84,5 @@ void ImportCommand::importCSV() {
 }
 
 void ImportCommand::stampImportDate() {
-    TableView* acc = m_dm.nxAccounts;
-    acc->edit();
-    try {
-        acc->setValue(QStringLiteral("AccLastImportDate"), Clock::today());
-        acc->post();
-    } catch (...) {
-        acc->cancel();
-        throw;
-    }
+    StampImportDate(m_dm);
 }

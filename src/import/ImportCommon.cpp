@@ -6,18 +6,10 @@
 
 #include <QCryptographicHash>
 #include <QLocale>
-#include <QLoggingCategory>
 #include <algorithm>
 #include <limits>
 
 namespace {
-
-const QString kCrDate = QStringLiteral("CrDate");
-const QString kCrHash = QStringLiteral("CrHash");
-const QString kCrFitID = QStringLiteral("CrFitID");
-const QString kCrClearedStat = QStringLiteral("CrClearedStat");
-const QString kCrAmountDebit = QStringLiteral("CrAmountDebit");
-const QString kCrAmountCredit = QStringLiteral("CrAmountCredit");
 
 // Trims blanks and control characters, as the register scans compare statuses.
 QString trimmedText(const QVariant& v) {
@@ -28,16 +20,6 @@ QString trimmedText(const QVariant& v) {
     while (e > b && s.at(e - 1).unicode() <= 0x20)
         --e;
     return s.mid(b, e - b);
-}
-
-Currency currencyOf(const QVariant& v) {
-    return v.isValid() && !v.isNull() ? v.value<Currency>() : Currency();
-}
-
-// |a - b| < 0.005 in currency units.
-bool sameAmount(const QVariant& stored, Currency wanted) {
-    const qint64 d = (currencyOf(stored) - wanted).raw();
-    return (d < 0 ? -d : d) < 50;
 }
 
 } // namespace
@@ -171,214 +153,25 @@ void LookupBankName(TableView& names, QString& payee, QString& category, bool& f
     }
 }
 
-// --- TImportPoster ---
-
-TImportPoster::TImportPoster(TDataModule2& dm, TableView& reg)
-    : m_dm(dm), m_reg(reg), m_dateField(reg.fieldIndex(kCrDate)), m_hashField(reg.fieldIndex(kCrHash)) {
-    m_dm.holdBalanceRefresh();
-    m_reg.disableControls(); // the register grid catches up once at the end
-}
-
-TImportPoster::~TImportPoster() {
+void StampImportDate(TDataModule2& dm) {
+    TableView* acc = dm.nxAccounts;
+    acc->edit();
     try {
-        finish();
-    } catch (const std::exception& e) {
-        // Already unwinding from the error the user will see; the balance is
-        // recomputed by the next post or refresh of the account.
-        qCWarning(lcData, "balance refresh after a failed import: %s", qPrintable(errorMessage(e)));
-    }
-}
-
-void TImportPoster::finish() {
-    if (!m_holding)
-        return;
-    m_holding = false;
-    m_reg.enableControls();
-    m_dm.releaseBalanceRefresh();
-}
-
-void TImportPoster::ensureHashes() {
-    if (m_hashesLoaded)
-        return;
-    m_hashesLoaded = true;
-    m_hashes.clear();
-    const int count = m_reg.rowCount() - (m_reg.state() == TableView::State::Insert ? 1 : 0);
-    m_hashes.reserve(count);
-    for (int row = 0; row < count; ++row) {
-        const QVariant h = m_reg.valueAt(row, m_hashField);
-        if (h.isValid() && !h.isNull())
-            ++m_hashes[h.toString()];
-    }
-}
-
-void TImportPoster::replaceHash(const QVariant& old, const QString& now) {
-    if (old.isValid() && !old.isNull()) {
-        auto it = m_hashes.find(old.toString());
-        if (it != m_hashes.end() && --it.value() <= 0)
-            m_hashes.erase(it);
-    }
-    if (!now.isEmpty())
-        ++m_hashes[now];
-}
-
-bool TImportPoster::PostImportedTransaction(const TTransactionRecord& t, const QString& status) {
-    ensureHashes();
-    if (m_hashes.contains(t.Hash))
-        return false;
-    // The register scans accept every row the SQL tests accept (statuses
-    // trimmed, amounts within half a cent, null amounts as 0), so when no row of
-    // the window passes a scan the test cannot find one either and is skipped.
-    if (findClearedMatch(t) >= 0 && ClearedMatchExists(t)) {
-        StampClearedMatch(t);
-        return false;
-    }
-    if (findPendingMatch(t) >= 0 && PendingMatchExists(t)) {
-        ClearPendingMatch(t);
-        return false;
-    }
-    m_reg.append();
-    try {
-        m_reg.setValue(QStringLiteral("CrAcct"), t.AcctNumber);
-        m_reg.setValue(kCrDate, t.TxDate);
-        m_reg.setValue(QStringLiteral("CrTransAmount"), QVariant::fromValue(t.TransAmount));
-        m_reg.setValue(kCrAmountDebit, QVariant::fromValue(t.AmountDebit));
-        m_reg.setValue(kCrAmountCredit, QVariant::fromValue(t.AmountCredit));
-        m_reg.setValue(kCrHash, t.Hash);
-        m_reg.setValue(kCrClearedStat, status);
-        if (!t.FitID.isEmpty())
-            m_reg.setValue(kCrFitID, t.FitID);
-        if (!t.CheckNumber.isEmpty())
-            m_reg.setValue(QStringLiteral("CrNumber"), t.CheckNumber);
-        QString payee = t.Payee;
-        QString category;
-        bool found = false;
-        LookupBankName(*m_dm.nxNames, payee, category, found);
-        m_reg.setValue(QStringLiteral("CrPayee"), found ? payee : t.Payee);
-        m_reg.setValue(QStringLiteral("CrChartMajorID"), found ? category : t.Category);
-        m_reg.post();
+        acc->setValue(QStringLiteral("AccLastImportDate"), Clock::today());
+        acc->post();
     } catch (...) {
-        m_reg.cancel();
-        throw;
-    }
-    replaceHash(QVariant(), t.Hash);
-    return true;
-}
-
-bool TImportPoster::matchExists(const QString& statusTest, const TTransactionRecord& t) {
-    Query& q = m_dm.nxQuery2;
-    q.close();
-    q.setSql(QStringLiteral("SELECT * FROM CheckRegister\n") + statusTest +
-             QStringLiteral("\nAND CrAcct = :AcctNumber"
-                            "\nAND CrDate BETWEEN :DateFrom AND :DateTo"
-                            "\nAND CrAmountDebit = :Debit"
-                            "\nAND CrAmountCredit = :Credit"));
-    q.setParam(QStringLiteral("AcctNumber"), t.AcctNumber);
-    q.setParam(QStringLiteral("DateFrom"), t.TxDate.addDays(-5));
-    q.setParam(QStringLiteral("DateTo"), t.TxDate.addDays(5));
-    q.setParam(QStringLiteral("Debit"), QVariant::fromValue(t.AmountDebit));
-    q.setParam(QStringLiteral("Credit"), QVariant::fromValue(t.AmountCredit));
-    q.open();
-    const bool found = !q.isEmpty();
-    q.close();
-    return found;
-}
-
-bool TImportPoster::ClearedMatchExists(const TTransactionRecord& t) {
-    return matchExists(QStringLiteral("WHERE CrClearedStat IN ('C', 'R')\n"
-                                      "AND (CrFitID IS NULL OR CrFitID = '')"),
-                       t);
-}
-
-bool TImportPoster::PendingMatchExists(const TTransactionRecord& t) {
-    return matchExists(QStringLiteral("WHERE CrClearedStat = 'P'"), t);
-}
-
-int TImportPoster::firstRowFrom(const QDate& from) const {
-    // The register is in date order (nulls first) within the one account it
-    // shows, so every row before this one is dated before `from`.
-    int lo = 0, hi = m_reg.rowCount() - (m_reg.state() == TableView::State::Insert ? 1 : 0);
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        const QVariant d = m_reg.valueAt(mid, m_dateField);
-        if (!d.isValid() || d.isNull() || d.toDate() < from)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
-}
-
-void TImportPoster::editRow(int row, const std::function<void()>& fill) {
-    m_reg.moveTo(row);
-    m_reg.edit();
-    try {
-        fill();
-        m_reg.post();
-    } catch (...) {
-        m_reg.cancel();
+        acc->cancel();
         throw;
     }
 }
 
-int TImportPoster::findClearedMatch(const TTransactionRecord& t) const {
-    const int fitField = m_reg.fieldIndex(kCrFitID);
-    const int statusField = m_reg.fieldIndex(kCrClearedStat);
-    const int debitField = m_reg.fieldIndex(kCrAmountDebit);
-    const int creditField = m_reg.fieldIndex(kCrAmountCredit);
-    const int count = m_reg.rowCount();
-    for (int row = firstRowFrom(t.TxDate.addDays(-5)); row < count; ++row) {
-        if (m_reg.valueAt(row, m_dateField).toDate() > t.TxDate.addDays(5))
-            break;
-        const QString status = trimmedText(m_reg.valueAt(row, statusField));
-        if ((status == QLatin1String("C") || status == QLatin1String("R")) &&
-            trimmedText(m_reg.valueAt(row, fitField)).isEmpty() &&
-            sameAmount(m_reg.valueAt(row, debitField), t.AmountDebit) &&
-            sameAmount(m_reg.valueAt(row, creditField), t.AmountCredit))
-            return row;
-    }
-    return -1;
-}
-
-int TImportPoster::findPendingMatch(const TTransactionRecord& t) const {
-    const int statusField = m_reg.fieldIndex(kCrClearedStat);
-    const int debitField = m_reg.fieldIndex(kCrAmountDebit);
-    const int creditField = m_reg.fieldIndex(kCrAmountCredit);
-    const int count = m_reg.rowCount();
-    for (int row = firstRowFrom(t.TxDate.addDays(-5)); row < count; ++row) {
-        if (m_reg.valueAt(row, m_dateField).toDate() > t.TxDate.addDays(5))
-            break;
-        if (trimmedText(m_reg.valueAt(row, statusField)) == QLatin1String("P") &&
-            sameAmount(m_reg.valueAt(row, debitField), t.AmountDebit) &&
-            sameAmount(m_reg.valueAt(row, creditField), t.AmountCredit))
-            return row;
-    }
-    return -1;
-}
-
-void TImportPoster::StampClearedMatch(const TTransactionRecord& t) {
-    ensureHashes();
-    const int row = findClearedMatch(t);
-    if (row < 0)
-        return;
-    const QVariant oldHash = m_reg.valueAt(row, m_hashField);
-    editRow(row, [&] {
-        m_reg.setValue(kCrHash, t.Hash);
-        if (!t.FitID.isEmpty())
-            m_reg.setValue(kCrFitID, t.FitID);
-    });
-    replaceHash(oldHash, t.Hash);
-}
-
-void TImportPoster::ClearPendingMatch(const TTransactionRecord& t) {
-    ensureHashes();
-    const int row = findPendingMatch(t);
-    if (row < 0)
-        return;
-    const QVariant oldHash = m_reg.valueAt(row, m_hashField);
-    editRow(row, [&] {
-        m_reg.setValue(kCrFitID, t.FitID);
-        m_reg.setValue(kCrHash, t.Hash);
-        m_reg.setValue(kCrClearedStat, QStringLiteral("C"));
-    });
-    replaceHash(oldHash, t.Hash);
+QStringList ImportSummaryLines(const TImportSummary& summary) {
+    QStringList lines{QStringLiteral("Posted: %1").arg(summary.Posted),
+                      QStringLiteral("Matched (already present): %1").arg(summary.Matched),
+                      QStringLiteral("Confirmed: %1").arg(summary.Confirmed),
+                      QStringLiteral("Skipped: %1").arg(summary.Skipped.size())};
+    for (const TSkippedRow& s : summary.Skipped)
+        lines << (s.Detail.isEmpty() ? QStringLiteral("  line %1: %2").arg(s.Line).arg(s.Reason)
+                                     : QStringLiteral("  line %1: %2 (%3)").arg(s.Line).arg(s.Reason, s.Detail));
+    return lines;
 }

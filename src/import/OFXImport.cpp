@@ -1,6 +1,7 @@
 #include "OFXImport.h"
 
 #include "BankFileText.h"
+#include "ImportPoster.h"
 #include "LedgroveError.h"
 #include "Progress.h"
 #include "TDataModule2.h"
@@ -50,9 +51,6 @@ QString valueText(const QString& text, qsizetype from, qsizetype to) {
     return v;
 }
 
-// Reports progress every this many tags.
-constexpr int kProgressEvery = 256;
-
 } // namespace
 
 QDate ParseOFXDate(const QString& text) {
@@ -95,19 +93,25 @@ QString UnescapeOFXText(const QString& text) {
     return s;
 }
 
-TOFXReader::TOFXReader(TDataModule2& dm, TableView& reg, Progress& progress)
-    : m_poster(dm, reg), m_progress(progress), m_account(SelectedAccountNumber(dm)),
-      m_accountText(QString::number(m_account)) {
+TOFXReader::TOFXReader(int account) : m_account(account), m_accountText(QString::number(account)) {
     m_record.clear(m_account);
 }
 
 void TOFXReader::FlushOFXTransaction() {
-    if (m_inTransaction && !m_record.FitID.isEmpty() && m_record.TxDate.isValid()) {
-        m_record.Hash = MakeTransactionHash(m_accountText, m_record.FitID, QString(), QString(), QString());
-        if (m_poster.PostImportedTransaction(m_record, QStringLiteral("C")))
-            ++m_count;
+    if (m_inTransaction) {
+        if (m_record.FitID.isEmpty()) {
+            m_result.Skipped.append({m_blockLine, QStringLiteral("no identifier"), QString()});
+        } else if (!m_record.TxDate.isValid()) {
+            m_result.Skipped.append(
+                {m_blockLine, m_dateText.isEmpty() ? QStringLiteral("no date") : QStringLiteral("date unreadable"),
+                 m_dateText.isEmpty() ? m_record.FitID : m_dateText});
+        } else {
+            m_record.Hash = MakeTransactionHash(m_accountText, m_record.FitID, QString(), QString(), QString());
+            m_result.Records.append(m_record);
+        }
     }
     m_inTransaction = false;
+    m_dateText.clear();
     m_record.clear(m_account);
 }
 
@@ -116,6 +120,7 @@ void TOFXReader::tag(const QString& name, const QString& value) {
         if (m_inTransaction)
             FlushOFXTransaction();
         m_inTransaction = true;
+        m_blockLine = m_line;
         m_record.clear(m_account);
         return;
     }
@@ -126,6 +131,7 @@ void TOFXReader::tag(const QString& name, const QString& value) {
     if (!m_inTransaction)
         return;
     if (name == QLatin1String("DTPOSTED")) {
+        m_dateText = value;
         try {
             m_record.TxDate = ParseOFXDate(value);
         } catch (const LedgroveError&) {
@@ -149,14 +155,20 @@ void TOFXReader::tag(const QString& name, const QString& value) {
     }
 }
 
-int TOFXReader::importText(const QString& text) {
+TStatementRecords TOFXReader::read(const QString& text) {
     const qsizetype length = text.size();
-    m_progress.start(QStringLiteral("Importing transactions..."), length);
-    int tags = 0;
+    m_result = TStatementRecords();
+    m_line = 1;
+    qsizetype counted = 0; // line breaks are counted up to here
     // Every "<" starts a tag; its name must stand on the same line, before the
     // first ">"; text before the first "<" (the header block) is never read.
     qsizetype lt = text.indexOf(QLatin1Char('<'));
     while (lt >= 0) {
+        for (; counted < lt; ++counted)
+            if (text.at(counted) == QLatin1Char('\n') ||
+                (text.at(counted) == QLatin1Char('\r') &&
+                 (counted + 1 >= length || text.at(counted + 1) != QLatin1Char('\n'))))
+                ++m_line;
         const qsizetype next = text.indexOf(QLatin1Char('<'), lt + 1);
         const qsizetype end = next < 0 ? length : next;
         qsizetype gt = -1;
@@ -174,20 +186,27 @@ int TOFXReader::importText(const QString& text) {
                 m_inTransaction && !name.startsWith(QLatin1Char('/')) && name != QLatin1String("STMTTRN");
             tag(name, field ? valueText(text, gt + 1, end) : QString());
         }
-        if (++tags % kProgressEvery == 0)
-            m_progress.update(lt, length);
         lt = next;
     }
     if (m_inTransaction)
         FlushOFXTransaction();
-    m_poster.finish();
-    m_progress.update(length, length);
-    m_progress.end();
-    return m_count;
+    return std::move(m_result);
+}
+
+TStatementRecords ReadOFXText(const QString& text, int account) {
+    TOFXReader reader(account);
+    return reader.read(text);
+}
+
+TStatementRecords ReadOFXBytes(const QByteArray& bytes, int account) {
+    return ReadOFXText(BankFileText::decode(bytes), account);
+}
+
+TImportSummary ImportOFXText(TDataModule2& dm, const QString& text, TableView& reg, Progress& progress) {
+    return PostStatement(dm, reg, ReadOFXText(text, SelectedAccountNumber(dm)), QStringLiteral("C"), progress);
 }
 
 int ImportOFXFile(TDataModule2& dm, const QString& fileName, TableView& reg, Progress& progress) {
     const QString text = BankFileText::read(fileName);
-    TOFXReader reader(dm, reg, progress);
-    return reader.importText(text);
+    return ImportOFXText(dm, text, reg, progress).Posted;
 }

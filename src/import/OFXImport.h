@@ -1,6 +1,9 @@
 #pragma once
 
 #include "ImportCommon.h"
+#include "ImportRecords.h"
+
+#include <QByteArray>
 
 #include <QDate>
 #include <QString>
@@ -10,10 +13,18 @@ class TDataModule2;
 class TableView;
 
 // Reads an OFX or QFX statement (SGML or XML form) with a tolerant
-// line-and-tag scanner and posts its transaction blocks (STMTTRN) to the
-// selected account's register as cleared ("C") rows. Returns the number of
-// new register rows. A file that cannot be read throws before anything is
-// posted; an error while posting ends the reading, rows posted before stay.
+// line-and-tag scanner: one record per transaction block (STMTTRN) with an
+// identifier and a readable date, for the account numbered `account`; the
+// other blocks are listed as skipped. Needs nothing but the text.
+TStatementRecords ReadOFXText(const QString& text, int account);
+TStatementRecords ReadOFXBytes(const QByteArray& bytes, int account);
+
+// Reads the text and posts its records to the selected account's register as
+// cleared ("C") rows.
+TImportSummary ImportOFXText(TDataModule2& dm, const QString& text, TableView& reg, Progress& progress);
+// The same for a file; returns the number of new register rows. A file that
+// cannot be read throws before anything is posted; an error while posting
+// ends the import, rows posted before stay.
 int ImportOFXFile(TDataModule2& dm, const QString& fileName, TableView& reg, Progress& progress);
 
 // "YYYYMMDD..." with optional time, fractions and "[zone]"; the date is taken
@@ -23,21 +34,22 @@ QDate ParseOFXDate(const QString& text);
 // Replaces &amp; &apos; &lt; &gt; &quot;, in that order, each over the whole text.
 QString UnescapeOFXText(const QString& text);
 
-// The scanner behind ImportOFXFile, for text already read.
+// The scanner behind ReadOFXText.
 class TOFXReader {
 public:
-    TOFXReader(TDataModule2& dm, TableView& reg, Progress& progress);
-    int importText(const QString& text);
+    explicit TOFXReader(int account);
+    TStatementRecords read(const QString& text);
 
 private:
     void FlushOFXTransaction();
     void tag(const QString& name, const QString& value);
 
-    TImportPoster m_poster;
-    Progress& m_progress;
     int m_account;
     QString m_accountText;
     TTransactionRecord m_record;
+    TStatementRecords m_result;
+    QString m_dateText;
     bool m_inTransaction = false;
-    int m_count = 0;
+    int m_line = 1;
+    int m_blockLine = 0;
 };

@@ -76,9 +76,9 @@ private slots:
         SilentProgress progress;
         for (int i = 0; i < 2500; ++i) {
             const QByteArray bytes = mutate(base[int(rng.bounded(int(base.size())))], rng);
-            TOFXReader reader(books.dm(), *books.dm().nxCkReg, progress);
             const int before = books.rowCount(QStringLiteral("CheckRegister"));
-            const int count = reader.importText(BankFileText::decode(bytes));
+            const int count =
+                ImportOFXText(books.dm(), BankFileText::decode(bytes), *books.dm().nxCkReg, progress).Posted;
             QCOMPARE(books.rowCount(QStringLiteral("CheckRegister")), before + count);
             if (i % 250 == 0)
                 VERIFY_BOOKS_CONSISTENT(books, acc);

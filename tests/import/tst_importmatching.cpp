@@ -1,5 +1,6 @@
 #include "Clock.h"
 #include "ImportCommon.h"
+#include "ImportPoster.h"
 #include "ImportTestSupport.h"
 #include "LedgroveError.h"
 

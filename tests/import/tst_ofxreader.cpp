@@ -17,8 +17,7 @@ int importFile(TestBooks& books, const QString& path) {
 
 int importText(TestBooks& books, const QString& text) {
     SilentProgress progress;
-    TOFXReader reader(books.dm(), *books.dm().nxCkReg, progress);
-    return reader.importText(text);
+    return ImportOFXText(books.dm(), text, *books.dm().nxCkReg, progress).Posted;
 }
 
 QString block(const QString& inner) {

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ImportRecords.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+
+class Progress;
+class TDataModule2;
+class TableView;
+
+// Posts imported transactions to the current account's register view. One
+// poster serves one import: it keeps a lookup of the register's fingerprints
+// (the duplicate check never scans the register) and holds the account
+// balance recomputation until finish() or its destruction, where it runs
+// once. The register view must not be changed by anything else while the
+// poster lives.
+class TImportPoster {
+public:
+    enum class Outcome { Posted, Duplicate, ConfirmedCleared, ConfirmedPending };
+
+    TImportPoster(TDataModule2& dm, TableView& reg);
+    ~TImportPoster();
+    TImportPoster(const TImportPoster&) = delete;
+    TImportPoster& operator=(const TImportPoster&) = delete;
+
+    // Duplicate (fingerprint already in the register): nothing changes.
+    // Otherwise a cleared row without identifier, then a pending row, with the
+    // same amounts within five days takes the fingerprint. Otherwise a row
+    // with status `status` is appended. An error while the new row is filled
+    // or posted cancels it and passes on.
+    Outcome post(const TTransactionRecord& t, const QString& status);
+    // post(), true when a row was appended.
+    bool PostImportedTransaction(const TTransactionRecord& t, const QString& status) {
+        return post(t, status) == Outcome::Posted;
+    }
+
+    // The SQL tests on nxQuery2: a candidate row exists in the account within
+    // five days with the same debit and credit amounts.
+    bool ClearedMatchExists(const TTransactionRecord& t);
+    bool PendingMatchExists(const TTransactionRecord& t);
+
+    // Recomputes the account balance once, if anything was posted. Throws on
+    // database errors; the destructor does the same silently.
+    void finish();
+
+private:
+    bool matchExists(const QString& statusTest, const TTransactionRecord& t);
+    // The first row, in index order, that a confirmation would change; -1 if none.
+    int findClearedMatch(const TTransactionRecord& t) const;
+    int findPendingMatch(const TTransactionRecord& t) const;
+    // First row at or after the first one dated no earlier than `from`.
+    int firstRowFrom(const QDate& from) const;
+    void stampRow(int row, const TTransactionRecord& t, bool confirmPending);
+    void append(const TTransactionRecord& t, const QString& status);
+    void ensureHashes();
+    void replaceHash(const QVariant& old, const QString& now);
+
+    TDataModule2& m_dm;
+    TableView& m_reg;
+    int m_dateField;
+    int m_hashField;
+    bool m_hashesLoaded = false;
+    QHash<QString, int> m_hashes; // fingerprint -> rows carrying it
+    bool m_holding = true;
+};
+
+// Posts a reader's records with status `status` through one poster, with
+// progress per record, and counts what happened. Raises the reader's stop
+// error after posting the records read before it.
+TImportSummary PostStatement(TDataModule2& dm, TableView& reg, const TStatementRecords& statement,
+                             const QString& status, Progress& progress);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "TTransactionRecord.h"
+
+#include <QString>
+#include <QVector>
+
+// A row of a bank file that was not handed to the poster, and why.
+struct TSkippedRow {
+    int Line = 0;   // 1-based line of the file where the row (or block) starts
+    QString Reason; // "date unreadable", "no date", "no identifier", ...
+    QString Detail; // the offending text, an identifier, ...
+};
+
+// What a reader made of a file's bytes: the transactions in file order and the
+// rows it left out. A reader knows nothing of the books; only the account
+// number goes into the records and their fingerprints.
+struct TStatementRecords {
+    QVector<TTransactionRecord> Records;
+    QVector<TSkippedRow> Skipped;
+    // An error that ended the reading (e.g. an unreadable amount): the records
+    // before it are posted, then the error is raised.
+    QString StopError;
+};
+
+// What an import did: rows posted, rows already present, rows that confirmed
+// a cleared or pending row, and the rows the reader skipped.
+struct TImportSummary {
+    int Posted = 0;
+    int Matched = 0;
+    int Confirmed = 0;
+    QVector<TSkippedRow> Skipped;
+};

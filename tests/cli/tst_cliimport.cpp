@@ -1,0 +1,215 @@
+#include "CSVImport.h"
+#include "ImportCommand.h"
+#include "ImportTestSupport.h"
+#include "TfrmCSVMapping.h"
+#include "TfrmMain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using K = ScriptedPrompts::Kind;
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    QString out, err;
+};
+
+CliRun cli(const QString& folder, QStringList args) {
+    args << QStringLiteral("--data-dir") << folder;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    // No stdin at all: the command must never wait for an answer.
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QStringLiteral(LEDGROVE_CLI), args);
+    if (!p.waitForFinished(120000))
+        qFatal("ledgrove-cli did not finish: %s", qPrintable(args.join(QLatin1Char(' '))));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+// The register and the account as the command line prints them, without the
+// last import date (the window's tests pin "today", the program does not).
+QString booksAsText(const QString& folder) {
+    const CliRun reg = cli(
+        folder, {QStringLiteral("register"), QStringLiteral("1"), QStringLiteral("--output"), QStringLiteral("csv")});
+    const CliRun acc = cli(folder, {QStringLiteral("accounts"), QStringLiteral("--output"), QStringLiteral("csv")});
+    if (reg.status != 0 || acc.status != 0)
+        qFatal("cannot read the books back: %s%s", qPrintable(reg.err), qPrintable(acc.err));
+    QStringList accounts;
+    for (const QString& line : acc.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        accounts << line.section(QLatin1Char(','), 0, 4);
+    return reg.out + accounts.join(QLatin1Char('\n'));
+}
+
+void whenMappingShows(const std::function<void(TfrmCSVMapping*)>& drive) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, drive] {
+        auto* w = qobject_cast<TfrmCSVMapping*>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        drive(w);
+    });
+    timer->start();
+}
+
+// A fresh data folder holding one account added through the command line.
+QString newBooks(QTemporaryDir& dir) {
+    const QString folder = dir.path() + QStringLiteral("/books");
+    const CliRun add = cli(folder, {QStringLiteral("accounts"), QStringLiteral("add"), QStringLiteral("Checking"),
+                                    QStringLiteral("--type"), QStringLiteral("Checking"), QStringLiteral("--opening"),
+                                    QStringLiteral("100.00")});
+    if (add.status != 0)
+        qFatal("cannot add the account: %s", qPrintable(add.err));
+    return folder;
+}
+
+} // namespace
+
+class TestCliImport : public QObject {
+    Q_OBJECT
+private slots:
+    void sameAsTheWindow_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("ofx") << "ofx"
+                             << "sgml_no_closing_tags.ofx";
+        QTest::newRow("ofx with dropped blocks") << "ofx"
+                                                 << "dropped_blocks_without_fitid_or_date.ofx";
+        QTest::newRow("csv") << "csv"
+                             << "date_description_amount.csv";
+        QTest::newRow("csv with identifiers") << "csv"
+                                              << "fitid_transid_columns.csv";
+    }
+    void sameAsTheWindow() {
+        QFETCH(QString, kind);
+        QFETCH(QString, file);
+        const QString path = fixture(kind, file);
+        const bool csv = kind == QLatin1String("csv");
+        const QString mapping =
+            file.startsWith(QLatin1String("fitid"))
+                ? QStringLiteral("date=Date,amount=Amount,memo=Description,fitid=FITID,transid=TransID")
+                : QStringLiteral("date=Date,amount=Amount,memo=Description");
+
+        // Through the window.
+        TestBooks books;
+        const int acc = books.addAccount(QStringLiteral("Checking"), money("100.00"));
+        QCOMPARE(acc, 1);
+        books.select(acc);
+        {
+            TfrmMain main(books.dm());
+            ImportCommand command(books.dm(), &main);
+            auto& p = books.prompts();
+            if (csv) {
+                p.expect(K::YesNoCancel, ImportCommand::formatQuestion(), QVariant::fromValue(Prompts::Answer::No));
+                p.expect(K::Warning, CSVWarningText());
+                p.expect(K::OpenFile, QStringLiteral("Select CSV File"), path);
+                p.expect(K::Information, QStringLiteral("Import complete."));
+                whenMappingShows([&mapping](TfrmCSVMapping* m) {
+                    QComboBox* lists[] = {m->cbDate, m->cbAmount,   m->cbAmountDebit, m->cbAmountCredit,
+                                          m->cbMemo, m->cbCategory, m->cbFITID,       m->cbTransID};
+                    const char* keys[] = {"date", "amount", "debit", "credit", "memo", "category", "fitid", "transid"};
+                    for (const QString& pair : mapping.split(QLatin1Char(',')))
+                        for (int i = 0; i < 8; ++i)
+                            if (pair.section(QLatin1Char('='), 0, 0) == QLatin1String(keys[i]))
+                                lists[i]->setCurrentIndex(lists[i]->findText(pair.section(QLatin1Char('='), 1)));
+                    m->btnOK->click();
+                });
+            } else {
+                p.expect(K::YesNoCancel, ImportCommand::formatQuestion(), QVariant::fromValue(Prompts::Answer::Yes));
+                p.expect(K::OpenFile, QStringLiteral("Select OFX or QFX File"), path);
+                p.expect(K::Information, QString());
+            }
+            command.AdvGlowButton9Click();
+            VERIFY_PROMPTS(p);
+        }
+
+        // Through the command line.
+        QTemporaryDir dir;
+        const QString folder = newBooks(dir);
+        QStringList args{QStringLiteral("import"), QStringLiteral("Checking"), path};
+        if (csv)
+            args << QStringLiteral("--map") << mapping;
+        const CliRun run = cli(folder, args);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QVERIFY(run.out.contains(QStringLiteral("Posted: ")));
+
+        const QString viaCli = booksAsText(folder);
+        const QString viaWindow = booksAsText(books.folder());
+        QCOMPARE(viaCli, viaWindow);
+        QVERIFY(viaCli.count(QLatin1Char('\n')) >= 2); // something was posted
+
+        // Again: everything is already there.
+        const CliRun again = cli(folder, {QStringLiteral("import"), QStringLiteral("1"), path});
+        QVERIFY2(again.status == 0, qPrintable(again.err));
+        QVERIFY2(again.out.contains(QStringLiteral("Posted: 0\n")), qPrintable(again.out));
+        QCOMPARE(booksAsText(folder), viaCli);
+    }
+
+    void summaryListsSkippedBlocks() {
+        QTemporaryDir dir;
+        const QString folder = newBooks(dir);
+        const CliRun run =
+            cli(folder, {QStringLiteral("import"), QStringLiteral("1"),
+                         fixture(QStringLiteral("ofx"), QStringLiteral("dropped_blocks_without_fitid_or_date.ofx"))});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, QStringLiteral("Posted: 1\n"
+                                         "Matched (already present): 0\n"
+                                         "Confirmed: 0\n"
+                                         "Skipped: 2\n"
+                                         "  line 3: no identifier\n"
+                                         "  line 8: date unreadable (2024-01-15)\n"));
+    }
+
+    void errors_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QString csv = fixture(QStringLiteral("csv"), QStringLiteral("date_description_amount.csv"));
+        QTest::newRow("csv without a stored mapping")
+            << QStringList{QStringLiteral("1"), csv} << 1 << "Give --map with the file's header names";
+        QTest::newRow("missing file") << QStringList{QStringLiteral("1"), QStringLiteral("/nonexistent/x.ofx")} << 1
+                                      << "Cannot open file";
+        QTest::newRow("a folder") << QStringList{QStringLiteral("1"), QStringLiteral("/tmp"),
+                                                 QStringLiteral("--format"), QStringLiteral("ofx")}
+                                  << 1 << "Cannot open file";
+        QTest::newRow("unknown account") << QStringList{QStringLiteral("Savings"), csv} << 1 << "No account 'Savings'.";
+        QTest::newRow("unknown map key") << QStringList{QStringLiteral("1"), csv, QStringLiteral("--map"),
+                                                        QStringLiteral("day=Date")}
+                                         << 2 << "'day=Date' is not one";
+        QTest::newRow("format not known") << QStringList{QStringLiteral("1"), QStringLiteral("statement.txt")} << 2
+                                          << "give --format ofx or --format csv";
+        QTest::newRow("mapped date not in the file") << QStringList{QStringLiteral("1"), csv, QStringLiteral("--map"),
+                                                                    QStringLiteral("date=Booked,amount=Amount")}
+                                                     << 1 << "Date column is not mapped.";
+    }
+    void errors() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString folder = newBooks(dir);
+        const QString before = booksAsText(folder);
+        const CliRun run = cli(folder, QStringList{QStringLiteral("import")} + args);
+        QCOMPARE(run.status, status);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(booksAsText(folder), before);
+        // The import date is only stamped after an import that ran to its end.
+        const CliRun acc = cli(folder, {QStringLiteral("accounts"), QStringLiteral("--output"), QStringLiteral("csv")});
+        QVERIFY2(acc.out.section(QLatin1Char('\n'), 1, 1).section(QLatin1Char(','), 5, 5).isEmpty(),
+                 qPrintable(acc.out));
+    }
+};
+
+LEDGROVE_TEST_MAIN(TestCliImport)
+#include "tst_cliimport.moc"
