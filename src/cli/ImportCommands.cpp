@@ -4,16 +4,27 @@
 
 #include "BankFileText.h"
 #include "CSVImport.h"
+#include "CSVSettings.h"
 #include "ImportCommon.h"
+#include "ImportPoster.h"
 #include "OFXImport.h"
 #include "TDataModule2.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
 const QString kFormat = QStringLiteral("format");
 const QString kMap = QStringLiteral("map");
+const QString kAcctId = QStringLiteral("acctid");
+const QString kDelimiter = QStringLiteral("delimiter");
+const QString kHeaderLine = QStringLiteral("header-line");
+const QString kNoHeader = QStringLiteral("no-header");
+const QString kDateOrder = QStringLiteral("date-order");
+const QString kDecimal = QStringLiteral("decimal");
+const QString kEncoding = QStringLiteral("encoding");
+const QString kIndicator = QStringLiteral("indicator");
 
 const char* const kMapKeys[] = {"date", "amount", "debit", "credit", "memo", "category", "fitid", "transid"};
 
@@ -55,6 +66,78 @@ TCSVMap parseMap(const QString& text) {
     return map;
 }
 
+// The CSV settings given on the command line over the stored ones; true when
+// any was given.
+bool applySettingOptions(CliContext& ctx, TCSVSettings& s) {
+    bool any = false;
+    if (ctx.isSet(kDelimiter)) {
+        const QString d = ctx.option(kDelimiter);
+        if (d == QLatin1String(","))
+            s.Delimiter = QStringLiteral(",");
+        else if (d == QLatin1String(";"))
+            s.Delimiter = QStringLiteral(";");
+        else if (d.compare(QLatin1String("tab"), Qt::CaseInsensitive) == 0 || d == QLatin1String("\t"))
+            s.Delimiter = QStringLiteral("\t");
+        else
+            throw CliUsageError(QStringLiteral("--delimiter is ',', ';' or tab, not '%1'.").arg(d));
+        any = true;
+    }
+    if (ctx.isSet(kHeaderLine) && ctx.isSet(kNoHeader))
+        throw CliUsageError(QStringLiteral("Give --header-line or --no-header, not both."));
+    if (ctx.isSet(kHeaderLine)) {
+        bool ok = false;
+        const int n = ctx.option(kHeaderLine).toInt(&ok);
+        if (!ok || n < 1)
+            throw CliUsageError(
+                QStringLiteral("--header-line takes a line number from 1, not '%1'.").arg(ctx.option(kHeaderLine)));
+        s.HeaderLine = n;
+        any = true;
+    }
+    if (ctx.isSet(kNoHeader)) {
+        s.HeaderLine = -1;
+        any = true;
+    }
+    if (ctx.isSet(kDateOrder)) {
+        const QString o = ctx.option(kDateOrder).toLower();
+        if (o != QLatin1String("mdy") && o != QLatin1String("dmy") && o != QLatin1String("ymd"))
+            throw CliUsageError(
+                QStringLiteral("--date-order is mdy, dmy or ymd, not '%1'.").arg(ctx.option(kDateOrder)));
+        s.DateOrder = o;
+        any = true;
+    }
+    if (ctx.isSet(kDecimal)) {
+        const QString d = ctx.option(kDecimal);
+        if (d != QLatin1String(".") && d != QLatin1String(","))
+            throw CliUsageError(QStringLiteral("--decimal is '.' or ',', not '%1'.").arg(d));
+        s.Decimal = d;
+        any = true;
+    }
+    if (ctx.isSet(kEncoding)) {
+        const QString e = ctx.option(kEncoding).toLower();
+        if (e != QLatin1String("windows-1252") && e != QLatin1String("iso-8859-1") && e != QLatin1String("utf-8"))
+            throw CliUsageError(QStringLiteral("--encoding is windows-1252, iso-8859-1 or utf-8, not '%1'.")
+                                    .arg(ctx.option(kEncoding)));
+        s.Encoding = e;
+        any = true;
+    }
+    if (ctx.isSet(kIndicator)) {
+        // COLUMN=DEBITVALUE/CREDITVALUE; the column's name may hold "=" no more.
+        const QString v = ctx.option(kIndicator);
+        const qsizetype eq = v.lastIndexOf(QLatin1Char('='));
+        const QString values = eq < 0 ? QString() : v.mid(eq + 1);
+        const qsizetype slash = values.indexOf(QLatin1Char('/'));
+        if (eq <= 0 || slash <= 0 || slash == values.size() - 1)
+            throw CliUsageError(
+                QStringLiteral("--indicator takes COLUMN=DEBITVALUE/CREDITVALUE (e.g. CreditDebet=D/C), not '%1'.")
+                    .arg(v));
+        s.IndicatorCol = v.left(eq);
+        s.IndicatorDebit = values.left(slash);
+        s.IndicatorCredit = values.mid(slash + 1);
+        any = true;
+    }
+    return any;
+}
+
 QString formatOf(CliContext& ctx, const QString& file) {
     if (ctx.isSet(kFormat)) {
         const QString f = ctx.option(kFormat).toLower();
@@ -82,26 +165,70 @@ int importFile(CliContext& ctx) {
                                 "NAME a header as it stands in the file; keys: ") +
                      keyList() + QStringLiteral(". Keys not given are not mapped."),
                  QStringLiteral("MAPPING")});
+    p.addOption({kAcctId,
+                 QStringLiteral("OFX files with statements for several accounts: the account ID to import, or "
+                                "'all' to import every statement into ACCOUNT."),
+                 QStringLiteral("ID")});
+    p.addOption({kDelimiter, QStringLiteral("CSV: the delimiter, ',', ';' or tab (default: found from the file)."),
+                 QStringLiteral("D")});
+    p.addOption({kHeaderLine,
+                 QStringLiteral("CSV: the header's line number, from 1 (default: the first line naming the date "
+                                "column)."),
+                 QStringLiteral("N")});
+    p.addOption({kNoHeader, QStringLiteral("CSV: the file has no header line; its columns are \"Column 1\", ...")});
+    p.addOption(
+        {kDateOrder, QStringLiteral("CSV: mdy, dmy or ymd (default: the desktop's)."), QStringLiteral("ORDER")});
+    p.addOption({kDecimal, QStringLiteral("CSV: the decimal mark, '.' or ',' (default: found from the amounts)."),
+                 QStringLiteral("MARK")});
+    p.addOption({kEncoding,
+                 QStringLiteral("CSV: windows-1252, iso-8859-1 or utf-8, for a file without BOM that is not UTF-8."),
+                 QStringLiteral("NAME")});
+    p.addOption({kIndicator,
+                 QStringLiteral("CSV: a debit/credit indicator column for unsigned amounts, e.g. CreditDebet=D/C."),
+                 QStringLiteral("COLUMN=DEBIT/CREDIT")});
     if (!ctx.parse(2, 2))
         return 0;
     const QString file = ctx.positional().at(1);
     const QString format = formatOf(ctx, file);
     std::optional<TCSVMap> given;
-    if (ctx.isSet(kMap)) {
-        if (format != QLatin1String("csv"))
-            throw CliUsageError(QStringLiteral("--map is for CSV files only."));
+    if (format != QLatin1String("csv"))
+        for (const QString& o : {kMap, kDelimiter, kHeaderLine, kNoHeader, kDateOrder, kDecimal, kEncoding, kIndicator})
+            if (ctx.isSet(o))
+                throw CliUsageError(QStringLiteral("--%1 is for CSV files only.").arg(o));
+    if (format != QLatin1String("ofx") && ctx.isSet(kAcctId))
+        throw CliUsageError(QStringLiteral("--acctid is for OFX files only."));
+    if (ctx.isSet(kMap))
         given = parseMap(ctx.option(kMap));
-    }
     // The file is read before the books change at all.
-    const QString text = BankFileText::read(file);
+    const QByteArray bytes = BankFileText::readBytes(file);
     const int account = ctx.selectAccount(ctx.positional().first());
     TDataModule2& dm = ctx.books();
     TImportSummary summary;
     if (format == QLatin1String("ofx")) {
+        TStatementRecords statement = ReadOFXBytes(bytes, account);
+        const QList<QPair<QString, int>> ids = StatementAccountIds(statement);
+        QStringList listed;
+        for (const auto& [id, count] : ids)
+            listed << QStringLiteral("%1 (%2 transaction(s))")
+                          .arg(id.isEmpty() ? QStringLiteral("(none)") : id)
+                          .arg(count);
+        const QString wanted = ctx.option(kAcctId);
+        if (ctx.isSet(kAcctId) && wanted != QLatin1String("all")) {
+            if (std::none_of(ids.cbegin(), ids.cend(), [&](const QPair<QString, int>& p) { return p.first == wanted; }))
+                throw LedgroveError(QStringLiteral("The file holds no statement for account ID %1; it holds: %2.")
+                                        .arg(wanted, listed.join(QStringLiteral(", "))));
+            KeepAccountId(statement, wanted);
+        } else if (!ctx.isSet(kAcctId) && ids.size() > 1) {
+            throw LedgroveError(QStringLiteral("The file holds statements for %1 accounts: %2. Give --acctid ID to "
+                                               "import one of them, or --acctid all to import all of them.")
+                                    .arg(ids.size())
+                                    .arg(listed.join(QStringLiteral(", "))));
+        }
         ClearStalePending(dm);
-        summary = ImportOFXText(dm, text, *dm.nxCkReg, ctx.progress());
+        summary = PostStatement(dm, *dm.nxCkReg, statement, QStringLiteral("C"), ctx.progress());
     } else {
-        const TCSVFile csv = ParseCSVText(text);
+        TCSVSettings settings = LoadCSVSettings(dm);
+        const bool settingsGiven = applySettingOptions(ctx, settings);
         if (given)
             SaveCSVMapping(dm, *given);
         const TCSVMap map = LoadCSVMapping(dm);
@@ -111,8 +238,11 @@ int importFile(CliContext& ctx) {
                                                "(keys: %2).")
                                     .arg(account)
                                     .arg(keyList()));
+        if (settingsGiven)
+            SaveCSVSettings(dm, settings);
+        const TCSVLayout layout = SplitCSV(DecodeCSVBytes(bytes, settings.Encoding), settings, map.DateCol);
         ClearStalePending(dm);
-        summary = ImportCSVRows(dm, csv, map, *dm.nxCkReg, ctx.progress());
+        summary = ImportCSVRows(dm, layout.File, map, *dm.nxCkReg, ctx.progress(), settings);
     }
     StampImportDate(dm);
     for (const QString& line : ImportSummaryLines(summary))

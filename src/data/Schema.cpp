@@ -100,6 +100,16 @@ std::vector<TableDef> buildTables() {
                  "",
                  false});
 
+    // How each account's bank writes its CSV files, beside its mapping.
+    t.push_back({"CSVSettings",
+                 {req("csvAccount", T::Integer), col("csvDelimiter", T::Text, 3), col("csvHeaderLine", T::Integer),
+                  col("csvDateOrder", T::Text, 3), col("csvDecimal", T::Text, 1), col("csvEncoding", T::Text, 20),
+                  col("csvIndicatorCol", T::Text, 100), col("csvIndicatorDebit", T::Text, 30),
+                  col("csvIndicatorCredit", T::Text, 30)},
+                 {idx("indxAcct", {"csvAccount"})},
+                 "",
+                 false});
+
     t.push_back({"SearchResults",
                  {col("Hash", T::Text, 32), col("CrAcct", T::SmallInt), col("CrDate", T::Date),
                   col("CrPayee", T::Text, 120), col("CrTransAmount", T::Currency), col("CrChartMajorID", T::Text, 10),

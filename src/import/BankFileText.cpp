@@ -50,6 +50,10 @@ QString decode(const QByteArray& bytes) {
 }
 
 QString read(const QString& fileName) {
+    return decode(readBytes(fileName));
+}
+
+QByteArray readBytes(const QString& fileName) {
     QFile file(fileName);
     const auto fail = [&](const QString& reason) {
         throw LedgroveError(
@@ -62,7 +66,7 @@ QString read(const QString& fileName) {
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         fail(file.errorString());
-    return decode(bytes);
+    return bytes;
 }
 
 } // namespace BankFileText

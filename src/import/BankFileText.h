@@ -11,6 +11,8 @@ namespace BankFileText {
 // Reads the whole file. A file that cannot be opened or read throws
 // LedgroveError with the system's reason and the file name.
 QString read(const QString& fileName);
+// The file's bytes, with the same errors as read().
+QByteArray readBytes(const QString& fileName);
 QString decode(const QByteArray& bytes);
 
 } // namespace BankFileText

@@ -1,5 +1,6 @@
 #include "CSVImport.h"
 
+#include "CSVSettings.h"
 #include "ImportCommon.h"
 #include "ImportPoster.h"
 #include "LedgroveError.h"
@@ -73,7 +74,7 @@ void SaveCSVMapping(TDataModule2& dm, const TCSVMap& map) {
         dm.nxcsvMapping->refresh();
 }
 
-TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int account) {
+TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int account, const TCSVSettings& settings) {
     const QStringList& h = file.Headers;
     const int dateCol = FindHeaderIndex(h, map.DateCol);
     const int amountCol = FindHeaderIndex(h, map.AmountCol);
@@ -85,6 +86,14 @@ TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int a
     const int transIdCol = FindHeaderIndex(h, map.TransIDCol);
     if (dateCol < 0)
         throw LedgroveError(QStringLiteral("Date column is not mapped."));
+    const int indicatorCol = FindHeaderIndex(h, settings.IndicatorCol.trimmed());
+    QChar decimal = settings.Decimal.isEmpty() ? QChar() : settings.Decimal.at(0);
+    if (decimal.isNull()) {
+        const QString guessed = GuessDecimalMark(file, {amountCol, debitCol, creditCol});
+        decimal = guessed.isEmpty() ? DesktopDecimalMark() : guessed.at(0);
+    }
+    const QString dateOrder = settings.DateOrder;
+    const QString desktopOrder = DesktopDateOrder();
 
     const QString accountText = QString::number(account);
     TStatementRecords out;
@@ -92,28 +101,57 @@ TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int a
     TTransactionRecord t;
     for (qsizetype r = 0; r < file.Rows.size(); ++r) {
         const QStringList& row = file.Rows.at(r);
-        const int line = int(r) + 2; // the header is line 1
+        const int line = r < file.RowLines.size() ? file.RowLines.at(r) : int(r) + 2; // header on line 1
         const auto cell = [&row](int col) { return col >= 0 && col < row.size() ? row.at(col) : QString(); };
         t.clear(account);
         const QString amountText = cell(amountCol).trimmed();
         const QString debitText = cell(debitCol).trimmed();
         const QString creditText = cell(creditCol).trimmed();
-        Currency amount;
-        try {
-            if (!debitText.isEmpty() || !creditText.isEmpty())
-                amount = !debitText.isEmpty() ? -ParseCurrencyText(debitText) : ParseCurrencyText(creditText);
-            else if (!amountText.isEmpty())
-                amount = ParseCurrencyText(amountText);
-        } catch (const LedgroveError& e) {
-            out.StopError = e.message();
-            break;
+        // A debit cell wins over the credit cell unless it holds a zero
+        // beside a credit that is not empty (banks that fill both columns).
+        std::optional<Currency> amount = Currency();
+        QString badText;
+        const auto read = [&](const QString& cellText) {
+            const std::optional<Currency> v = ReadBankAmount(cellText, decimal);
+            if (!v)
+                badText = cellText;
+            return v;
+        };
+        if (!debitText.isEmpty() || !creditText.isEmpty()) {
+            const std::optional<Currency> debit = debitText.isEmpty() ? std::optional<Currency>() : read(debitText);
+            if (!debitText.isEmpty() && !(debit && debit->isZero() && !creditText.isEmpty()))
+                amount = debit ? std::optional<Currency>(-*debit) : std::nullopt;
+            else
+                amount = read(creditText);
+        } else if (!amountText.isEmpty()) {
+            amount = read(amountText);
         }
-        t.setSignedAmount(amount);
+        if (!amount) {
+            out.Skipped.append({line, QStringLiteral("amount unreadable"), badText});
+            continue;
+        }
+        if (indicatorCol >= 0) {
+            // Unsigned amounts with a debit/credit indicator column.
+            const QString flag = cell(indicatorCol).trimmed();
+            if (!settings.IndicatorDebit.isEmpty() &&
+                flag.compare(settings.IndicatorDebit.trimmed(), Qt::CaseInsensitive) == 0)
+                amount = amount->isNegative() ? *amount : -*amount;
+            else if (!settings.IndicatorCredit.isEmpty() &&
+                     flag.compare(settings.IndicatorCredit.trimmed(), Qt::CaseInsensitive) == 0)
+                amount = amount->abs();
+        }
+        t.setSignedAmount(*amount);
         const QString fitIdText = cell(fitIdCol).trimmed();
         const QString transIdText = cell(transIdCol).trimmed();
         t.FitID = fitIdText.isEmpty() ? transIdText : fitIdText;
         const QString dateCell = cell(dateCol);
-        t.TxDate = ParseCSVDate(dateCell);
+        if (dateOrder.isEmpty()) {
+            t.TxDate = ParseCSVDate(dateCell);
+            if (!t.TxDate.isValid())
+                t.TxDate = ParseBankDate(dateCell, desktopOrder);
+        } else {
+            t.TxDate = ParseBankDate(dateCell, dateOrder);
+        }
         const QString memo = cell(memoCol);
         t.Payee = memo;
         t.Memo = memo;
@@ -124,9 +162,10 @@ TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int a
             t.Hash = MakeTransactionHash(accountText, transIdText, QString(), QString(), QString());
         else
             t.Hash = MakeTransactionHash(accountText, QString(), dateCell, debitText + creditText + amountText, memo);
-        if (t.TxDate.isValid())
+        if (t.TxDate.isValid()) {
             out.Records.append(t);
-        else
+            out.Lines.append(line);
+        } else
             out.Skipped.append(
                 {line, dateCell.trimmed().isEmpty() ? QStringLiteral("no date") : QStringLiteral("date unreadable"),
                  dateCell});
@@ -135,8 +174,8 @@ TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int a
 }
 
 TImportSummary ImportCSVRows(TDataModule2& dm, const TCSVFile& file, const TCSVMap& map, TableView& reg,
-                             Progress& progress) {
-    const TStatementRecords records = ReadCSVRecords(file, map, SelectedAccountNumber(dm));
+                             Progress& progress, const TCSVSettings& settings) {
+    const TStatementRecords records = ReadCSVRecords(file, map, SelectedAccountNumber(dm), settings);
     return PostStatement(dm, reg, records, QStringLiteral("P"), progress);
 }
 

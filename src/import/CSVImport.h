@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CSVReader.h"
+#include "CSVSettings.h"
 #include "ImportRecords.h"
 
 class Progress;
@@ -31,15 +32,17 @@ void SaveCSVMapping(TDataModule2& dm, const TCSVMap& map);
 // through the mapping. Throws "Date column is not mapped." when the date
 // column is not among the headers. Rows whose date cannot be read are
 // skipped; a row shorter than a mapped column reads the missing cells as
-// empty. An amount that cannot be read ends the reading with the error
-// "Invalid currency value: %s" (the rows before it are kept).
-TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int account);
+// empty; rows whose amount cannot be read with the decimal mark `decimal`
+// (null: the desktop's) are skipped and listed too.
+// The settings give the decimal mark (empty: guessed from the amount cells,
+// else the desktop's), the date order (empty: the desktop's short date
+// format, then its order with any separator) and an indicator column.
+TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int account, const TCSVSettings& settings);
 
 // Reads the records and posts them to the selected account's register as
-// pending ("P") rows; an unreadable amount is raised after the rows before it
-// are posted.
+// pending ("P") rows.
 TImportSummary ImportCSVRows(TDataModule2& dm, const TCSVFile& file, const TCSVMap& map, TableView& reg,
-                             Progress& progress);
+                             Progress& progress, const TCSVSettings& settings = TCSVSettings());
 
 // The warning shown each time CSV is chosen in the import command.
 QString CSVWarningText();

@@ -5,6 +5,8 @@
 #include "ImportCommon.h"
 #include "LedgroveError.h"
 
+#include <QLocale>
+
 TCSVFile ParseCSVText(const QString& text) {
     TCSVFile file;
     const qsizetype length = text.size();
@@ -120,4 +122,80 @@ QDate ParseCSVDate(const QString& text) {
     if (d.isValid())
         return d;
     return inRange(Dates::parse(part.replace(QLatin1Char('-'), QLatin1Char('/'))));
+}
+
+namespace {
+
+bool isInvisible(QChar c) {
+    const char16_t u = c.unicode();
+    return u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0xFEFF ||
+           u == 0x200B;
+}
+
+bool isBlankOrInvisible(QChar c) {
+    return c.isSpace() || c.unicode() == 0x00A0 || c.unicode() == 0x202F || isInvisible(c);
+}
+
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+} // namespace
+
+std::optional<Currency> ReadBankAmount(const QString& text, QChar decimal) {
+    QString s;
+    s.reserve(text.size());
+    for (const QChar c : text)
+        if (!isBlankOrInvisible(c))
+            s += c;
+    bool negative = false;
+    if (s.size() >= 2 && s.startsWith(QLatin1Char('(')) && s.endsWith(QLatin1Char(')'))) {
+        negative = true;
+        s = s.mid(1, s.size() - 2);
+    }
+    // Signs and currency symbols or codes before the number, in any order
+    // ("-$220.00", "$-12.00", "EUR -4,50"); symbols and codes after it.
+    const QChar thousands = decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+    const auto isNumberChar = [&](QChar c) { return isDigit(c) || c == decimal; };
+    int signs = 0;
+    qsizetype from = 0;
+    while (from < s.size() && !isNumberChar(s.at(from))) {
+        const QChar c = s.at(from);
+        if (c == QLatin1Char('-') || c == QLatin1Char('+') || c == QChar(0x2212)) {
+            if (++signs > 1)
+                return std::nullopt;
+            negative = negative != (c != QLatin1Char('+'));
+        } else if (!c.isLetter() && !(c.category() == QChar::Symbol_Currency)) {
+            return std::nullopt;
+        }
+        ++from;
+    }
+    qsizetype to = s.size();
+    while (to > from && !isDigit(s.at(to - 1))) {
+        const QChar c = s.at(to - 1);
+        if (!c.isLetter() && c.category() != QChar::Symbol_Currency)
+            return std::nullopt; // "12.00-" and other trailing marks stay unreadable
+        --to;
+    }
+    QString number;
+    number.reserve(to - from);
+    for (qsizetype i = from; i < to; ++i) {
+        const QChar c = s.at(i);
+        if (c == thousands || c == QLatin1Char('\'') || c == QChar(0x2019))
+            continue;
+        if (!isDigit(c) && c != decimal)
+            return std::nullopt;
+        number += c;
+    }
+    if (number.isEmpty())
+        return std::nullopt;
+    const std::optional<Currency> value = ReadDecimalValue(number, decimal);
+    if (!value)
+        return std::nullopt;
+    return negative ? -*value : *value;
+}
+
+QChar DesktopDecimalMark() {
+    const QString dp = QLocale().decimalPoint();
+    return dp == QLatin1String(",") ? QLatin1Char(',') : QLatin1Char('.');
 }

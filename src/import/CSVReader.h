@@ -7,10 +7,13 @@
 #include <QStringList>
 #include <QVector>
 
+#include <optional>
+
 // A bank CSV file as read: the cells of its first line and of every further line.
 struct TCSVFile {
     QStringList Headers;       // as read, not trimmed
     QVector<QStringList> Rows; // one entry per further line, in file order
+    QVector<int> RowLines;     // 1-based line of each row; empty: the line after the header
 };
 
 // Reads the whole file (see BankFileText for its encoding) and splits it into
@@ -39,3 +42,12 @@ Currency ParseCurrencyText(const QString& text);
 // The text up to its first blank, read in the user's short date format, then
 // again with every "-" read as "/". Invalid date when neither reads.
 QDate ParseCSVDate(const QString& text);
+
+// An amount as banks write it in CSV files, with `decimal` ("." or ",") as the
+// decimal mark and the other one, apostrophes and blanks as thousands
+// separators; currency symbols and codes before or after the number, signs
+// before it, "(x)" as negative; invisible direction marks are ignored.
+// Nothing for anything else ("12.00-", two decimal marks, no digits).
+std::optional<Currency> ReadBankAmount(const QString& text, QChar decimal);
+// The desktop's decimal mark, "." unless the user's region writes ",".
+QChar DesktopDecimalMark();

@@ -1,7 +1,9 @@
 #include "ImportCommand.h"
 
+#include "BankFileText.h"
 #include "CSVImport.h"
 #include "ImportCommon.h"
+#include "ImportPoster.h"
 #include "ImportProgressDialog.h"
 #include "OFXImport.h"
 #include "Prompts.h"
@@ -50,14 +52,50 @@ void ImportCommand::importOFX() {
         QStringLiteral("OFX/QFX Files (*.ofx *.qfx *.OFX *.QFX);;All Files (*)"), downloadFolder());
     if (file.isEmpty())
         return;
+    TStatementRecords statement = ReadOFXText(BankFileText::read(file), SelectedAccountNumber(m_dm));
+    if (!chooseAccountId(statement))
+        return;
     ClearStalePending(m_dm);
-    int count = 0;
+    TImportSummary summary;
     {
         ImportProgressDialog progress(m_window);
-        count = ImportOFXFile(m_dm, file, *m_dm.nxCkReg, progress);
+        summary = PostStatement(m_dm, *m_dm.nxCkReg, statement, QStringLiteral("C"), progress);
     }
     stampImportDate();
-    Prompts::instance().information(QString::number(count) + QStringLiteral(" transaction(s) imported."));
+    Prompts::instance().information(QString::number(summary.Posted) + QStringLiteral(" transaction(s) imported.") +
+                                    summaryText(summary));
+}
+
+bool ImportCommand::chooseAccountId(TStatementRecords& statement) {
+    const QList<QPair<QString, int>> ids = StatementAccountIds(statement);
+    if (ids.size() <= 1)
+        return true;
+    QStringList listed;
+    for (const auto& [id, count] : ids)
+        listed << QStringLiteral("%1 (%2 transaction(s))").arg(id.isEmpty() ? QStringLiteral("(none)") : id).arg(count);
+    const QString account = m_dm.nxAccounts->value(QStringLiteral("AccName")).toString();
+    switch (Prompts::instance().yesNoCancel(
+        QStringLiteral("This file holds statements for %1 accounts:\r\n%2\r\n\r\n"
+                       "Yes = import all of them into \"%3\"\r\nNo  = choose one account\r\nCancel = stop")
+            .arg(ids.size())
+            .arg(listed.join(QStringLiteral("\r\n")), account))) {
+    case Prompts::Answer::Yes:
+        return true;
+    case Prompts::Answer::No:
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            if (Prompts::instance().yesNo(
+                    QStringLiteral("Import only account %1 into \"%2\"?").arg(listed.at(i), account))) {
+                KeepAccountId(statement, ids.at(i).first);
+                return true;
+            }
+        return false;
+    default:
+        return false;
+    }
+}
+
+QString ImportCommand::summaryText(const TImportSummary& summary) {
+    return QStringLiteral("\r\n\r\n") + ImportSummaryLines(summary).join(QStringLiteral("\r\n"));
 }
 
 void ImportCommand::importCSV() {
@@ -66,21 +104,26 @@ void ImportCommand::importCSV() {
         QStringLiteral("Select CSV File"), QStringLiteral("CSV Files (*.csv *.CSV);;All Files (*)"), downloadFolder());
     if (file.isEmpty())
         return;
-    const TCSVFile csv = LoadCSVFile(file);
+    const TCSVSettings settings = LoadCSVSettings(m_dm);
+    const QString text = DecodeCSVBytes(BankFileText::readBytes(file), settings.Encoding);
     TCSVMap map;
     {
+        const TCSVLayout proposed = SplitCSV(text, settings, LoadCSVMapping(m_dm).DateCol);
         const auto window = std::make_unique<TfrmCSVMapping>(m_dm, m_window);
-        if (window->Execute(csv.Headers) != QDialog::Accepted)
+        if (window->Execute(proposed.File.Headers) != QDialog::Accepted)
             return;
         map = LoadCSVMapping(m_dm);
     }
+    // The header line is looked for again with the date column just chosen.
+    const TCSVLayout layout = SplitCSV(text, settings, map.DateCol);
     ClearStalePending(m_dm);
+    TImportSummary summary;
     {
         ImportProgressDialog progress(m_window);
-        ImportCSVRows(m_dm, csv, map, *m_dm.nxCkReg, progress);
+        summary = ImportCSVRows(m_dm, layout.File, map, *m_dm.nxCkReg, progress, settings);
     }
     stampImportDate();
-    Prompts::instance().information(QStringLiteral("Import complete."));
+    Prompts::instance().information(QStringLiteral("Import complete.") + summaryText(summary));
 }
 
 void ImportCommand::stampImportDate() {

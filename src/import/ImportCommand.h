@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ImportRecords.h"
+
 #include <QObject>
 
 class QWidget;
@@ -19,8 +21,14 @@ public:
     // The folder the file dialog starts in.
     static QString downloadFolder();
 
+    // The end-of-import report appended to the completion message.
+    static QString summaryText(const TImportSummary& summary);
+
 private:
     void importOFX();
+    // A file with statements for several account IDs: the user picks one of
+    // them or all; false when the user stops.
+    bool chooseAccountId(TStatementRecords& statement);
     void importCSV();
     void stampImportDate();
 

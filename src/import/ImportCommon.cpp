@@ -41,10 +41,13 @@ bool withinAmountLimit(const Currency& c) {
     return c.raw() >= -kMaxAmountRaw && c.raw() <= kMaxAmountRaw;
 }
 
-std::optional<Currency> readCurrencyUnlimited(const QString& text) {
-    const QString s = trimmedText(text);
+QChar localeDecimal() {
     const QString dp = QLocale().decimalPoint();
-    const QChar decimal = dp.isEmpty() ? QLatin1Char('.') : dp.at(0);
+    return dp.isEmpty() ? QLatin1Char('.') : dp.at(0);
+}
+
+std::optional<Currency> readDecimalUnlimited(const QString& text, QChar decimal) {
+    const QString s = trimmedText(text);
     qsizetype i = 0;
     bool negative = false;
     if (i < s.size() && (s.at(i) == QLatin1Char('-') || s.at(i) == QLatin1Char('+')))
@@ -88,22 +91,32 @@ std::optional<Currency> readCurrencyUnlimited(const QString& text) {
 
 } // namespace
 
-std::optional<Currency> ReadCurrencyValue(const QString& text) {
-    const auto value = readCurrencyUnlimited(text);
+std::optional<Currency> ReadDecimalValue(const QString& text, QChar decimal) {
+    const auto value = readDecimalUnlimited(text, decimal);
     if (value && !withinAmountLimit(*value))
         return std::nullopt;
     return value;
 }
 
+std::optional<Currency> ReadCurrencyValue(const QString& text) {
+    return ReadDecimalValue(text, localeDecimal());
+}
+
+std::optional<Currency> ReadOFXAmount(const QString& text) {
+    // OFX writes the amount with "." or "," as the decimal mark, whatever the
+    // reader's region; it never groups thousands.
+    const bool comma = text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('.'));
+    return ReadDecimalValue(text, comma ? QLatin1Char(',') : QLatin1Char('.'));
+}
+
 bool AmountBeyondLimit(const QString& text) {
-    const auto value = readCurrencyUnlimited(text);
+    const auto value = readDecimalUnlimited(text, localeDecimal());
     // Too many digits for the type at all is beyond the limit too.
     if (!value) {
         QString digits = trimmedText(text);
         if (digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+')))
             digits.remove(0, 1);
-        const QString dp = QLocale().decimalPoint();
-        const qsizetype point = dp.isEmpty() ? -1 : digits.indexOf(dp.at(0));
+        const qsizetype point = digits.indexOf(localeDecimal());
         const QString whole = point < 0 ? digits : digits.left(point);
         if (whole.size() < 13)
             return false;
@@ -170,8 +183,19 @@ QStringList ImportSummaryLines(const TImportSummary& summary) {
                       QStringLiteral("Matched (already present): %1").arg(summary.Matched),
                       QStringLiteral("Confirmed: %1").arg(summary.Confirmed),
                       QStringLiteral("Skipped: %1").arg(summary.Skipped.size())};
+    const auto describe = [](const TSkippedRow& s) {
+        return s.Detail.isEmpty() ? QStringLiteral("  line %1: %2").arg(s.Line).arg(s.Reason)
+                                  : QStringLiteral("  line %1: %2 (%3)").arg(s.Line).arg(s.Reason, s.Detail);
+    };
     for (const TSkippedRow& s : summary.Skipped)
-        lines << (s.Detail.isEmpty() ? QStringLiteral("  line %1: %2").arg(s.Line).arg(s.Reason)
-                                     : QStringLiteral("  line %1: %2 (%3)").arg(s.Line).arg(s.Reason, s.Detail));
+        lines << describe(s);
+    if (!summary.RepeatedIds.isEmpty()) {
+        lines << QStringLiteral("Posted with an identifier already used for another amount: %1")
+                     .arg(summary.RepeatedIds.size());
+        for (const TSkippedRow& s : summary.RepeatedIds)
+            lines << describe(s);
+    }
+    if (!summary.EmptyReason.isEmpty())
+        lines << QStringLiteral("No transactions: %1.").arg(summary.EmptyReason);
     return lines;
 }

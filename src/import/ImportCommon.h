@@ -24,6 +24,10 @@ int SelectedAccountNumber(TDataModule2& dm);
 std::optional<Currency> ReadCurrencyValue(const QString& text);
 // True when the text reads as a number but one too large for any bank amount.
 bool AmountBeyondLimit(const QString& text);
+// The same with the given decimal mark.
+std::optional<Currency> ReadDecimalValue(const QString& text, QChar decimal);
+// An OFX TRNAMT: "." or "," as the decimal mark, whatever the user's region.
+std::optional<Currency> ReadOFXAmount(const QString& text);
 
 // Fingerprint of an imported transaction: lower-case hex MD5 of the UTF-8 text
 // "account|identifier" when the identifier is not empty, otherwise

@@ -1,5 +1,7 @@
 #include "ImportPoster.h"
 
+#include "ImportCommon.h"
+
 #include "LedgroveError.h"
 #include "Progress.h"
 #include "TDataModule2.h"
@@ -42,7 +44,8 @@ constexpr int kProgressEvery = 64;
 } // namespace
 
 TImportPoster::TImportPoster(TDataModule2& dm, TableView& reg)
-    : m_dm(dm), m_reg(reg), m_dateField(reg.fieldIndex(kCrDate)), m_hashField(reg.fieldIndex(kCrHash)) {
+    : m_dm(dm), m_reg(reg), m_dateField(reg.fieldIndex(kCrDate)), m_hashField(reg.fieldIndex(kCrHash)),
+      m_debitField(reg.fieldIndex(kCrAmountDebit)), m_creditField(reg.fieldIndex(kCrAmountCredit)) {
     m_dm.holdBalanceRefresh();
     m_reg.disableControls(); // the register grid catches up once at the end
 }
@@ -65,6 +68,10 @@ void TImportPoster::finish() {
     m_dm.releaseBalanceRefresh();
 }
 
+Currency TImportPoster::rowAmount(int row) const {
+    return currencyOf(m_reg.valueAt(row, m_debitField)) - currencyOf(m_reg.valueAt(row, m_creditField));
+}
+
 void TImportPoster::ensureHashes() {
     if (m_hashesLoaded)
         return;
@@ -75,23 +82,39 @@ void TImportPoster::ensureHashes() {
     for (int row = 0; row < count; ++row) {
         const QVariant h = m_reg.valueAt(row, m_hashField);
         if (h.isValid() && !h.isNull())
-            ++m_hashes[h.toString()];
+            m_hashes.insert(h.toString(), rowAmount(row).raw());
     }
 }
 
-void TImportPoster::replaceHash(const QVariant& old, const QString& now) {
-    if (old.isValid() && !old.isNull()) {
-        auto it = m_hashes.find(old.toString());
-        if (it != m_hashes.end() && --it.value() <= 0)
-            m_hashes.erase(it);
+void TImportPoster::replaceHash(const QVariant& old, Currency oldAmount, const QString& now, Currency amount) {
+    if (old.isValid() && !old.isNull())
+        m_hashes.remove(old.toString(), oldAmount.raw());
+    if (!now.isEmpty()) {
+        m_hashes.insert(now, amount.raw());
+        m_touched.insert(now);
     }
-    if (!now.isEmpty())
-        ++m_hashes[now];
+}
+
+bool TImportPoster::isDuplicate(const TTransactionRecord& t, bool& repeatedId) const {
+    repeatedId = false;
+    auto it = m_hashes.constFind(t.Hash);
+    if (it == m_hashes.cend())
+        return false;
+    // Some banks give one identifier to different transactions: only a row
+    // with the same amount is the same transaction.
+    for (; it != m_hashes.cend() && it.key() == t.Hash; ++it) {
+        const qint64 d = it.value() - t.TransAmount.raw();
+        if ((d < 0 ? -d : d) < 50)
+            return true;
+    }
+    repeatedId = true;
+    return false;
 }
 
 TImportPoster::Outcome TImportPoster::post(const TTransactionRecord& t, const QString& status) {
     ensureHashes();
-    if (m_hashes.contains(t.Hash))
+    bool repeatedId = false;
+    if (isDuplicate(t, repeatedId))
         return Outcome::Duplicate;
     // Each rule scans the register once for its row and confirms it once with
     // its SQL test. The scans accept every row the SQL tests accept (statuses
@@ -108,7 +131,7 @@ TImportPoster::Outcome TImportPoster::post(const TTransactionRecord& t, const QS
         return Outcome::ConfirmedPending;
     }
     append(t, status);
-    return Outcome::Posted;
+    return repeatedId ? Outcome::PostedRepeatedId : Outcome::Posted;
 }
 
 void TImportPoster::append(const TTransactionRecord& t, const QString& status) {
@@ -136,7 +159,7 @@ void TImportPoster::append(const TTransactionRecord& t, const QString& status) {
         m_reg.cancel();
         throw;
     }
-    replaceHash(QVariant(), t.Hash);
+    replaceHash(QVariant(), Currency(), t.Hash, t.TransAmount);
 }
 
 bool TImportPoster::matchExists(const QString& statusTest, const TTransactionRecord& t) {
@@ -145,8 +168,8 @@ bool TImportPoster::matchExists(const QString& statusTest, const TTransactionRec
     q.setSql(QStringLiteral("SELECT * FROM CheckRegister\n") + statusTest +
              QStringLiteral("\nAND CrAcct = :AcctNumber"
                             "\nAND CrDate BETWEEN :DateFrom AND :DateTo"
-                            "\nAND CrAmountDebit = :Debit"
-                            "\nAND CrAmountCredit = :Credit"));
+                            "\nAND COALESCE(CrAmountDebit, 0) = :Debit"
+                            "\nAND COALESCE(CrAmountCredit, 0) = :Credit"));
     q.setParam(QStringLiteral("AcctNumber"), t.AcctNumber);
     q.setParam(QStringLiteral("DateFrom"), t.TxDate.addDays(-5));
     q.setParam(QStringLiteral("DateTo"), t.TxDate.addDays(5));
@@ -183,20 +206,27 @@ int TImportPoster::firstRowFrom(const QDate& from) const {
     return lo;
 }
 
+bool TImportPoster::touchedByThisImport(int row) const {
+    if (m_touched.isEmpty())
+        return false;
+    const QVariant h = m_reg.valueAt(row, m_hashField);
+    return h.isValid() && !h.isNull() && m_touched.contains(h.toString());
+}
+
 int TImportPoster::findClearedMatch(const TTransactionRecord& t) const {
     const int fitField = m_reg.fieldIndex(kCrFitID);
     const int statusField = m_reg.fieldIndex(kCrClearedStat);
-    const int debitField = m_reg.fieldIndex(kCrAmountDebit);
-    const int creditField = m_reg.fieldIndex(kCrAmountCredit);
     const int count = m_reg.rowCount();
     for (int row = firstRowFrom(t.TxDate.addDays(-5)); row < count; ++row) {
         if (m_reg.valueAt(row, m_dateField).toDate() > t.TxDate.addDays(5))
             break;
+        if (touchedByThisImport(row))
+            continue;
         const QString status = trimmedText(m_reg.valueAt(row, statusField));
         if ((status == QLatin1String("C") || status == QLatin1String("R")) &&
             trimmedText(m_reg.valueAt(row, fitField)).isEmpty() &&
-            sameAmount(m_reg.valueAt(row, debitField), t.AmountDebit) &&
-            sameAmount(m_reg.valueAt(row, creditField), t.AmountCredit))
+            sameAmount(m_reg.valueAt(row, m_debitField), t.AmountDebit) &&
+            sameAmount(m_reg.valueAt(row, m_creditField), t.AmountCredit))
             return row;
     }
     return -1;
@@ -204,15 +234,15 @@ int TImportPoster::findClearedMatch(const TTransactionRecord& t) const {
 
 int TImportPoster::findPendingMatch(const TTransactionRecord& t) const {
     const int statusField = m_reg.fieldIndex(kCrClearedStat);
-    const int debitField = m_reg.fieldIndex(kCrAmountDebit);
-    const int creditField = m_reg.fieldIndex(kCrAmountCredit);
     const int count = m_reg.rowCount();
     for (int row = firstRowFrom(t.TxDate.addDays(-5)); row < count; ++row) {
         if (m_reg.valueAt(row, m_dateField).toDate() > t.TxDate.addDays(5))
             break;
+        if (touchedByThisImport(row))
+            continue;
         if (trimmedText(m_reg.valueAt(row, statusField)) == QLatin1String("P") &&
-            sameAmount(m_reg.valueAt(row, debitField), t.AmountDebit) &&
-            sameAmount(m_reg.valueAt(row, creditField), t.AmountCredit))
+            sameAmount(m_reg.valueAt(row, m_debitField), t.AmountDebit) &&
+            sameAmount(m_reg.valueAt(row, m_creditField), t.AmountCredit))
             return row;
     }
     return -1;
@@ -220,6 +250,7 @@ int TImportPoster::findPendingMatch(const TTransactionRecord& t) const {
 
 void TImportPoster::stampRow(int row, const TTransactionRecord& t, bool confirmPending) {
     const QVariant oldHash = m_reg.valueAt(row, m_hashField);
+    const Currency amount = rowAmount(row);
     m_reg.moveTo(row);
     m_reg.edit();
     try {
@@ -235,13 +266,14 @@ void TImportPoster::stampRow(int row, const TTransactionRecord& t, bool confirmP
         m_reg.cancel();
         throw;
     }
-    replaceHash(oldHash, t.Hash);
+    replaceHash(oldHash, amount, t.Hash, amount);
 }
 
 TImportSummary PostStatement(TDataModule2& dm, TableView& reg, const TStatementRecords& statement,
                              const QString& status, Progress& progress) {
     TImportSummary summary;
     summary.Skipped = statement.Skipped;
+    summary.EmptyReason = statement.EmptyReason;
     const qsizetype total = statement.Records.size();
     progress.start(QStringLiteral("Importing transactions..."), total);
     {
@@ -250,6 +282,12 @@ TImportSummary PostStatement(TDataModule2& dm, TableView& reg, const TStatementR
             switch (poster.post(statement.Records.at(i), status)) {
             case TImportPoster::Outcome::Posted:
                 ++summary.Posted;
+                break;
+            case TImportPoster::Outcome::PostedRepeatedId:
+                ++summary.Posted;
+                summary.RepeatedIds.append({i < statement.Lines.size() ? statement.Lines.at(i) : 0,
+                                            QStringLiteral("identifier repeated with another amount, posted"),
+                                            statement.Records.at(i).FitID});
                 break;
             case TImportPoster::Outcome::Duplicate:
                 ++summary.Matched;

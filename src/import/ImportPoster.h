@@ -3,6 +3,7 @@
 #include "ImportRecords.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -18,22 +19,27 @@ class TableView;
 // poster lives.
 class TImportPoster {
 public:
-    enum class Outcome { Posted, Duplicate, ConfirmedCleared, ConfirmedPending };
+    // PostedRepeatedId: appended although a row carries the same fingerprint,
+    // because that row's amount differs (a bank that repeats an identifier).
+    enum class Outcome { Posted, PostedRepeatedId, Duplicate, ConfirmedCleared, ConfirmedPending };
 
     TImportPoster(TDataModule2& dm, TableView& reg);
     ~TImportPoster();
     TImportPoster(const TImportPoster&) = delete;
     TImportPoster& operator=(const TImportPoster&) = delete;
 
-    // Duplicate (fingerprint already in the register): nothing changes.
-    // Otherwise a cleared row without identifier, then a pending row, with the
-    // same amounts within five days takes the fingerprint. Otherwise a row
+    // Duplicate (fingerprint and amount already in the register): nothing
+    // changes. Otherwise a cleared row without identifier, then a pending row,
+    // with the same amounts within five days takes the fingerprint; rows
+    // posted or confirmed by this poster are never taken, so one import never
+    // confirms its own rows and confirms an existing row at most once. Otherwise a row
     // with status `status` is appended. An error while the new row is filled
     // or posted cancels it and passes on.
     Outcome post(const TTransactionRecord& t, const QString& status);
     // post(), true when a row was appended.
     bool PostImportedTransaction(const TTransactionRecord& t, const QString& status) {
-        return post(t, status) == Outcome::Posted;
+        const Outcome o = post(t, status);
+        return o == Outcome::Posted || o == Outcome::PostedRepeatedId;
     }
 
     // The SQL tests on nxQuery2: a candidate row exists in the account within
@@ -54,15 +60,21 @@ private:
     int firstRowFrom(const QDate& from) const;
     void stampRow(int row, const TTransactionRecord& t, bool confirmPending);
     void append(const TTransactionRecord& t, const QString& status);
+    bool touchedByThisImport(int row) const;
+    bool isDuplicate(const TTransactionRecord& t, bool& repeatedId) const;
+    Currency rowAmount(int row) const;
     void ensureHashes();
-    void replaceHash(const QVariant& old, const QString& now);
+    void replaceHash(const QVariant& old, Currency oldAmount, const QString& now, Currency amount);
 
     TDataModule2& m_dm;
     TableView& m_reg;
     int m_dateField;
     int m_hashField;
+    int m_debitField;
+    int m_creditField;
     bool m_hashesLoaded = false;
-    QHash<QString, int> m_hashes; // fingerprint -> rows carrying it
+    QMultiHash<QString, qint64> m_hashes; // fingerprint -> signed amount of each row carrying it
+    QSet<QString> m_touched;              // fingerprints this poster wrote
     bool m_holding = true;
 };
 

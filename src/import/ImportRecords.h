@@ -17,7 +17,12 @@ struct TSkippedRow {
 // number goes into the records and their fingerprints.
 struct TStatementRecords {
     QVector<TTransactionRecord> Records;
+    QVector<int> Lines;          // the line each record starts on, parallel to Records
+    QVector<QString> AccountIds; // OFX: the statement's account ID of each record, parallel to Records
     QVector<TSkippedRow> Skipped;
+    // Why a file gave no transactions at all ("not an OFX statement", ...);
+    // empty when it gave some.
+    QString EmptyReason;
     // An error that ended the reading (e.g. an unreadable amount): the records
     // before it are posted, then the error is raised.
     QString StopError;
@@ -30,4 +35,6 @@ struct TImportSummary {
     int Matched = 0;
     int Confirmed = 0;
     QVector<TSkippedRow> Skipped;
+    QVector<TSkippedRow> RepeatedIds; // posted although their identifier was in the register
+    QString EmptyReason;
 };

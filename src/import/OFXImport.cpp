@@ -6,6 +6,8 @@
 #include "Progress.h"
 #include "TDataModule2.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isBlank(QChar c) {
@@ -105,13 +107,21 @@ void TOFXReader::FlushOFXTransaction() {
             m_result.Skipped.append(
                 {m_blockLine, m_dateText.isEmpty() ? QStringLiteral("no date") : QStringLiteral("date unreadable"),
                  m_dateText.isEmpty() ? m_record.FitID : m_dateText});
+        } else if (!m_amountRead) {
+            m_result.Skipped.append({m_blockLine, QStringLiteral("amount unreadable"),
+                                     m_record.FitID + QStringLiteral(", ") + m_dateText +
+                                         (m_amountText.isEmpty() ? QString() : QStringLiteral(", ") + m_amountText)});
         } else {
             m_record.Hash = MakeTransactionHash(m_accountText, m_record.FitID, QString(), QString(), QString());
             m_result.Records.append(m_record);
+            m_result.Lines.append(m_blockLine);
+            m_result.AccountIds.append(m_acctId);
         }
     }
     m_inTransaction = false;
     m_dateText.clear();
+    m_amountText.clear();
+    m_amountRead = false;
     m_record.clear(m_account);
 }
 
@@ -128,8 +138,17 @@ void TOFXReader::tag(const QString& name, const QString& value) {
         FlushOFXTransaction();
         return;
     }
-    if (!m_inTransaction)
+    if (!m_inTransaction) {
+        if (name == QLatin1String("OFX"))
+            m_sawOFX = true;
+        else if (name == QLatin1String("ACCTID"))
+            m_acctId = value;
+        else if (name == QLatin1String("CODE"))
+            m_statusCode = value;
+        else if (name == QLatin1String("MESSAGE") && m_statusCode != QLatin1String("0"))
+            m_statusMessage = value;
         return;
+    }
     if (name == QLatin1String("DTPOSTED")) {
         m_dateText = value;
         try {
@@ -140,10 +159,14 @@ void TOFXReader::tag(const QString& name, const QString& value) {
     } else if (name == QLatin1String("FITID")) {
         m_record.FitID = value;
     } else if (name == QLatin1String("TRNAMT")) {
-        // An amount no bank could send is refused, not taken as zero.
-        if (AmountBeyondLimit(value))
+        // An amount no bank could send stops the import (the rows before it
+        // are posted); any other unreadable amount skips its block.
+        if (AmountBeyondLimit(value) && !ReadOFXAmount(value))
             throw LedgroveError(QStringLiteral("Invalid currency value: %1").arg(value));
-        m_record.setSignedAmount(ReadCurrencyValue(value).value_or(Currency()));
+        m_amountText = value;
+        const std::optional<Currency> amount = ReadOFXAmount(value);
+        m_amountRead = amount.has_value();
+        m_record.setSignedAmount(amount.value_or(Currency()));
     } else if (name == QLatin1String("NAME")) {
         m_record.Payee = UnescapeOFXText(value);
     } else if (name == QLatin1String("MEMO")) {
@@ -159,6 +182,10 @@ TStatementRecords TOFXReader::read(const QString& text) {
     const qsizetype length = text.size();
     m_result = TStatementRecords();
     m_line = 1;
+    m_sawOFX = false;
+    m_acctId.clear();
+    m_statusCode.clear();
+    m_statusMessage.clear();
     qsizetype counted = 0; // line breaks are counted up to here
     // Every "<" starts a tag; its name must stand on the same line, before the
     // first ">"; text before the first "<" (the header block) is never read.
@@ -169,7 +196,7 @@ TStatementRecords TOFXReader::read(const QString& text) {
                 (text.at(counted) == QLatin1Char('\r') &&
                  (counted + 1 >= length || text.at(counted + 1) != QLatin1Char('\n'))))
                 ++m_line;
-        const qsizetype next = text.indexOf(QLatin1Char('<'), lt + 1);
+        qsizetype next = text.indexOf(QLatin1Char('<'), lt + 1);
         const qsizetype end = next < 0 ? length : next;
         qsizetype gt = -1;
         for (qsizetype i = lt + 1; i < end && !isLineBreak(text.at(i)); ++i)
@@ -181,15 +208,50 @@ TStatementRecords TOFXReader::read(const QString& text) {
             qsizetype nameFrom = lt + 1, nameTo = gt;
             trimRange(text, nameFrom, nameTo);
             const QString name = upperAscii(text.mid(nameFrom, nameTo - nameFrom));
-            // Only the six fields of a block read their value.
-            const bool field =
-                m_inTransaction && !name.startsWith(QLatin1Char('/')) && name != QLatin1String("STMTTRN");
-            tag(name, field ? valueText(text, gt + 1, end) : QString());
+            // Only the fields of a block and the account and status fields
+            // read their value.
+            const bool field = m_inTransaction ? !name.startsWith(QLatin1Char('/')) && name != QLatin1String("STMTTRN")
+                                               : name == QLatin1String("ACCTID") || name == QLatin1String("CODE") ||
+                                                     name == QLatin1String("MESSAGE");
+            QString value;
+            if (field && QStringView(text).mid(end).startsWith(QLatin1String("<![CDATA["))) {
+                // An XML statement's CDATA section: its inner text, as written.
+                const qsizetype from = end + 9;
+                const qsizetype close = text.indexOf(QLatin1String("]]>"), from);
+                const qsizetype to = close < 0 ? length : close;
+                value = valueText(text, from, to);
+                next = text.indexOf(QLatin1Char('<'), close < 0 ? length : close + 3);
+            } else if (field) {
+                value = valueText(text, gt + 1, end);
+            }
+            try {
+                tag(name, value);
+            } catch (const LedgroveError& e) {
+                m_result.StopError = e.message();
+                return std::move(m_result);
+            }
         }
         lt = next;
     }
     if (m_inTransaction)
         FlushOFXTransaction();
+    if (m_result.Records.isEmpty()) {
+        if (!m_sawOFX)
+            m_result.EmptyReason = QStringLiteral("not an OFX statement");
+        else if (!m_statusCode.isEmpty() && m_statusCode != QLatin1String("0"))
+            m_result.EmptyReason = QStringLiteral("the bank reported an error: %1")
+                                       .arg(m_statusMessage.isEmpty() ? QStringLiteral("code ") + m_statusCode
+                                                                      : UnescapeOFXText(m_statusMessage));
+        else if (!m_result.Skipped.isEmpty() &&
+                 std::all_of(m_result.Skipped.cbegin(), m_result.Skipped.cend(), [](const TSkippedRow& r) {
+                     return r.Reason == QLatin1String("no date") || r.Reason == QLatin1String("date unreadable");
+                 }))
+            m_result.EmptyReason = QStringLiteral("no transaction has a date");
+        else if (!m_result.Skipped.isEmpty())
+            m_result.EmptyReason = QStringLiteral("no transaction could be read");
+        else
+            m_result.EmptyReason = QStringLiteral("the statement lists no transactions");
+    }
     return std::move(m_result);
 }
 
@@ -209,4 +271,30 @@ TImportSummary ImportOFXText(TDataModule2& dm, const QString& text, TableView& r
 int ImportOFXFile(TDataModule2& dm, const QString& fileName, TableView& reg, Progress& progress) {
     const QString text = BankFileText::read(fileName);
     return ImportOFXText(dm, text, reg, progress).Posted;
+}
+
+QList<QPair<QString, int>> StatementAccountIds(const TStatementRecords& statement) {
+    QList<QPair<QString, int>> ids;
+    for (const QString& id : statement.AccountIds) {
+        auto it = std::find_if(ids.begin(), ids.end(), [&id](const QPair<QString, int>& p) { return p.first == id; });
+        if (it == ids.end())
+            ids.append({id, 1});
+        else
+            ++it->second;
+    }
+    return ids;
+}
+
+void KeepAccountId(TStatementRecords& statement, const QString& id) {
+    TStatementRecords kept;
+    kept.Skipped = statement.Skipped;
+    kept.StopError = statement.StopError;
+    for (qsizetype i = 0; i < statement.Records.size(); ++i) {
+        if (statement.AccountIds.value(i) != id)
+            continue;
+        kept.Records.append(statement.Records.at(i));
+        kept.Lines.append(statement.Lines.value(i));
+        kept.AccountIds.append(id);
+    }
+    statement = std::move(kept);
 }

@@ -4,6 +4,8 @@
 #include "ImportRecords.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 
 #include <QDate>
 #include <QString>
@@ -18,6 +20,12 @@ class TableView;
 // other blocks are listed as skipped. Needs nothing but the text.
 TStatementRecords ReadOFXText(const QString& text, int account);
 TStatementRecords ReadOFXBytes(const QByteArray& bytes, int account);
+
+// The account IDs of a statement's records, in file order, each with its
+// number of records; a file for one account gives one entry.
+QList<QPair<QString, int>> StatementAccountIds(const TStatementRecords& statement);
+// Keeps only the records of one account ID.
+void KeepAccountId(TStatementRecords& statement, const QString& id);
 
 // Reads the text and posts its records to the selected account's register as
 // cleared ("C") rows.
@@ -49,6 +57,12 @@ private:
     TTransactionRecord m_record;
     TStatementRecords m_result;
     QString m_dateText;
+    QString m_amountText;
+    bool m_amountRead = false;
+    QString m_acctId;        // the statement's account ID, for the blocks after it
+    QString m_statusCode;    // the last STATUS CODE seen outside a block
+    QString m_statusMessage; // its MESSAGE, when the code is not 0
+    bool m_sawOFX = false;
     bool m_inTransaction = false;
     int m_line = 1;
     int m_blockLine = 0;

@@ -1,5 +1,6 @@
 #include "TfrmCSVMapping.h"
 
+#include "CSVReader.h"
 #include "WindowPlacement.h"
 
 #include <QComboBox>
@@ -65,7 +66,8 @@ QList<QComboBox*> TfrmCSVMapping::lists() const {
 }
 
 TCSVMap TfrmCSVMapping::currentMap() const {
-    const auto text = [](QComboBox* cb) { return cb->currentIndex() < 0 ? QString() : cb->currentText(); };
+    // The first entry of every list is "(not mapped)".
+    const auto text = [](QComboBox* cb) { return cb->currentIndex() <= 0 ? QString() : cb->currentText(); };
     return TCSVMap{text(cbDate), text(cbAmount),   text(cbAmountDebit), text(cbAmountCredit),
                    text(cbMemo), text(cbCategory), text(cbFITID),       text(cbTransID)};
 }
@@ -73,6 +75,7 @@ TCSVMap TfrmCSVMapping::currentMap() const {
 int TfrmCSVMapping::Execute(const QStringList& headers) {
     for (QComboBox* cb : lists()) {
         cb->clear();
+        cb->addItem(notMappedText());
         cb->addItems(headers);
     }
     const TCSVMap stored = LoadCSVMapping(m_dm);
@@ -80,8 +83,12 @@ int TfrmCSVMapping::Execute(const QStringList& headers) {
                              stored.MemoCol, stored.CategoryCol, stored.FITIDCol,       stored.TransIDCol};
     const QList<QComboBox*> all = lists();
     for (int i = 0; i < all.size(); ++i)
-        all[i]->setCurrentIndex(names[i].isEmpty() ? -1 : all[i]->findText(names[i]));
+        all[i]->setCurrentIndex(FindHeaderIndex(headers, names[i]) + 1); // a stored name in any case
     return exec();
+}
+
+QString TfrmCSVMapping::notMappedText() {
+    return QStringLiteral("(not mapped)");
 }
 
 void TfrmCSVMapping::btnOKClick() {

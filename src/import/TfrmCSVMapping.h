@@ -21,7 +21,9 @@ public:
     // pressed OK, by which time the mapping has been stored.
     int Execute(const QStringList& headers);
 
-    // The mapping the lists show (empty names for lists without a selection).
+    // The first entry of every list, which leaves the item unmapped.
+    static QString notMappedText();
+    // The mapping the lists show (empty names for lists left unmapped).
     TCSVMap currentMap() const;
 
     QLabel* lblHeading = nullptr;

@@ -179,10 +179,10 @@ private slots:
         QTest::addColumn<QString>("rows");    // payee=amount;...
         QTest::addColumn<QString>("error");
         const QString basic = QStringLiteral("Date|Amount|||Description|||");
-        QTest::newRow("debit wins over credit") << "debit_credit_columns.csv"
-                                                << "Date||Debit|Credit|Memo|||"
-                                                << "RENT=-25.00;REFUND=0.00;SALARY=1200.00"
-                                                << "";
+        QTest::newRow("debit wins over credit, a zero debit yields") << "debit_credit_columns.csv"
+                                                                     << "Date||Debit|Credit|Memo|||"
+                                                                     << "RENT=-25.00;REFUND=25.00;SALARY=1200.00"
+                                                                     << "";
         QTest::newRow("quoted cells") << "quoted_commas.csv" << basic
                                       << "SMITH, JOHN \"JJ\"=-10.00;QUOTED, DATE=-1234.50"
                                       << "";
@@ -195,9 +195,9 @@ private slots:
                                                                           << "Date|Amount|||Description|Category||"
                                                                           << "SHORT ROW=-1.00;=0.00;FULL ROW=-3.00"
                                                                           << "";
-        QTest::newRow("bad amount stops at its row")
-            << "bad_amount_third_row.csv" << basic << "FIRST=-1.00;SECOND=-2.00"
-            << "Invalid currency value: 12.00-";
+        QTest::newRow("bad amount skips its row only")
+            << "bad_amount_third_row.csv" << basic << "FIRST=-1.00;SECOND=-2.00;NEVER READ=-4.00"
+            << "";
         QTest::newRow("CR line ends") << "cr_only_line_ends.csv" << basic << "OLD MAC ONE=-1.00;OLD MAC TWO=-2.00"
                                       << "";
         QTest::newRow("mapped name in another case") << "date_description_amount.csv"
@@ -212,8 +212,8 @@ private slots:
                                            << "|Amount|||Description|||"
                                            << ""
                                            << "Date column is not mapped.";
-        QTest::newRow("dates: dashed and timed read, leading blank skipped")
-            << "date_forms.csv" << basic << "DASHED=-1.00;WITH TIME=-2.00"
+        QTest::newRow("dates: dashed, timed and blank-led read")
+            << "date_forms.csv" << basic << "DASHED=-1.00;WITH TIME=-2.00;LEADING SPACE=-3.00"
             << "";
     }
     void files() {

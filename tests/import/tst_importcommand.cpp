@@ -147,7 +147,7 @@ private slots:
         whenMappingShows([&listed](TfrmCSVMapping* m) {
             for (int i = 0; i < m->cbDate->count(); ++i)
                 listed << m->cbDate->itemText(i);
-            QCOMPARE(m->cbDate->currentIndex(), -1);
+            QCOMPARE(m->cbDate->currentIndex(), 0); // "(not mapped)"
             QCOMPARE(m->windowTitle(), QStringLiteral("CSV Mapping Form"));
             choose(m->cbDate, QStringLiteral("Date"));
             choose(m->cbMemo, QStringLiteral("Description"));
@@ -156,7 +156,7 @@ private slots:
         });
         w.clickImport();
         VERIFY_PROMPTS(p);
-        QCOMPARE(listed, (QStringList{"Date", "Description", "Amount"}));
+        QCOMPARE(listed, (QStringList{"(not mapped)", "Date", "Description", "Amount"}));
         const auto rows = storedRows(books, acc);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].status, QStringLiteral("P"));
@@ -172,11 +172,14 @@ private slots:
         QString proposed;
         whenMappingShows([&proposed](TfrmCSVMapping* m) {
             proposed = m->cbAmount->currentText();
+            choose(m->cbMemo, TfrmCSVMapping::notMappedText()); // a mapped column can be unmapped
             m->btnOK->click();
         });
         w.clickImport();
         VERIFY_PROMPTS(p);
         QCOMPARE(proposed, QStringLiteral("Amount"));
+        QCOMPARE(LoadCSVMapping(books.dm()).MemoCol, QString());
+        // Without the memo the fingerprint differs; the row confirms the stored one.
         QCOMPARE(storedRows(books, acc).size(), 1);
     }
 

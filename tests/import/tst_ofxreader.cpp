@@ -127,9 +127,14 @@ private slots:
         QTest::newRow("later tag overwrites")
             << block("<DTPOSTED>20240115<TRNAMT>1<TRNAMT>2<FITID>A<NAME>X") << 1 << "X"
             << "2.00";
-        QTest::newRow("unreadable amount gives 0")
-            << block("<DTPOSTED>20240115<TRNAMT>-1,50<FITID>A<NAME>X") << 1 << "X"
-            << "0.00";
+        QTest::newRow("decimal comma") << block("<DTPOSTED>20240115<TRNAMT>-1,50<FITID>A<NAME>X") << 1 << "X"
+                                       << "-1.50";
+        QTest::newRow("amount not a number is skipped")
+            << block("<DTPOSTED>20240115<TRNAMT>N/A<FITID>A<NAME>X") << 0 << ""
+            << "";
+        QTest::newRow("grouped amount is skipped, not misread")
+            << block("<DTPOSTED>20240115<TRNAMT>1,000.00<FITID>A<NAME>X") << 0 << ""
+            << "";
         QTest::newRow("amount with plus sign") << block("<DTPOSTED>20240115<TRNAMT>+12.5<FITID>A<NAME>X") << 1 << "X"
                                                << "12.50";
         QTest::newRow("empty FITID") << block("<DTPOSTED>20240115<TRNAMT>1<FITID></FITID><NAME>X") << 0 << ""
@@ -148,10 +153,15 @@ private slots:
         QTest::newRow("multi-line value reads as one line")
             << block("<DTPOSTED>20240115<TRNAMT>1<FITID>A<NAME>FIRST\r\nSECOND\n</NAME>") << 1 << "FIRST SECOND"
             << "1.00";
-        QTest::newRow("in-file duplicate identifier posts once")
+        QTest::newRow("in-file duplicate identifier and amount posts once")
+            << block("<DTPOSTED>20240115<TRNAMT>1<FITID>A<NAME>ONE</STMTTRN><STMTTRN><DTPOSTED>20240116"
+                     "<TRNAMT>1.00<FITID>A<NAME>TWO")
+            << 1 << "ONE"
+            << "1.00";
+        QTest::newRow("identifier repeated with another amount posts both")
             << block("<DTPOSTED>20240115<TRNAMT>1<FITID>A<NAME>ONE</STMTTRN><STMTTRN><DTPOSTED>20240116"
                      "<TRNAMT>2<FITID>A<NAME>TWO")
-            << 1 << "ONE"
+            << 2 << "ONE"
             << "1.00";
         QTest::newRow("closing tag of unknown aggregate is ignored")
             << block("<DTPOSTED>20240115<TRNAMT>1<FITID>A<NAME>X</BANKTRANLIST>") << 1 << "X"

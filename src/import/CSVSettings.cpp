@@ -1,0 +1,265 @@
+#include "CSVSettings.h"
+
+#include "BankFileText.h"
+#include "CSVImport.h"
+#include "ImportCommon.h"
+#include "Schema.h"
+#include "TDataModule2.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <algorithm>
+#include <map>
+
+namespace {
+
+const QString kTable = QStringLiteral("CSVSettings");
+
+QStringList splitLines(const QString& text) {
+    QStringList lines;
+    const qsizetype length = text.size();
+    qsizetype from = 0;
+    while (from < length) {
+        qsizetype to = from;
+        while (to < length && text.at(to) != QLatin1Char('\r') && text.at(to) != QLatin1Char('\n'))
+            ++to;
+        lines << text.mid(from, to - from);
+        if (to < length && text.at(to) == QLatin1Char('\r') && to + 1 < length && text.at(to + 1) == QLatin1Char('\n'))
+            ++to;
+        from = to + 1;
+    }
+    return lines;
+}
+
+int monthNumber(const QString& name) {
+    static const char* const names[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                        "jul", "aug", "sep", "oct", "nov", "dec"};
+    const QString n = name.toLower();
+    if (n.size() < 3)
+        return 0;
+    for (int i = 0; i < 12; ++i) {
+        const QString full = QLocale(QLocale::English).monthName(i + 1).toLower();
+        if (n == QLatin1String(names[i]) || n == full || (n.size() >= 3 && full.startsWith(n)) ||
+            (n == QLatin1String("sept") && i == 8))
+            return i + 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+TCSVSettings LoadCSVSettings(TDataModule2& dm) {
+    TCSVSettings s;
+    if (!dm.TableFileExists(kTable))
+        return s;
+    const SqlResult r = dm.database().query(
+        QStringLiteral("SELECT csvDelimiter, csvHeaderLine, csvDateOrder, csvDecimal, csvEncoding, csvIndicatorCol, "
+                       "csvIndicatorDebit, csvIndicatorCredit FROM CSVSettings WHERE csvAccount = :Account "
+                       "ORDER BY rowid LIMIT 1"),
+        {{QStringLiteral("Account"), SelectedAccountNumber(dm)}});
+    if (r.rows.isEmpty())
+        return s;
+    const SqlRow& v = r.rows[0];
+    s.Delimiter = v[0].toString();
+    s.HeaderLine = v[1].toInt();
+    s.DateOrder = v[2].toString();
+    s.Decimal = v[3].toString();
+    s.Encoding = v[4].toString();
+    s.IndicatorCol = v[5].toString();
+    s.IndicatorDebit = v[6].toString();
+    s.IndicatorCredit = v[7].toString();
+    return s;
+}
+
+void SaveCSVSettings(TDataModule2& dm, const TCSVSettings& s) {
+    const int account = SelectedAccountNumber(dm);
+    Database& db = dm.database();
+    if (!dm.TableFileExists(kTable))
+        db.createTable(Schema::require(kTable));
+    const SqlParams params{
+        {QStringLiteral("Account"), account},
+        {QStringLiteral("Delimiter"), s.Delimiter.isNull() ? QStringLiteral("") : s.Delimiter},
+        {QStringLiteral("HeaderLine"), s.HeaderLine},
+        {QStringLiteral("DateOrder"), s.DateOrder.isNull() ? QStringLiteral("") : s.DateOrder},
+        {QStringLiteral("Decimal"), s.Decimal.isNull() ? QStringLiteral("") : s.Decimal},
+        {QStringLiteral("Encoding"), s.Encoding.isNull() ? QStringLiteral("") : s.Encoding},
+        {QStringLiteral("IndCol"), s.IndicatorCol.isNull() ? QStringLiteral("") : s.IndicatorCol},
+        {QStringLiteral("IndDebit"), s.IndicatorDebit.isNull() ? QStringLiteral("") : s.IndicatorDebit},
+        {QStringLiteral("IndCredit"), s.IndicatorCredit.isNull() ? QStringLiteral("") : s.IndicatorCredit}};
+    db.exec(QStringLiteral("DELETE FROM CSVSettings WHERE csvAccount = :Account"), params);
+    db.exec(
+        QStringLiteral("INSERT INTO CSVSettings (csvAccount, csvDelimiter, csvHeaderLine, csvDateOrder, csvDecimal, "
+                       "csvEncoding, csvIndicatorCol, csvIndicatorDebit, csvIndicatorCredit) VALUES (:Account, "
+                       ":Delimiter, :HeaderLine, :DateOrder, :Decimal, :Encoding, :IndCol, :IndDebit, :IndCredit)"),
+        params);
+}
+
+QString DecodeCSVBytes(const QByteArray& bytes, const QString& encoding) {
+    const QString e = encoding.toLower();
+    if (e.isEmpty() || e == QLatin1String("windows-1252") || e == QLatin1String("utf-8"))
+        return BankFileText::decode(bytes); // BOM, UTF-8, else Windows-1252
+    // ISO-8859-1, unless a BOM or valid UTF-8 says otherwise.
+    const auto b = [&](int i) { return static_cast<unsigned char>(bytes.at(i)); };
+    const bool bom = (bytes.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) ||
+                     (bytes.size() >= 2 && ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF)));
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (bom || !utf8.hasError())
+        return BankFileText::decode(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+QStringList SplitCSVLineWith(const QString& line, QChar delimiter) {
+    if (delimiter == QLatin1Char(','))
+        return SplitCSVLine(line);
+    // The comma rules with another delimiter: swap the two outside the
+    // quoting would misread quoted commas, so protect them by mapping.
+    const QChar hold(0xE000); // a private-use character no bank file holds
+    QString swapped = line;
+    for (QChar& c : swapped) {
+        if (c == QLatin1Char(','))
+            c = hold;
+        else if (c == delimiter)
+            c = QLatin1Char(',');
+    }
+    QStringList cells = SplitCSVLine(swapped);
+    for (QString& cell : cells)
+        for (QChar& c : cell)
+            if (c == hold)
+                c = QLatin1Char(',');
+            else if (c == QLatin1Char(','))
+                c = delimiter;
+    return cells;
+}
+
+QChar GuessDelimiter(const QStringList& lines) {
+    QChar best = QLatin1Char(',');
+    int bestScore = 0, bestCells = 0;
+    for (const QChar d : {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')}) {
+        std::map<int, int> counts; // cells per line -> lines
+        for (const QString& line : lines.mid(0, 200))
+            if (!line.trimmed().isEmpty())
+                ++counts[int(SplitCSVLineWith(line, d).size())];
+        for (const auto& [cells, n] : counts)
+            if (cells > 1 && (n > bestScore || (n == bestScore && cells > bestCells))) {
+                best = d;
+                bestScore = n;
+                bestCells = cells;
+            }
+    }
+    return best;
+}
+
+TCSVLayout SplitCSV(const QString& text, const TCSVSettings& settings, const QString& dateColumn) {
+    TCSVLayout out;
+    const QStringList lines = splitLines(text);
+    out.Delimiter = settings.Delimiter.isEmpty() ? GuessDelimiter(lines) : settings.Delimiter.at(0);
+    int header = settings.HeaderLine; // 1-based, 0 auto, -1 none
+    if (header == 0) {
+        header = lines.isEmpty() ? 0 : 1;
+        if (!dateColumn.isEmpty())
+            for (int i = 0; i < lines.size(); ++i)
+                if (FindHeaderIndex(SplitCSVLineWith(lines.at(i), out.Delimiter), dateColumn.trimmed()) >= 0) {
+                    header = i + 1;
+                    break;
+                }
+    }
+    if (header > lines.size())
+        header = 0;
+    int width = 0;
+    if (header > 0) {
+        out.HeaderLine = header;
+        out.File.Headers = SplitCSVLineWith(lines.at(header - 1), out.Delimiter);
+        // A header cell is compared trimmed: banks pad them.
+        for (QString& h : out.File.Headers)
+            h = h.trimmed();
+    }
+    for (int i = std::max(header, 0); i < lines.size(); ++i) {
+        out.File.Rows.append(SplitCSVLineWith(lines.at(i), out.Delimiter));
+        out.RowLines.append(i + 1);
+        width = std::max(width, int(out.File.Rows.last().size()));
+    }
+    if (header <= 0)
+        for (int c = 1; c <= width; ++c)
+            out.File.Headers << QStringLiteral("Column %1").arg(c);
+    return out;
+}
+
+QString GuessDecimalMark(const TCSVFile& file, const QList<int>& amountColumns) {
+    static const QRegularExpression comma(QStringLiteral("\\d,\\d{1,2}(\\D*)$"));
+    static const QRegularExpression point(QStringLiteral("\\d\\.\\d{1,2}(\\D*)$"));
+    int commas = 0, points = 0;
+    for (const QStringList& row : file.Rows)
+        for (int col : amountColumns) {
+            if (col < 0 || col >= row.size())
+                continue;
+            const QString cell = row.at(col).trimmed();
+            const auto c = comma.match(cell);
+            const auto p = point.match(cell);
+            if (c.hasMatch() && !c.captured(1).contains(QLatin1Char('.')))
+                ++commas;
+            if (p.hasMatch() && !p.captured(1).contains(QLatin1Char(',')))
+                ++points;
+        }
+    if (commas > 0 && points == 0)
+        return QStringLiteral(",");
+    if (points > 0 && commas == 0)
+        return QStringLiteral(".");
+    return {};
+}
+
+QDate ParseBankDate(const QString& text, const QString& order) {
+    QString s = text.trimmed();
+    // A time after a "T" that follows a digit (2024-01-15T08:30:00).
+    static const QRegularExpression isoTime(QStringLiteral("(\\d)T\\d.*$"));
+    s.replace(isoTime, QStringLiteral("\\1"));
+    static const QRegularExpression separators(QStringLiteral("[/\\-. ,]+"));
+    QStringList parts = s.split(separators, Qt::SkipEmptyParts);
+    // A time of day after the date: hh:mm[:ss], with or without AM/PM.
+    while (parts.size() > 3 && (parts.last().contains(QLatin1Char(':')) ||
+                                parts.last().compare(QLatin1String("AM"), Qt::CaseInsensitive) == 0 ||
+                                parts.last().compare(QLatin1String("PM"), Qt::CaseInsensitive) == 0))
+        parts.removeLast();
+    if (parts.size() != 3 || order.size() != 3)
+        return {};
+    int day = 0, month = 0, year = 0;
+    bool yearDigits4 = false;
+    for (int i = 0; i < 3; ++i) {
+        const QString& p = parts.at(i);
+        bool isNumber = false;
+        const int n = p.toInt(&isNumber);
+        switch (order.at(i).unicode()) {
+        case 'd':
+            if (!isNumber || p.size() > 2)
+                return {};
+            day = n;
+            break;
+        case 'm':
+            month = isNumber && p.size() <= 2 ? n : monthNumber(p);
+            break;
+        case 'y':
+            if (!isNumber || (p.size() != 2 && p.size() != 4))
+                return {};
+            year = n;
+            yearDigits4 = p.size() == 4;
+            break;
+        default:
+            return {};
+        }
+    }
+    if (!yearDigits4)
+        year += year < 70 ? 2000 : 1900;
+    const QDate d(year, month, day);
+    return d.isValid() ? d : QDate();
+}
+
+QString DesktopDateOrder() {
+    const QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    const qsizetype d = f.indexOf(QLatin1Char('d')), m = f.indexOf(QLatin1Char('M')), y = f.indexOf(QLatin1Char('y'));
+    if (d < 0 || m < 0 || y < 0)
+        return QStringLiteral("mdy");
+    if (y < m && m < d)
+        return QStringLiteral("ymd");
+    return d < m ? QStringLiteral("dmy") : QStringLiteral("mdy");
+}
