@@ -104,7 +104,7 @@ QString DecodeCSVBytes(const QByteArray& bytes, const QString& encoding) {
     const bool bom = (bytes.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) ||
                      (bytes.size() >= 2 && ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF)));
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
+    (void)QString(utf8.decode(bytes));
     if (bom || !utf8.hasError())
         return BankFileText::decode(bytes);
     return QString::fromLatin1(bytes);
@@ -221,6 +221,13 @@ QDate ParseBankDate(const QString& text, const QString& order) {
                                 parts.last().compare(QLatin1String("AM"), Qt::CaseInsensitive) == 0 ||
                                 parts.last().compare(QLatin1String("PM"), Qt::CaseInsensitive) == 0))
         parts.removeLast();
+    // A date written without separators: 20240115 (ymd), 15012024 (dmy, mdy).
+    static const QRegularExpression compact(QStringLiteral("^\\d{8}$"));
+    if (parts.size() == 1 && compact.match(parts.first()).hasMatch() && order.size() == 3) {
+        const QString p = parts.first();
+        parts = order.startsWith(QLatin1Char('y')) ? QStringList{p.left(4), p.mid(4, 2), p.mid(6, 2)}
+                                                   : QStringList{p.left(2), p.mid(2, 2), p.mid(4, 4)};
+    }
     if (parts.size() != 3 || order.size() != 3)
         return {};
     int day = 0, month = 0, year = 0;

@@ -175,7 +175,7 @@ private slots:
         QTest::newRow("trailing minus") << "12.00-"
                                         << "."
                                         << "";
-        QTest::newRow("two decimal marks") << "1.2.3"
+        QTest::newRow("two decimal marks") << "1,2,3"
                                            << ","
                                            << "";
         QTest::newRow("no digits") << "EUR"
@@ -214,6 +214,8 @@ private slots:
                                                   << "dmy" << QDate(2009, 11, 4);
         QTest::newRow("mdy with time") << "01/15/2024 08:30"
                                        << "mdy" << QDate(2024, 1, 15);
+        QTest::newRow("ymd without separators") << "20240115"
+                                                << "ymd" << QDate(2024, 1, 15);
         QTest::newRow("wrong order") << "15/01/2024"
                                      << "mdy" << QDate();
         QTest::newRow("saldo line") << "Saldo"
