@@ -178,6 +178,7 @@ TCSVLayout SplitCSV(const QString& text, const TCSVSettings& settings, const QSt
     for (int i = std::max(header, 0); i < lines.size(); ++i) {
         out.File.Rows.append(SplitCSVLineWith(lines.at(i), out.Delimiter));
         out.RowLines.append(i + 1);
+        out.File.RowLines.append(i + 1);
         width = std::max(width, int(out.File.Rows.last().size()));
     }
     if (header <= 0)

@@ -286,6 +286,7 @@ private slots:
         QCOMPARE(l.HeaderLine, 4);
         QCOMPARE(l.File.Headers, (QStringList{"Date", "Amount", "Memo"}));
         QCOMPARE(l.RowLines, QVector<int>{5});
+        QCOMPARE(l.File.RowLines, QVector<int>{5});
         TCSVSettings none;
         none.HeaderLine = -1;
         const TCSVLayout n = SplitCSV(QStringLiteral("1/2/2024\t5.00\tX\n"), none, QString());
