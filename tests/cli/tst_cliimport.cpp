@@ -152,7 +152,11 @@ private slots:
         const CliRun again = cli(folder, {QStringLiteral("import"), QStringLiteral("1"), path});
         QVERIFY2(again.status == 0, qPrintable(again.err));
         QVERIFY2(again.out.contains(QStringLiteral("Posted: 0\n")), qPrintable(again.out));
-        QCOMPARE(booksAsText(folder), viaCli);
+        // The second import promotes the first one's pending rows (older than
+        // five days) to cleared, and adds nothing.
+        QString promoted = viaCli;
+        promoted.replace(QStringLiteral(",P,"), QStringLiteral(",C,"));
+        QCOMPARE(booksAsText(folder), promoted);
     }
 
     void summaryListsSkippedBlocks() {
