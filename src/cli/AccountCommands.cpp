@@ -62,7 +62,6 @@ int addAccount(CliContext& ctx) {
         throw;
     }
     const int number = acc->value(QStringLiteral("AccNumber")).toInt();
-    dm.UpdateAccountBalance(number);
     ctx.out() << "Account " << number << " \"" << name << "\" added.\n";
     return 0;
 }

@@ -138,6 +138,30 @@ bool applySettingOptions(CliContext& ctx, TCSVSettings& s) {
     return any;
 }
 
+// The mapped names with the option that gave them ("--map memo").
+QList<QPair<QString, QString>> mapNames(TCSVMap map) {
+    QList<QPair<QString, QString>> names;
+    for (const char* key : kMapKeys) {
+        const QString name = *mapField(map, QString::fromLatin1(key));
+        if (!name.isEmpty())
+            names.append({QStringLiteral("--map ") + QString::fromLatin1(key), name});
+    }
+    return names;
+}
+
+// Refuses a column name the file's header does not hold, naming the header's columns.
+void requireColumns(const TCSVLayout& layout, const QList<QPair<QString, QString>>& names) {
+    for (const auto& [option, name] : names) {
+        if (FindHeaderIndex(layout.File.Headers, name) >= 0)
+            continue;
+        const QString where = layout.HeaderLine > 0
+                                  ? QStringLiteral("Its header (line %1) names").arg(layout.HeaderLine)
+                                  : QStringLiteral("It has no header line; its columns are");
+        throw LedgroveError(QStringLiteral("The file has no column named '%1' (%2). %3: %4.")
+                                .arg(name, option, where, layout.File.Headers.join(QStringLiteral(", "))));
+    }
+}
+
 QString formatOf(CliContext& ctx, const QString& file) {
     if (ctx.isSet(kFormat)) {
         const QString f = ctx.option(kFormat).toLower();
@@ -229,18 +253,24 @@ int importFile(CliContext& ctx) {
     } else {
         TCSVSettings settings = LoadCSVSettings(dm);
         const bool settingsGiven = applySettingOptions(ctx, settings);
-        if (given)
-            SaveCSVMapping(dm, *given);
-        const TCSVMap map = LoadCSVMapping(dm);
+        const TCSVMap map = given ? *given : LoadCSVMapping(dm);
         if (map == TCSVMap())
             throw LedgroveError(QStringLiteral("Account %1 has no CSV column mapping yet. Give --map with the file's "
                                                "header names, e.g. --map date=Date,amount=Amount,memo=Description "
                                                "(keys: %2).")
                                     .arg(account)
                                     .arg(keyList()));
+        const TCSVLayout layout = SplitCSV(DecodeCSVBytes(bytes, settings.Encoding), settings, map.DateCol);
+        // Names given here must be in the file: a misspelt one would import
+        // every row without that item. Nothing is stored when one is not.
+        if (given)
+            requireColumns(layout, mapNames(*given));
+        if (ctx.isSet(kIndicator))
+            requireColumns(layout, {{QStringLiteral("--indicator"), settings.IndicatorCol.trimmed()}});
+        if (given)
+            SaveCSVMapping(dm, *given);
         if (settingsGiven)
             SaveCSVSettings(dm, settings);
-        const TCSVLayout layout = SplitCSV(DecodeCSVBytes(bytes, settings.Encoding), settings, map.DateCol);
         ClearStalePending(dm);
         summary = ImportCSVRows(dm, layout.File, map, *dm.nxCkReg, ctx.progress(), settings);
     }

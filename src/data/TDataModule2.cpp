@@ -82,6 +82,12 @@ TDataModule2::TDataModule2(const QString& dataFolder, QObject* parent)
     });
     connect(nxCkReg, &TableView::afterPost, this, &TDataModule2::nxCkRegAfterPost);
     connect(nxCkReg, &TableView::afterDelete, this, &TDataModule2::nxCkRegAfterDelete);
+    // A stored account (a new one, or a changed beginning balance) shows its
+    // balance at once rather than when the register next changes.
+    connect(nxAccounts, &TableView::afterPost, this, [this] {
+        UpdateAccountBalanceFromSQL();
+        emit balanceRefreshed();
+    });
 }
 
 TDataModule2::~TDataModule2() {

@@ -192,10 +192,52 @@ private slots:
                                          << 2 << "'day=Date' is not one";
         QTest::newRow("format not known") << QStringList{QStringLiteral("1"), QStringLiteral("statement.txt")} << 2
                                           << "give --format ofx or --format csv";
-        QTest::newRow("mapped date not in the file") << QStringList{QStringLiteral("1"), csv, QStringLiteral("--map"),
-                                                                    QStringLiteral("date=Booked,amount=Amount")}
-                                                     << 1 << "Date column is not mapped.";
     }
+    // A name given on the command line that the file's header lacks is
+    // refused before anything is stored, naming the header's columns.
+    void namesTheFileLacks_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("message");
+        const QString plain = QStringLiteral("date_description_amount.csv");
+        const QString header = QStringLiteral("Its header (line 1) names: Date, Description, Amount.");
+        QTest::newRow("date") << plain << QStringList{"--map", "date=Booked,amount=Amount"}
+                              << "The file has no column named 'Booked' (--map date). " + header;
+        QTest::newRow("memo") << plain << QStringList{"--map", "date=Date,amount=Amount,memo=Memo"}
+                              << "The file has no column named 'Memo' (--map memo). " + header;
+        QTest::newRow("transid") << plain << QStringList{"--map", "date=date,amount=AMOUNT,transid=Id"}
+                                 << "The file has no column named 'Id' (--map transid). " + header;
+        QTest::newRow("header after a preamble")
+            << "semicolon_decimal_comma_preamble.csv" << QStringList{"--map", "date=Buchungstag,amount=Amount"}
+            << "The file has no column named 'Amount' (--map amount). Its header (line 4) names: Buchungstag, "
+               "Verwendungszweck, Betrag, Währung.";
+        QTest::newRow("no header line")
+            << plain << QStringList{"--no-header", "--map", "date=Column 1,memo=Column 4"}
+            << "The file has no column named 'Column 4' (--map memo). It has no header line; its columns are: "
+               "Column 1, Column 2, Column 3.";
+        QTest::newRow("indicator column")
+            << "unsigned_with_indicator.csv"
+            << QStringList{"--map", "date=Datum,amount=Bedrag", "--indicator", "AfBij=D/C", "--date-order", "ymd"}
+            << "The file has no column named 'AfBij' (--indicator). Its header (line 1) names: Datum, Omschrijving, "
+               "Bedrag, CreditDebet.";
+    }
+    void namesTheFileLacks() {
+        QFETCH(QString, file);
+        QFETCH(QStringList, options);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString folder = newBooks(dir);
+        const QString path = fixture(QStringLiteral("csv"), file);
+        const CliRun run = cli(folder, QStringList{QStringLiteral("import"), QStringLiteral("1"), path} + options);
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(run.err.trimmed(), message);
+        // Neither the mapping nor the settings were stored.
+        const CliRun again = cli(folder, {QStringLiteral("import"), QStringLiteral("1"), path});
+        QCOMPARE(again.status, 1);
+        QVERIFY2(again.err.contains(QStringLiteral("has no CSV column mapping yet")), qPrintable(again.err));
+    }
+
     void errors() {
         QFETCH(QStringList, args);
         QFETCH(int, status);

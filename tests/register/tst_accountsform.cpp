@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QUrl>
@@ -69,6 +70,8 @@ private slots:
     void newThenCancelReturnsToPreviousAccount();
     void save_data();
     void save();
+    void storingRecomputesTheBalance_data();
+    void storingRecomputesTheBalance();
     void editLock();
     void deleteAsksYesNo_data();
     void deleteAsksYesNo();
@@ -191,6 +194,47 @@ void TestAccountsForm::save() {
         QVERIFY(!f.form->isLocked());
         QCOMPARE(f.enabledButtons(), QStringLiteral("Save Cancel Close"));
     }
+}
+
+void TestAccountsForm::storingRecomputesTheBalance_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("newAccount");
+    QTest::addColumn<int>("begBal");
+    QTest::addColumn<int>("balance");
+    // Checking holds 100.00 and a row of -20.00.
+    for (const char* locale : {"en_US", "de_DE", "fr_FR", "C"}) {
+        QTest::addRow("new account, %s", locale) << locale << true << 1500 << 1500;
+        QTest::addRow("beginning balance changed, %s", locale) << locale << false << 2000 << 1980;
+    }
+}
+
+void TestAccountsForm::storingRecomputesTheBalance() {
+    QFETCH(QString, locale);
+    QFETCH(bool, newAccount);
+    QFETCH(int, begBal);
+    QFETCH(int, balance);
+    const QLocale pinned;
+    QLocale::setDefault(QLocale(locale));
+    auto restore = qScopeGuard([&pinned] { QLocale::setDefault(pinned); });
+    AccountsFixture f;
+    if (newAccount) {
+        QTest::mouseClick(f.form->btnNew, Qt::LeftButton);
+        f.typeInto(f.form->edAccName, QStringLiteral("Brokerage"));
+    } else {
+        f.books.select(f.checking);
+        QTest::mouseClick(f.form->btnEdit, Qt::LeftButton);
+    }
+    // Typed as the user's region writes money; a stale Current Balance is not kept.
+    f.typeInto(f.form->edAccBegBal, Currency::fromUnits(begBal).format());
+    f.typeInto(f.form->edAccBalance, Currency::fromUnits(7).format());
+    QTest::mouseClick(f.form->btnSave, Qt::LeftButton);
+    VERIFY_PROMPTS(f.books.prompts());
+    const Currency expected = Currency::fromUnits(balance);
+    const int account = f.acc()->value(QStringLiteral("AccNumber")).toInt();
+    QCOMPARE(f.books.storedBalance(account), expected);
+    QCOMPARE(f.form->edAccBalance->text(), expected.format());
+    QCOMPARE(f.acc()->value(QStringLiteral("AccHeader")).toString(),
+             f.form->edAccName->text() + QStringLiteral("    ") + expected.format());
 }
 
 void TestAccountsForm::editLock() {
