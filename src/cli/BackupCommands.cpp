@@ -47,7 +47,9 @@ int restore(CliContext& ctx) {
         return 0;
     }
     readArchiveEntries(zip); // an archive that cannot be read fails before the books are touched
-    DataFolderAccess access = dataModuleAccess(ctx.books());
+    // The books are about to be replaced: a register that cannot be summed
+    // must not stand in the way of the backup that mends it.
+    DataFolderAccess access = dataModuleAccess(ctx.books(CliContext::StoredBalances::AsFound));
     const RestoreOutcome outcome = runRestore(access, zip, ctx.progress(), [&](const QString& details) {
         ctx.err() << restoreReopenFailedText(details) << '\n';
     });

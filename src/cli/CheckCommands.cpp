@@ -12,7 +12,9 @@ namespace {
 int checkBooks(CliContext& ctx) {
     if (!ctx.parse())
         return 0;
-    TDataModule2& dm = ctx.books();
+    // Reports the stored balances as found: repairing them first would hide
+    // what the check is for.
+    TDataModule2& dm = ctx.books(CliContext::StoredBalances::AsFound);
     Database& db = dm.database();
     QStringList problems;
     for (const TableDef& table : Schema::tables()) {

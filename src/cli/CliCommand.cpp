@@ -1,5 +1,6 @@
 #include "CliCommand.h"
 
+#include "BalanceRepair.h"
 #include "BooksLock.h"
 #include "Currency.h"
 #include "Progress.h"
@@ -141,11 +142,13 @@ QString CliContext::dataFolder() const {
     return TDataModule2::defaultDataFolder();
 }
 
-TDataModule2& CliContext::books() {
+TDataModule2& CliContext::books(StoredBalances balances) {
     if (!m_books) {
         m_lock = std::make_unique<BooksLock>(dataFolder());
         auto dm = std::make_unique<TDataModule2>(dataFolder());
         dm->DataModuleCreate();
+        if (balances == StoredBalances::Repair)
+            RepairStoredBalances(*dm);
         m_books = std::move(dm);
     }
     return *m_books;

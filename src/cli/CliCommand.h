@@ -62,9 +62,15 @@ public:
 
     // The data folder: --data-dir, else LEDGROVE_DATA_DIR, else the default.
     QString dataFolder() const;
+    // How books() treats stored balances that disagree with the rows.
+    enum class StoredBalances { Repair, AsFound };
     // Takes the folder's lock and opens the books (creating the folder and
-    // its tables on first use, as the program does). Opened once per command.
-    TDataModule2& books();
+    // its tables on first use, as the program does), then, like the program's
+    // start-up, brings every stored balance in line with its rows (a run that
+    // ended during an import may have left one behind), with a line on
+    // ledgrove.data for each. AsFound leaves them as found, for a command
+    // that reports them. Opened once per command.
+    TDataModule2& books(StoredBalances balances = StoredBalances::Repair);
 
     // Reads DATE as YYYY-MM-DD; `what` names the option in the usage error.
     static QDate parseDate(const QString& text, const QString& what);

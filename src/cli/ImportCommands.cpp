@@ -249,7 +249,8 @@ int importFile(CliContext& ctx) {
                                     .arg(listed.join(QStringLiteral(", "))));
         }
         ClearStalePending(dm);
-        summary = PostStatement(dm, *dm.nxCkReg, statement, QStringLiteral("C"), ctx.progress());
+        summary = PostRepairingOnFailure(
+            dm, [&] { return PostStatement(dm, *dm.nxCkReg, statement, QStringLiteral("C"), ctx.progress()); });
     } else {
         TCSVSettings settings = LoadCSVSettings(dm);
         const bool settingsGiven = applySettingOptions(ctx, settings);
@@ -272,7 +273,8 @@ int importFile(CliContext& ctx) {
         if (settingsGiven)
             SaveCSVSettings(dm, settings);
         ClearStalePending(dm);
-        summary = ImportCSVRows(dm, layout.File, map, *dm.nxCkReg, ctx.progress(), settings);
+        summary = PostRepairingOnFailure(
+            dm, [&] { return ImportCSVRows(dm, layout.File, map, *dm.nxCkReg, ctx.progress(), settings); });
     }
     StampImportDate(dm);
     for (const QString& line : ImportSummaryLines(summary))

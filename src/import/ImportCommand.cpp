@@ -56,11 +56,10 @@ void ImportCommand::importOFX() {
     if (!chooseAccountId(statement))
         return;
     ClearStalePending(m_dm);
-    TImportSummary summary;
-    {
+    const TImportSummary summary = PostRepairingOnFailure(m_dm, [&] {
         ImportProgressDialog progress(m_window);
-        summary = PostStatement(m_dm, *m_dm.nxCkReg, statement, QStringLiteral("C"), progress);
-    }
+        return PostStatement(m_dm, *m_dm.nxCkReg, statement, QStringLiteral("C"), progress);
+    });
     stampImportDate();
     Prompts::instance().information(QString::number(summary.Posted) + QStringLiteral(" transaction(s) imported.") +
                                     summaryText(summary));
@@ -117,11 +116,10 @@ void ImportCommand::importCSV() {
     // The header line is looked for again with the date column just chosen.
     const TCSVLayout layout = SplitCSV(text, settings, map.DateCol);
     ClearStalePending(m_dm);
-    TImportSummary summary;
-    {
+    const TImportSummary summary = PostRepairingOnFailure(m_dm, [&] {
         ImportProgressDialog progress(m_window);
-        summary = ImportCSVRows(m_dm, layout.File, map, *m_dm.nxCkReg, progress, settings);
-    }
+        return ImportCSVRows(m_dm, layout.File, map, *m_dm.nxCkReg, progress, settings);
+    });
     stampImportDate();
     Prompts::instance().information(QStringLiteral("Import complete.") + summaryText(summary));
 }

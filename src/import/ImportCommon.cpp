@@ -1,5 +1,6 @@
 #include "ImportCommon.h"
 
+#include "BalanceRepair.h"
 #include "Clock.h"
 #include "LedgroveError.h"
 #include "TDataModule2.h"
@@ -163,6 +164,42 @@ void LookupBankName(TableView& names, QString& payee, QString& category, bool& f
         category = names.valueAt(row, major).toString();
         found = true;
         return;
+    }
+}
+
+namespace {
+
+void repairAfterFailedImport(TDataModule2& dm, const QString& error) {
+    QString account = QStringLiteral("(none)");
+    try {
+        account = QString::number(SelectedAccountNumber(dm));
+    } catch (const std::exception&) {
+    }
+    try {
+        const int repaired = RepairStoredBalances(dm);
+        qCWarning(lcData,
+                  "The import into account %s stopped part-way (%s); the rows posted before it stay. "
+                  "Stored balances recomputed: %d repaired",
+                  qPrintable(account), qPrintable(error), repaired);
+    } catch (const std::exception& e) {
+        qCWarning(lcData,
+                  "The import into account %s stopped part-way (%s); the stored balances could not be "
+                  "recomputed (%s) and will be at the next start",
+                  qPrintable(account), qPrintable(error), qPrintable(errorMessage(e)));
+    }
+}
+
+} // namespace
+
+TImportSummary PostRepairingOnFailure(TDataModule2& dm, const std::function<TImportSummary()>& post) {
+    try {
+        return post();
+    } catch (const std::exception& e) {
+        repairAfterFailedImport(dm, errorMessage(e));
+        throw;
+    } catch (...) {
+        repairAfterFailedImport(dm, QStringLiteral("unknown error"));
+        throw;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class TDataModule2;
@@ -44,6 +45,12 @@ void ClearStalePending(TDataModule2& dm);
 // payee, compared case-sensitively, replaces payee and category; `found`
 // tells whether there was one.
 void LookupBankName(TableView& names, QString& payee, QString& category, bool& found);
+
+// Runs an import's posting. When it stops part-way (a full disk, a write
+// error, any exception), the rows posted before stay, every stored balance is
+// brought in line with the rows (as at start-up) and a line goes to
+// ledgrove.data; then the error passes on.
+TImportSummary PostRepairingOnFailure(TDataModule2& dm, const std::function<TImportSummary()>& post);
 
 // Stamps the selected account's AccLastImportDate with today's date.
 void StampImportDate(TDataModule2& dm);

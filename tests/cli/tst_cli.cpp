@@ -48,10 +48,21 @@ private slots:
             "(1, '2026-01-05', 'Grocer', NULL, 425000, -425000), (1, '2026-01-02', 'Salary', 20000000, NULL, 20000000),"
             "(1, '2026-02-01', 'Rent, Inc.', NULL, 9000000, -9000000), (2, '2026-01-03', 'Other', 10000, NULL, 10000)"));
 
+        // The first command to open the books brings the stored balances in
+        // line with those rows, as the program's start-up does, and says so.
         const CliRun table = cli({"accounts"});
         VERIFY_CLI(table, 0);
-        QVERIFY2(table.out.contains(QRegularExpression(QStringLiteral("1\\s+Checking\\s+Checking\\s+1500\\.00\\s+1500\\.00\\s+First Bank"))),
+        QVERIFY2(table.out.contains(QRegularExpression(
+                     QStringLiteral("1\\s+Checking\\s+Checking\\s+1500\\.00\\s+2557\\.50\\s+First Bank"))),
                  qPrintable(table.out));
+        QVERIFY2(table.err.contains(QStringLiteral("ledgrove.data: Repaired the stored balance of account 1 "
+                                                   "(Checking): 1500.00, its rows give 2557.50\n")),
+                 qPrintable(table.err));
+        QVERIFY2(table.err.contains(QStringLiteral("account 2 (Savings): 250.00, its rows give 251.00")),
+                 qPrintable(table.err));
+        const CliRun again = cli({"accounts"});
+        QCOMPARE(again.err, QString());
+        VERIFY_CLI(cli({"check"}), 0);
 
         const CliRun json = cli({"accounts", "--output", "json"});
         VERIFY_CLI(json, 0);

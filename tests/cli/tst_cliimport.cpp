@@ -1,4 +1,5 @@
 #include "CSVImport.h"
+#include "Database.h"
 #include "ImportCommand.h"
 #include "ImportTestSupport.h"
 #include "TfrmCSVMapping.h"
@@ -172,6 +173,35 @@ private slots:
                                          "Skipped: 2\n"
                                          "  line 3: no identifier\n"
                                          "  line 8: date unreadable (2024-01-15)\n"));
+    }
+
+    // A write that fails part-way (a full disk): the rows before it stay and
+    // the stored balance agrees with them, as check finds without any repair.
+    void failurePartWayKeepsTheBalanceInLine() {
+        QTemporaryDir dir;
+        const QString folder = newBooks(dir);
+        {
+            Database db;
+            db.open(folder);
+            db.exec(QStringLiteral("CREATE TRIGGER CheckRegister.refuse_boom BEFORE INSERT ON CheckRegister "
+                                   "WHEN NEW.CrPayee = 'BOOM' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+            db.close();
+        }
+        QByteArray ofx("<OFX><BANKTRANLIST>");
+        for (const char* payee : {"FIRST", "SECOND", "BOOM", "LAST"})
+            ofx += QByteArray("<STMTTRN><DTPOSTED>20240115</DTPOSTED><TRNAMT>-2.50</TRNAMT><FITID>") + payee +
+                   "</FITID><NAME>" + payee + "</NAME></STMTTRN>";
+        const QString file = writeFile(dir.path(), QStringLiteral("statement.ofx"), ofx + "</BANKTRANLIST></OFX>");
+        const CliRun run = cli(folder, {QStringLiteral("import"), QStringLiteral("1"), file});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("disk full")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("ledgrove.data: The import into account 1 stopped part-way")),
+                 qPrintable(run.err));
+        const CliRun check = cli(folder, {QStringLiteral("check")});
+        QVERIFY2(check.status == 0, qPrintable(check.out));
+        const QString books = booksAsText(folder);
+        QCOMPARE(books.count(QStringLiteral(",-2.50,")), 2);
+        QVERIFY2(books.contains(QStringLiteral("1,Checking,Checking,100.00,95.00")), qPrintable(books));
     }
 
     void errors_data() {

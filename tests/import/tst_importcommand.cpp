@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -226,6 +227,40 @@ private slots:
         w.clickImport();
         VERIFY_PROMPTS(p);
         QCOMPARE(storedRows(books, acc).size(), 0);
+        QVERIFY(!lastImport(books, acc).isValid());
+    }
+
+    // A write that fails part-way (a full disk): the rows before it stay, the
+    // stored balance agrees with them, the user sees the error and
+    // ledgrove.data says what was repaired.
+    void failurePartWayKeepsTheBalanceInLine() {
+        TestBooks books;
+        const int acc = books.addAccount(QStringLiteral("Checking"), money("100.00"));
+        books.dm().database().exec(
+            QStringLiteral("CREATE TRIGGER CheckRegister.refuse_boom BEFORE INSERT ON CheckRegister "
+                           "WHEN NEW.CrPayee = 'BOOM' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        books.select(acc);
+        QTemporaryDir dir;
+        QByteArray ofx("<OFX><BANKTRANLIST>");
+        for (const char* payee : {"FIRST", "SECOND", "BOOM", "LAST"})
+            ofx += QByteArray("<STMTTRN><DTPOSTED>20240115</DTPOSTED><TRNAMT>-2.50</TRNAMT><FITID>") + payee +
+                   "</FITID><NAME>" + payee + "</NAME></STMTTRN>";
+        const QString file = writeFile(dir.path(), QStringLiteral("statement.ofx"), ofx + "</BANKTRANLIST></OFX>");
+        Window w(books);
+        auto& p = books.prompts();
+        p.expect(K::YesNoCancel, ImportCommand::formatQuestion(), QVariant::fromValue(Prompts::Answer::Yes));
+        p.expect(K::OpenFile, QStringLiteral("Select OFX or QFX File"), file);
+        p.expect(K::Error, QStringLiteral("disk full"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^The import into account 1 stopped part-way \\(.*disk "
+                                                               "full.*\\); the rows posted before it stay. Stored "
+                                                               "balances recomputed: 0 repaired$")));
+        w.clickImport();
+        VERIFY_PROMPTS(p);
+        QCOMPARE(storedRows(books, acc).size(), 2);
+        QCOMPARE(books.storedBalance(acc), money("95.00"));
+        QVERIFY(w.main.DBText2->text().contains(QStringLiteral("95.00")));
+        VERIFY_BOOKS_CONSISTENT(books, acc);
         QVERIFY(!lastImport(books, acc).isValid());
     }
 
