@@ -179,10 +179,24 @@ std::optional<Currency> ReadBankAmount(const QString& text, QChar decimal) {
     }
     QString number;
     number.reserve(to - from);
+    bool seenDecimal = false;
     for (qsizetype i = from; i < to; ++i) {
         const QChar c = s.at(i);
-        if (c == thousands || c == QLatin1Char('\'') || c == QChar(0x2019))
+        if (c == thousands || c == QLatin1Char('\'') || c == QChar(0x2019)) {
+            // A separator groups three digits (two in lakh grouping, before
+            // another separator) and never stands after the decimal mark:
+            // "-4,50" or "1.234,56" read with a decimal point are unreadable,
+            // not -450.00 or -1.23.
+            qsizetype digits = 0;
+            while (i + 1 + digits < to && isDigit(s.at(i + 1 + digits)))
+                ++digits;
+            const qsizetype next = i + 1 + digits;
+            const bool anotherSeparator = next < to && !isDigit(s.at(next)) && s.at(next) != decimal;
+            if (seenDecimal || !(digits == 3 || (digits == 2 && anotherSeparator)))
+                return std::nullopt;
             continue;
+        }
+        seenDecimal = seenDecimal || c == decimal;
         if (!isDigit(c) && c != decimal)
             return std::nullopt;
         number += c;

@@ -100,12 +100,7 @@ QString DecodeCSVBytes(const QByteArray& bytes, const QString& encoding) {
     if (e.isEmpty() || e == QLatin1String("windows-1252") || e == QLatin1String("utf-8"))
         return BankFileText::decode(bytes); // BOM, UTF-8, else Windows-1252
     // ISO-8859-1, unless a BOM or valid UTF-8 says otherwise.
-    const auto b = [&](int i) { return static_cast<unsigned char>(bytes.at(i)); };
-    const bool bom = (bytes.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) ||
-                     (bytes.size() >= 2 && ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF)));
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    (void)QString(utf8.decode(bytes));
-    if (bom || !utf8.hasError())
+    if (CSVBytesAreUnicode(bytes))
         return BankFileText::decode(bytes);
     return QString::fromLatin1(bytes);
 }
@@ -133,6 +128,17 @@ QStringList SplitCSVLineWith(const QString& line, QChar delimiter) {
     return cells;
 }
 
+bool CSVBytesAreUnicode(const QByteArray& bytes) {
+    const auto b = [&](int i) { return static_cast<unsigned char>(bytes.at(i)); };
+    const bool bom = (bytes.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) ||
+                     (bytes.size() >= 2 && ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF)));
+    if (bom)
+        return true;
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    (void)QString(utf8.decode(bytes));
+    return !utf8.hasError();
+}
+
 QChar GuessDelimiter(const QStringList& lines) {
     QChar best = QLatin1Char(',');
     int bestScore = 0, bestCells = 0;
@@ -151,19 +157,55 @@ QChar GuessDelimiter(const QStringList& lines) {
     return best;
 }
 
+int GuessHeaderLine(const QStringList& lines, QChar delimiter) {
+    const int scan = int(std::min<qsizetype>(lines.size(), 200));
+    QVector<int> widths(scan);
+    std::map<int, int> counts; // cells per line -> lines
+    for (int i = 0; i < scan; ++i) {
+        widths[i] = lines.at(i).trimmed().isEmpty() ? 0 : int(SplitCSVLineWith(lines.at(i), delimiter).size());
+        if (widths[i] > 1)
+            ++counts[widths[i]];
+    }
+    int tableWidth = 0, most = 0;
+    for (const auto& [cells, n] : counts)
+        if (n > most || (n == most && cells > tableWidth)) {
+            tableWidth = cells;
+            most = n;
+        }
+    const auto holdsDate = [&](int i) {
+        for (const QString& cell : SplitCSVLineWith(lines.at(i), delimiter))
+            for (const char* order : {"ymd", "dmy", "mdy"})
+                if (ParseBankDate(cell, QLatin1String(order)).isValid())
+                    return true;
+        return false;
+    };
+    // A trailing delimiter on the header or the data lines makes them differ by one cell.
+    for (int i = 0; i < scan; ++i) {
+        if (widths[i] < std::max(2, tableWidth - 1) || !holdsDate(i))
+            continue;
+        for (int h = i - 1; h >= 0; --h)
+            if (widths[h] > 0)
+                return h + 1;
+        return 0;
+    }
+    return lines.isEmpty() ? 0 : 1;
+}
+
 TCSVLayout SplitCSV(const QString& text, const TCSVSettings& settings, const QString& dateColumn) {
     TCSVLayout out;
     const QStringList lines = splitLines(text);
     out.Delimiter = settings.Delimiter.isEmpty() ? GuessDelimiter(lines) : settings.Delimiter.at(0);
     int header = settings.HeaderLine; // 1-based, 0 auto, -1 none
     if (header == 0) {
-        header = lines.isEmpty() ? 0 : 1;
+        header = -2;
         if (!dateColumn.isEmpty())
             for (int i = 0; i < lines.size(); ++i)
                 if (FindHeaderIndex(SplitCSVLineWith(lines.at(i), out.Delimiter), dateColumn.trimmed()) >= 0) {
                     header = i + 1;
                     break;
                 }
+        if (header == -2)
+            header = GuessHeaderLine(lines, out.Delimiter);
     }
     if (header > lines.size())
         header = 0;
@@ -270,4 +312,24 @@ QString DesktopDateOrder() {
     if (y < m && m < d)
         return QStringLiteral("ymd");
     return d < m ? QStringLiteral("dmy") : QStringLiteral("mdy");
+}
+
+QString GuessDateOrder(const TCSVFile& file, int dateColumn, const QString& preferred) {
+    QString best = preferred;
+    int bestRead = 0;
+    QStringList orders{preferred};
+    for (const char* o : {"mdy", "dmy", "ymd"})
+        if (!orders.contains(QLatin1String(o)))
+            orders << QString::fromLatin1(o);
+    for (const QString& order : orders) {
+        int read = 0;
+        for (const QStringList& row : file.Rows)
+            if (dateColumn >= 0 && dateColumn < row.size() && ParseBankDate(row.at(dateColumn), order).isValid())
+                ++read;
+        if (read > bestRead) {
+            best = order;
+            bestRead = read;
+        }
+    }
+    return best;
 }

@@ -41,8 +41,16 @@ struct TCSVLayout {
 
 // Decodes bytes: a BOM or valid UTF-8 wins, else `encoding` (default Windows-1252).
 QString DecodeCSVBytes(const QByteArray& bytes, const QString& encoding);
+// True when the bytes start with a byte-order mark or are valid UTF-8: the
+// encoding setting then does not apply.
+bool CSVBytesAreUnicode(const QByteArray& bytes);
 // The delimiter that splits most lines into the same number (above one) of cells.
 QChar GuessDelimiter(const QStringList& lines);
+// The header line (1-based) of a file whose mapped names are not known yet:
+// the last non-blank line before the first line that is as wide as the table
+// and holds a date; 0 when that first line is the file's first (no header);
+// 1 when no line holds a date.
+int GuessHeaderLine(const QStringList& lines, QChar delimiter);
 // Splits the text's lines with the settings; `dateColumn` (the mapped date
 // column's name) finds the header line when none is given.
 TCSVLayout SplitCSV(const QString& text, const TCSVSettings& settings, const QString& dateColumn);
@@ -60,3 +68,6 @@ QString GuessDecimalMark(const TCSVFile& file, const QList<int>& amountColumns);
 QDate ParseBankDate(const QString& text, const QString& order);
 // The desktop's date order ("mdy", "dmy" or "ymd").
 QString DesktopDateOrder();
+// The order that reads most of the column's non-empty cells, `preferred`
+// first among equals; `preferred` when no cell reads in any order.
+QString GuessDateOrder(const TCSVFile& file, int dateColumn, const QString& preferred);

@@ -103,18 +103,16 @@ void ImportCommand::importCSV() {
         QStringLiteral("Select CSV File"), QStringLiteral("CSV Files (*.csv *.CSV);;All Files (*)"), downloadFolder());
     if (file.isEmpty())
         return;
-    const TCSVSettings settings = LoadCSVSettings(m_dm);
-    const QString text = DecodeCSVBytes(BankFileText::readBytes(file), settings.Encoding);
-    TCSVMap map;
+    const QByteArray bytes = BankFileText::readBytes(file);
     {
-        const TCSVLayout proposed = SplitCSV(text, settings, LoadCSVMapping(m_dm).DateCol);
         const auto window = std::make_unique<TfrmCSVMapping>(m_dm, m_window);
-        if (window->Execute(proposed.File.Headers) != QDialog::Accepted)
+        if (window->Execute(bytes) != QDialog::Accepted)
             return;
-        map = LoadCSVMapping(m_dm);
     }
-    // The header line is looked for again with the date column just chosen.
-    const TCSVLayout layout = SplitCSV(text, settings, map.DateCol);
+    // What the window stored, applied as the command line applies it.
+    const TCSVMap map = LoadCSVMapping(m_dm);
+    const TCSVSettings settings = LoadCSVSettings(m_dm);
+    const TCSVLayout layout = SplitCSV(DecodeCSVBytes(bytes, settings.Encoding), settings, map.DateCol);
     ClearStalePending(m_dm);
     const TImportSummary summary = PostRepairingOnFailure(m_dm, [&] {
         ImportProgressDialog progress(m_window);

@@ -172,6 +172,22 @@ private slots:
         QTest::newRow("parentheses") << "(1,234.50)"
                                      << "."
                                      << "-1234.50";
+        QTest::newRow("lakh grouping") << "1,00,000.00"
+                                       << "."
+                                       << "100000.00";
+        QTest::newRow("grouped, no decimals") << "2.500"
+                                              << ","
+                                              << "2500.00";
+        // The wrong decimal mark: unreadable rather than a wrong amount.
+        QTest::newRow("decimal comma read with a point") << "-4,50"
+                                                         << "."
+                                                         << "";
+        QTest::newRow("grouped decimal comma read with a point") << "-1.234,56"
+                                                                 << "."
+                                                                 << "";
+        QTest::newRow("grouped decimal point read with a comma") << "1,234.56"
+                                                                 << ","
+                                                                 << "";
         QTest::newRow("trailing minus") << "12.00-"
                                         << "."
                                         << "";
@@ -293,6 +309,29 @@ private slots:
         QCOMPARE(n.Delimiter, QLatin1Char('\t'));
         QCOMPARE(n.File.Headers, (QStringList{"Column 1", "Column 2", "Column 3"}));
         QCOMPARE(n.File.Rows.size(), 1);
+    }
+
+    // The header line of a file whose mapped names are not known yet.
+    void guessedHeaderLine_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("line"); // 0: no header
+        QTest::newRow("preamble wider than the table")
+            << "Account name: ,X,,,,\nBalance: ,63.86,,,,\nDate,Memo,Debit,Credit,Balance\n\n"
+               "04 Nov 2009,A,18.75,,902.74\n06 Nov 2009,B,819.48,,83.26\n"
+            << 3;
+        QTest::newRow("header with a trailing delimiter")
+            << "Date,Type,Memo,Debit,Credit,Balance,\n15/01/2024,DEB,A,8.99,,2040.59\n12/01/2024,DEB,B,4.79,,2049.58\n"
+            << 1;
+        QTest::newRow("title and key lines")
+            << "KNAB EXPORT;;;\nDatum;Bedrag;Omschrijving;\n\"21-06-2019\";\"1,00\";A;\n"
+            << 2;
+        QTest::newRow("data from the first line") << "1/2/2024,5.00,X\n1/3/2024,6.00,Y\n" << 0;
+        QTest::newRow("no dates at all") << "Name,Amount\nA,1\nB,2\n" << 1;
+    }
+    void guessedHeaderLine() {
+        QFETCH(QString, text);
+        QFETCH(int, line);
+        QCOMPARE(SplitCSV(text, {}, QString()).HeaderLine, line);
     }
 
     void typedRowIsMatchedNotDuplicated() {
