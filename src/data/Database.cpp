@@ -11,6 +11,9 @@
 #include <QUrl>
 #include <sqlite3.h>
 
+#include <cctype>
+#include <optional>
+
 int SqlResult::columnIndex(const QString& name) const {
     for (int i = 0; i < columns.size(); ++i)
         if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
@@ -29,6 +32,20 @@ struct Database::Statement {
     sqlite3_stmt* stmt = nullptr;
     ~Statement() { sqlite3_finalize(stmt); }
 };
+
+struct Database::Cached {
+    sqlite3_stmt* stmt = nullptr;
+    QStringList tables;
+    QStringList paramNames; // by position, without the leading ':' (empty for '?')
+    QStringList columns;
+    bool running = false;
+    ~Cached() { sqlite3_finalize(stmt); }
+};
+
+namespace {
+// How many statements are kept at most; beyond it the cache starts afresh.
+constexpr int kMaxCached = 64;
+} // namespace
 
 namespace {
 
@@ -156,9 +173,22 @@ void Database::open(const QString& folder) {
     m_folder = folder;
 }
 
+void Database::dropCache() {
+    // A statement still running (a forEach whose callback runs others) stays.
+    for (auto it = m_cache.begin(); it != m_cache.end();) {
+        if ((*it)->running) {
+            ++it;
+            continue;
+        }
+        delete *it;
+        it = m_cache.erase(it);
+    }
+}
+
 void Database::close() {
     if (!m_db)
         return;
+    dropCache();
     const std::list<QString> attached = m_lru;
     for (const QString& t : attached) {
         try {
@@ -406,9 +436,81 @@ std::unique_ptr<Database::Statement> Database::prepare(const QString& sql, const
     return st;
 }
 
+Database::Cached* Database::cached(const QString& sql) {
+    auto it = m_cache.find(sql);
+    if (it != m_cache.end()) {
+        if ((*it)->running)
+            return nullptr;
+        attachFor((*it)->tables);
+        return *it;
+    }
+    const QStringList tables = tablesIn(sql);
+    attachFor(tables);
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, &tail) != SQLITE_OK)
+        failReading(*this, m_db, tables);
+    if (!stmt)
+        return nullptr;
+    for (const char* p = tail; p && *p; ++p)
+        if (*p != ';' && !isspace(static_cast<unsigned char>(*p))) {
+            sqlite3_finalize(stmt); // a script: run statement by statement
+            return nullptr;
+        }
+    if (m_cache.size() >= kMaxCached)
+        dropCache();
+    auto* c = new Cached;
+    c->stmt = stmt;
+    c->tables = tables;
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= count; ++i) {
+        const char* raw = sqlite3_bind_parameter_name(stmt, i);
+        c->paramNames << (raw && raw[0] != '?' ? QString::fromUtf8(raw + 1) : QString());
+    }
+    c->columns = columnNames(stmt);
+    m_cache.insert(sql, c);
+    return c;
+}
+
+void Database::bindNamed(Cached& c, const SqlParams& params) {
+    for (int i = 0; i < c.paramNames.size(); ++i) {
+        const QString& name = c.paramNames[i];
+        auto it = params.constFind(name);
+        if (it == params.cend())
+            for (it = params.cbegin(); it != params.cend(); ++it)
+                if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                    break;
+        bindValue(c.stmt, i + 1, it == params.cend() ? QVariant() : it.value());
+    }
+}
+
+namespace {
+// Steps a kept statement to its end and leaves it reset for its next run.
+struct KeptRun {
+    sqlite3_stmt* stmt;
+    bool& running;
+    KeptRun(sqlite3_stmt* s, bool& r) : stmt(s), running(r) { running = true; }
+    ~KeptRun() {
+        sqlite3_reset(stmt);
+        running = false;
+    }
+};
+} // namespace
+
 int Database::exec(const QString& sql, const SqlParams& params) {
     if (!m_db)
         throw LedgroveError(QStringLiteral("The database is closed."));
+    if (Cached* c = cached(sql)) {
+        KeptRun run(c->stmt, c->running);
+        bindNamed(*c, params);
+        int rc;
+        while ((rc = sqlite3_step(c->stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            failReading(*this, m_db, c->tables);
+        return sqlite3_changes(m_db);
+    }
     const QStringList tables = tablesIn(sql);
     attachFor(tables);
     QByteArray utf8 = sql.toUtf8();
@@ -432,6 +534,23 @@ int Database::exec(const QString& sql, const SqlParams& params) {
     return changed;
 }
 
+int Database::execPositional(const QString& sql, const SqlRow& values) {
+    if (!m_db)
+        throw LedgroveError(QStringLiteral("The database is closed."));
+    Cached* c = cached(sql);
+    if (!c)
+        throw LedgroveError(QStringLiteral("One statement expected: %1").arg(sql));
+    KeptRun run(c->stmt, c->running);
+    for (int i = 0; i < c->paramNames.size(); ++i)
+        bindValue(c->stmt, i + 1, i < values.size() ? values[i] : QVariant());
+    int rc;
+    while ((rc = sqlite3_step(c->stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        failReading(*this, m_db, c->tables);
+    return sqlite3_changes(m_db);
+}
+
 SqlResult Database::query(const QString& sql, const SqlParams& params) {
     SqlResult result;
     forEach(sql, params, [&result](const QStringList& columns, const SqlRow& row) {
@@ -442,6 +561,10 @@ SqlResult Database::query(const QString& sql, const SqlParams& params) {
     });
     if (result.columns.isEmpty()) {
         // No rows: still tell the caller which columns the statement has.
+        if (auto it = m_cache.constFind(sql); it != m_cache.cend()) {
+            result.columns = (*it)->columns;
+            return result;
+        }
         int consumed = 0;
         auto st = prepare(sql, params, consumed);
         if (st->stmt)
@@ -454,12 +577,28 @@ void Database::forEach(const QString& sql, const SqlParams& params,
                        const std::function<bool(const QStringList&, const SqlRow&)>& row) {
     if (!m_db)
         throw LedgroveError(QStringLiteral("The database is closed."));
-    const QStringList tables = tablesIn(sql);
-    attachFor(tables);
-    int consumed = 0;
-    auto st = prepare(sql, params, consumed);
-    if (!st->stmt)
-        return;
+    Cached* c = cached(sql);
+    std::unique_ptr<Statement> own;
+    std::optional<KeptRun> run;
+    QStringList tables;
+    sqlite3_stmt* stmt = nullptr;
+    QStringList columns;
+    if (c) {
+        run.emplace(c->stmt, c->running);
+        bindNamed(*c, params);
+        stmt = c->stmt;
+        tables = c->tables;
+        columns = c->columns;
+    } else {
+        tables = tablesIn(sql);
+        attachFor(tables);
+        int consumed = 0;
+        own = prepare(sql, params, consumed);
+        if (!own->stmt)
+            return;
+        stmt = own->stmt;
+        columns = columnNames(stmt);
+    }
     for (const QString& t : tables)
         ++m_pins[t];
     struct Unpin {
@@ -470,13 +609,12 @@ void Database::forEach(const QString& sql, const SqlParams& params,
                 --db->m_pins[t];
         }
     } unpin{this, tables};
-    const QStringList columns = columnNames(st->stmt);
     const int n = int(columns.size());
     SqlRow values(n);
     int rc;
-    while ((rc = sqlite3_step(st->stmt)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         for (int i = 0; i < n; ++i)
-            values[i] = columnValue(st->stmt, i);
+            values[i] = columnValue(stmt, i);
         if (!row(columns, values))
             return;
     }

@@ -59,7 +59,11 @@ public:
 
     // Runs one statement or a script of several and returns the number of rows
     // the last statement changed. Throws LedgroveError with SQLite's message.
+    // A single statement is prepared once and kept for the next run of the
+    // same text (its tables are remembered with it, not searched for again).
     int exec(const QString& sql, const SqlParams& params = {});
+    // One statement with positional parameters (?1, ?2, ...) bound in order.
+    int execPositional(const QString& sql, const SqlRow& values);
     // Runs a statement to its end and returns every row.
     SqlResult query(const QString& sql, const SqlParams& params = {});
     // Streams rows to `row` until it returns false. The tables the statement
@@ -80,6 +84,12 @@ public:
 
 private:
     struct Statement;
+    struct Cached;
+    // The kept statement for `sql` with its tables attached, or null when the
+    // text holds more than one statement (or the kept one is already running).
+    Cached* cached(const QString& sql);
+    void bindNamed(Cached& c, const SqlParams& params);
+    void dropCache();
     void attachFor(const QStringList& tables);
     void attach(const QString& table, bool create);
     void detach(const QString& table);
@@ -92,4 +102,5 @@ private:
     std::list<QString> m_lru;        // attached tables, most recent first
     QHash<QString, int> m_pins;      // tables in use by a running forEach
     int m_maxAttached = 10;
+    QHash<QString, Cached*> m_cache; // kept statements by text
 };

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <filesystem>
+#include <limits>
 #include <system_error>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcData, "ledgrove.data", QtWarningMsg)
 
@@ -80,7 +82,9 @@ TDataModule2::TDataModule2(const QString& dataFolder, QObject* parent)
         if (field == QLatin1String("CrAmountDebit") || field == QLatin1String("CrAmountCredit"))
             nxCkRegCrAmountDebitChange();
     });
+    connect(nxCkReg, &TableView::beforePost, this, &TDataModule2::nxCkRegBeforePost);
     connect(nxCkReg, &TableView::afterPost, this, &TDataModule2::nxCkRegAfterPost);
+    connect(nxCkReg, &TableView::rowAboutToBeRemoved, this, &TDataModule2::nxCkRegAboutToRemove);
     connect(nxCkReg, &TableView::afterDelete, this, &TDataModule2::nxCkRegAfterDelete);
     // A stored account (a new one, or a changed beginning balance) shows its
     // balance at once rather than when the register next changes.
@@ -130,6 +134,26 @@ Currency balanceOf(Currency begBal, Currency total, const QVariant& accNumber) {
     return Currency::fromRaw(sum);
 }
 
+// AccBegBal + a running register total, which may be wider than a balance.
+Currency balanceOf(Currency begBal, RegisterSum total, const QVariant& accNumber) {
+    const RegisterSum sum = RegisterSum(begBal.raw()) + total;
+    if (sum > std::numeric_limits<qint64>::max() || sum < std::numeric_limits<qint64>::min())
+        throw LedgroveError(beyondBalanceMessage(accNumber));
+    return Currency::fromRaw(qint64(sum));
+}
+
+qint64 rawAmount(const QVariant& v) {
+    return v.isValid() && !v.isNull() ? v.value<Currency>().raw() : 0;
+}
+
+bool sameAccount(const QVariant& a, const QVariant& b) {
+    return a.isValid() && !a.isNull() && b.isValid() && !b.isNull() && a.toLongLong() == b.toLongLong();
+}
+
+const QString kCrAcct = QStringLiteral("CrAcct");
+const QString kCrTransAmount = QStringLiteral("CrTransAmount");
+const QString kAccNumber = QStringLiteral("AccNumber");
+
 } // namespace
 
 Currency RegisterTotal(Database& db, const QVariant& accNumber) {
@@ -151,6 +175,7 @@ Currency RegisterTotal(Database& db, const QVariant& accNumber) {
 int RepairStoredBalances(TDataModule2& dm) {
     Database& db = dm.database();
     TableView* nxAccounts = dm.nxAccounts;
+    dm.forgetRunningTotal();
     // A run that ended during an import (killed, power lost) may have left a
     // stored balance behind its register rows: bring every account in line.
     int repaired = 0;
@@ -260,6 +285,7 @@ void TDataModule2::OpenForRegister() {
 }
 
 void TDataModule2::CloseAllTables() {
+    forgetRunningTotal(); // a restore may replace the register behind the views
     for (TableView* v : m_views)
         v->close();
 }
@@ -329,39 +355,103 @@ void TDataModule2::UpdateAccountBalance(int accNumber) {
         return;
     const QVariant beg = acc.rows.first().value(0);
     const Currency begBal = Currency::fromRaw(beg.isNull() ? 0 : beg.toLongLong());
+    const Currency total = registerTotal(accNumber);
+    m_runningAccount = accNumber;
+    m_runningTotal = total.raw();
     m_db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
-              {{QStringLiteral("Balance"), QVariant::fromValue(balanceOf(begBal, registerTotal(accNumber), accNumber))},
+              {{QStringLiteral("Balance"), QVariant::fromValue(balanceOf(begBal, total, accNumber))},
                {QStringLiteral("Acc"), accNumber}});
 }
 
 void TDataModule2::UpdateAccountBalanceFromSQL() {
+    forgetRunningTotal(); // the full sum
+    storeCurrentBalance();
+}
+
+RegisterSum TDataModule2::runningTotal(const QVariant& accNumber) {
+    if (!sameAccount(accNumber, m_runningAccount)) {
+        m_runningTotal = registerTotal(accNumber).raw();
+        m_runningAccount = accNumber;
+    }
+    return m_runningTotal;
+}
+
+void TDataModule2::storeCurrentBalance() {
     if (!nxAccounts->isOpen() || nxAccounts->currentRow() < 0 || nxAccounts->state() == TableView::State::Insert)
         return;
     // Written by SQL, never by posting nxAccounts: the account window may hold
     // unsaved changes of this very row, and they are the user's to store.
     const qint64 rowid = nxAccounts->rowIdAt(nxAccounts->currentRow());
-    const QVariant acc = nxAccounts->value(QStringLiteral("AccNumber"));
-    UpdateAccountBalance(acc.toInt());
-    Query q(m_db, QStringLiteral("qStoredBalance"),
-            QStringLiteral("SELECT AccBalance FROM Accounts WHERE AccNumber = :Acc"));
-    q.setParam(QStringLiteral("Acc"), acc);
-    q.open();
-    if (!q.eof())
-        nxAccounts->syncStoredValue(rowid, QStringLiteral("AccBalance"),
-                                    QVariant::fromValue(q.asCurrency(QStringLiteral("AccBalance"))));
+    const QVariant acc = nxAccounts->storedValue(kAccNumber);
+    const SqlResult r = m_db.query(QStringLiteral("SELECT AccBegBal FROM Accounts WHERE AccNumber = :Acc"),
+                                   {{QStringLiteral("Acc"), acc}});
+    if (r.rows.isEmpty())
+        return;
+    const Currency begBal = Currency::fromRaw(r.rows.first().value(0).toLongLong());
+    const Currency balance = balanceOf(begBal, runningTotal(acc), acc);
+    m_db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
+              {{QStringLiteral("Balance"), QVariant::fromValue(balance)}, {QStringLiteral("Acc"), acc}});
+    nxAccounts->syncStoredValue(rowid, QStringLiteral("AccBalance"), QVariant::fromValue(balance));
+}
+
+void TDataModule2::addToStoredBalance(const QVariant& accNumber, qint64 delta) {
+    const SqlResult r = m_db.query(QStringLiteral("SELECT AccBalance FROM Accounts WHERE AccNumber = :Acc"),
+                                   {{QStringLiteral("Acc"), accNumber}});
+    if (r.rows.isEmpty())
+        return;
+    const QVariant stored = r.rows.first().value(0);
+    if (stored.isNull()) {
+        UpdateAccountBalance(accNumber.toInt());
+        return;
+    }
+    qint64 balance = 0;
+    if (__builtin_add_overflow(stored.toLongLong(), delta, &balance))
+        throw LedgroveError(beyondBalanceMessage(accNumber));
+    m_db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
+              {{QStringLiteral("Balance"), balance}, {QStringLiteral("Acc"), accNumber}});
+}
+
+void TDataModule2::refreshAccountsView() {
+    // Re-reading would store a pending account edit first: leave an account
+    // being edited or added alone.
+    if (nxAccounts->isOpen() && nxAccounts->currentRow() >= 0 && !nxAccounts->isEditing()) {
+        const QVariant acc = nxAccounts->value(kAccNumber);
+        nxAccounts->refresh();
+        nxAccounts->locate(kAccNumber, acc);
+    }
 }
 
 void TDataModule2::ApplyBalanceAndRefreshUI() {
     if (!nxAccounts->isOpen() || nxAccounts->currentRow() < 0)
         return;
     UpdateAccountBalanceFromSQL();
-    // Re-reading would store a pending account edit first: leave an account
-    // being edited or added alone.
-    if (!nxAccounts->isEditing()) {
-        const QVariant acc = nxAccounts->value(QStringLiteral("AccNumber"));
-        nxAccounts->refresh();
-        nxAccounts->locate(QStringLiteral("AccNumber"), acc);
+    refreshAccountsView();
+    emit balanceRefreshed();
+}
+
+void TDataModule2::applyRegisterChange(const RowAmount& before, const RowAmount& after) {
+    // The running total follows every change, held or not.
+    if (sameAccount(before.account, m_runningAccount))
+        m_runningTotal -= before.amount;
+    if (sameAccount(after.account, m_runningAccount))
+        m_runningTotal += after.amount;
+    if (m_balanceHolds > 0) {
+        m_balanceStale = true;
+        return;
     }
+    const bool haveCurrent =
+        nxAccounts->isOpen() && nxAccounts->currentRow() >= 0 && nxAccounts->state() != TableView::State::Insert;
+    const QVariant current = haveCurrent ? nxAccounts->storedValue(kAccNumber) : QVariant();
+    // A row of another account (a transfer's second row) moves that
+    // account's stored balance by its difference.
+    if (before.account.isValid() && !before.account.isNull() && !sameAccount(before.account, current))
+        addToStoredBalance(before.account, -before.amount);
+    if (after.account.isValid() && !after.account.isNull() && !sameAccount(after.account, current))
+        addToStoredBalance(after.account, after.amount);
+    if (!haveCurrent)
+        return;
+    storeCurrentBalance();
+    refreshAccountsView();
     emit balanceRefreshed();
 }
 
@@ -378,18 +468,20 @@ void TDataModule2::releaseBalanceRefresh() {
     }
 }
 
+void TDataModule2::nxCkRegBeforePost() {
+    m_postedFrom = RowAmount{nxCkReg->storedValue(kCrAcct), rawAmount(nxCkReg->storedValue(kCrTransAmount))};
+}
+
 void TDataModule2::nxCkRegAfterPost() {
-    if (m_balanceHolds > 0) {
-        m_balanceStale = true;
-        return;
-    }
-    ApplyBalanceAndRefreshUI();
+    const RowAmount before = std::exchange(m_postedFrom, RowAmount{});
+    applyRegisterChange(before, RowAmount{nxCkReg->value(kCrAcct), rawAmount(nxCkReg->value(kCrTransAmount))});
+}
+
+void TDataModule2::nxCkRegAboutToRemove(int row) {
+    m_removed = RowAmount{nxCkReg->valueAt(row, nxCkReg->fieldIndex(kCrAcct)),
+                          rawAmount(nxCkReg->valueAt(row, nxCkReg->fieldIndex(kCrTransAmount)))};
 }
 
 void TDataModule2::nxCkRegAfterDelete() {
-    if (m_balanceHolds > 0) {
-        m_balanceStale = true;
-        return;
-    }
-    ApplyBalanceAndRefreshUI();
+    applyRegisterChange(std::exchange(m_removed, RowAmount{}), RowAmount{});
 }

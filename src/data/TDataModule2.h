@@ -12,6 +12,9 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcData)
 
+// A register total: wide enough that no count of rows of any amount overflows it.
+__extension__ typedef __int128 RegisterSum;
+
 // The start-up could not open the data files: the message is the full text
 // the user is shown before the program ends.
 class StartupFailure : public LedgroveError {
@@ -64,18 +67,27 @@ public:
     void nxCkRegCrAmountDebitChange();
     // AccHeader of an accounts row: name, four spaces, balance "#,##0.00", at most 60 characters.
     QString nxAccountsCalcFields(int row) const;
-    // Recomputes the stored balance of the current account (or of any account).
+    // Recomputes the stored balance of the current account (or of any account)
+    // from the full sum of its register.
     void UpdateAccountBalanceFromSQL();
     void UpdateAccountBalance(int accNumber);
-    // Recomputes the current account's balance, re-reads the accounts and keeps
-    // the same account current; then announces balanceRefreshed().
+    // Recomputes the current account's balance from the full sum, re-reads the
+    // accounts and keeps the same account current; then announces balanceRefreshed().
     void ApplyBalanceAndRefreshUI();
+    // Posts and deletes through nxCkReg keep the balance as a running total
+    // instead: the full sum is taken once for the account (at its first
+    // change, or by the operations above) and each change adds its
+    // difference. The total is held wide enough that no count of rows can
+    // overflow it; a balance beyond what AccBalance holds is refused.
     // Batch work on the register (an import) may hold the recomputation that
     // every post and delete through nxCkReg triggers: while a hold is active
     // those only mark the balance stale, and releasing the last hold runs
     // ApplyBalanceAndRefreshUI once when it is stale. Holds nest.
     void holdBalanceRefresh();
     void releaseBalanceRefresh();
+    // Drops the running total, so the next change takes the full sum again:
+    // for register rows written by SQL behind the register view.
+    void forgetRunningTotal() { m_runningAccount = QVariant(); }
 
     const QString& dataFolder() const { return m_folder; }
     Database& database() { return m_db; }
@@ -122,11 +134,30 @@ private:
     DataSource* addSource(const QString& name, TableView* view);
     // AccBalance less AccBegBal: the sum of the account's register amounts.
     Currency registerTotal(const QVariant& accNumber);
+    void nxCkRegBeforePost();
     void nxCkRegAfterPost();
+    void nxCkRegAboutToRemove(int row);
     void nxCkRegAfterDelete();
+    struct RowAmount {
+        QVariant account; // null: no stored row
+        qint64 amount = 0;
+    };
+    // Applies a register change (the row as it was, the row as it is) to the
+    // running total and the stored balances, then refreshes what shows them.
+    void applyRegisterChange(const RowAmount& before, const RowAmount& after);
+    void addToStoredBalance(const QVariant& accNumber, qint64 delta);
+    // The running register total of `accNumber`, seeded by the full sum.
+    RegisterSum runningTotal(const QVariant& accNumber);
+    // Stores AccBegBal + the running total as the current account's AccBalance.
+    void storeCurrentBalance();
+    void refreshAccountsView();
 
     QList<TableView*> m_views;
     QStringList m_owned;
     int m_balanceHolds = 0;
     bool m_balanceStale = false;
+    RowAmount m_postedFrom;    // the row being stored, as it was before the edit
+    RowAmount m_removed;       // the row being deleted
+    QVariant m_runningAccount; // null: no running total yet
+    RegisterSum m_runningTotal = 0;
 };

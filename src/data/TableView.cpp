@@ -164,6 +164,7 @@ void TableView::close() {
     m_state = State::Inactive;
     m_modified = false;
     m_rows.clear();
+    m_ordered = 0;
     m_rows.shrink_to_fit();
     m_loaded = false;
     m_current = -1;
@@ -211,6 +212,7 @@ void TableView::syncStoredValue(qint64 rowid, const QString& field, const QVaria
 void TableView::invalidate() {
     m_loaded = false;
     m_rows.clear();
+    m_ordered = 0;
     m_current = -1;
     m_lookupCache.clear();
     emit rowsReset();
@@ -224,6 +226,7 @@ void TableView::ensureLoaded() const {
 
 void TableView::load() const {
     m_rows.clear();
+    m_ordered = 0;
     m_lookupCache.clear();
     m_loaded = true;
     m_current = -1;
@@ -253,6 +256,7 @@ void TableView::load() const {
         m_rows.push_back(std::move(r));
         return true;
     });
+    m_ordered = m_rows.size();
     if (!m_rows.empty())
         m_current = 0;
 }
@@ -492,6 +496,17 @@ QVariant TableView::value(const QString& field) const {
     return valueAt(m_current, requireField(field));
 }
 
+QVariant TableView::storedValue(const QString& field) const {
+    requireOpen();
+    requireRow();
+    const int f = requireField(field);
+    if (m_state == State::Insert)
+        return {};
+    if (f >= int(m_table.columns.size()))
+        return valueAt(m_current, f);
+    return m_rows[size_t(m_current)].values.at(f); // the cache keeps the stored row while the buffer is edited
+}
+
 QString TableView::asString(const QString& field) const {
     requireOpen();
     requireRow();
@@ -727,34 +742,54 @@ void TableView::append() {
     emit currentRowChanged();
 }
 
-void TableView::writeRow() {
-    SqlParams params;
+const QString& TableView::writeSql(bool withAutoInc) const {
+    // Built once per view: the statement is then kept prepared by the database.
+    QString& sql = m_state == State::Insert ? m_insertSql[withAutoInc ? 1 : 0] : m_updateSql;
+    if (!sql.isEmpty())
+        return sql;
     QStringList names, placeholders, sets;
+    int n = 0;
+    for (const ColumnDef& c : m_table.columns) {
+        if (c.type == ColumnType::AutoInc && (m_state == State::Edit || !withAutoInc))
+            continue;
+        const QString p = QStringLiteral("?%1").arg(++n);
+        names << quoted(c.name);
+        placeholders << p;
+        sets << quoted(c.name) + QStringLiteral(" = ") + p;
+    }
+    if (m_state == State::Insert)
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quoted(m_table.name), names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
+    else
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                  .arg(quoted(m_table.name), sets.join(QStringLiteral(", ")))
+                  .arg(n + 1);
+    return sql;
+}
+
+void TableView::writeRow() {
+    SqlRow values;
+    values.reserve(qsizetype(m_table.columns.size()) + 1);
+    bool withAutoInc = false;
     for (size_t i = 0; i < m_table.columns.size(); ++i) {
         const ColumnDef& c = m_table.columns[i];
         const QVariant& v = m_buffer.values[qsizetype(i)];
-        if (c.type == ColumnType::AutoInc && (m_state == State::Edit || !v.isValid()))
-            continue;
-        const QString p = QStringLiteral("p%1").arg(i);
-        params.insert(p, v);
-        names << quoted(c.name);
-        placeholders << QLatin1Char(':') + p;
-        sets << quoted(c.name) + QStringLiteral(" = :") + p;
+        if (c.type == ColumnType::AutoInc) {
+            if (m_state == State::Edit || !v.isValid())
+                continue;
+            withAutoInc = true;
+        }
+        values << v;
     }
     if (m_state == State::Insert) {
-        m_db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoted(m_table.name), names.join(QStringLiteral(", ")),
-                           placeholders.join(QStringLiteral(", "))),
-                  params);
+        m_db.execPositional(writeSql(withAutoInc), values);
         m_buffer.rowid = m_db.lastInsertRowId();
         for (size_t i = 0; i < m_table.columns.size(); ++i)
             if (m_table.columns[i].type == ColumnType::AutoInc)
                 m_buffer.values[qsizetype(i)] = int(m_buffer.rowid);
     } else {
-        params.insert(QStringLiteral("rowid__"), m_buffer.rowid);
-        m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = :rowid__")
-                      .arg(quoted(m_table.name), sets.join(QStringLiteral(", "))),
-                  params);
+        values << m_buffer.rowid;
+        m_db.execPositional(writeSql(false), values);
     }
 }
 
@@ -769,13 +804,64 @@ bool TableView::lessThan(const Row& a, const Row& b) const {
 }
 
 int TableView::placeRow(Row row, int from) {
-    if (from >= 0)
+    const int ordered = int(m_ordered);
+    if (m_orderHolds > 0 && (from < 0 || from >= ordered)) {
+        // A row stored while the order is held stands at the end.
+        if (from >= 0) {
+            m_rows[size_t(from)] = std::move(row);
+            return from;
+        }
+        m_rows.push_back(std::move(row));
+        return int(m_rows.size()) - 1;
+    }
+    if (from >= 0) {
+        // Still between its neighbours: stays where it is, moving no other row.
+        const bool afterPrevious = from == 0 || !lessThan(row, m_rows[size_t(from - 1)]);
+        const bool beforeNext = from + 1 >= ordered || !lessThan(m_rows[size_t(from + 1)], row);
+        if (afterPrevious && beforeNext) {
+            m_rows[size_t(from)] = std::move(row);
+            return from;
+        }
         m_rows.erase(m_rows.begin() + from);
-    auto pos = std::upper_bound(m_rows.begin(), m_rows.end(), row,
-                                [this](const Row& a, const Row& b) { return lessThan(a, b); });
+        --m_ordered;
+    }
+    const auto end = m_rows.begin() + qsizetype(m_ordered);
+    auto pos =
+        std::upper_bound(m_rows.begin(), end, row, [this](const Row& a, const Row& b) { return lessThan(a, b); });
     const int index = int(pos - m_rows.begin());
     m_rows.insert(pos, std::move(row));
+    ++m_ordered;
     return index;
+}
+
+void TableView::holdOrder() {
+    requireOpen();
+    ensureLoaded();
+    ++m_orderHolds;
+}
+
+void TableView::releaseOrder() {
+    if (m_orderHolds == 0 || --m_orderHolds > 0)
+        return;
+    if (m_ordered >= m_rows.size())
+        return;
+    // The rows stored meanwhile go into place in one pass.
+    const qint64 current =
+        m_current >= 0 && m_current < int(m_rows.size()) && !isEditing() ? m_rows[size_t(m_current)].rowid : -1;
+    const auto less = [this](const Row& a, const Row& b) { return lessThan(a, b); };
+    const auto middle = m_rows.begin() + qsizetype(m_ordered);
+    std::stable_sort(middle, m_rows.end(), less);
+    std::inplace_merge(m_rows.begin(), middle, m_rows.end(), less);
+    m_ordered = m_rows.size();
+    m_lookupCache.clear();
+    if (current >= 0)
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            if (m_rows[i].rowid == current) {
+                m_current = int(i);
+                break;
+            }
+    emit rowsReset();
+    emit currentRowChanged();
 }
 
 void TableView::post() {
@@ -838,10 +924,13 @@ void TableView::remove() {
     if (m_state == State::Edit)
         cancel();
     const int row = m_current;
-    SqlParams params{{QStringLiteral("rowid__"), m_rows[size_t(row)].rowid}};
-    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = :rowid__").arg(quoted(m_table.name)), params);
+    if (m_deleteSql.isEmpty())
+        m_deleteSql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(m_table.name));
+    m_db.execPositional(m_deleteSql, {m_rows[size_t(row)].rowid});
     emit rowAboutToBeRemoved(row);
     m_rows.erase(m_rows.begin() + row);
+    if (size_t(row) < m_ordered)
+        --m_ordered;
     m_lookupCache.clear();
     m_current = m_rows.empty() ? -1 : std::min(row, int(m_rows.size()) - 1);
     emit rowRemoved(row);

@@ -90,6 +90,9 @@ public:
 
     // --- Values of the current row (or any row, for grids) ---
     QVariant value(const QString& field) const;
+    // The value of the current row as last stored: while a row is edited,
+    // what it held before the edit; null for a row being inserted.
+    QVariant storedValue(const QString& field) const;
     QVariant valueAt(int row, int field) const;
     QString asString(const QString& field) const; // text as the user reads it
     Currency asCurrency(const QString& field) const;
@@ -124,6 +127,17 @@ public:
     void remove();
     // Stores a changed row, abandons an unchanged one; nothing in browse state.
     void checkBrowseMode();
+
+    // Batch work may hold the order: rows stored meanwhile stand at the end in
+    // the order they were stored, moving no other row, and releasing the last
+    // hold merges them into place at once (rowsReset). orderedRowCount() is
+    // the number of leading rows that are in order. Holds nest.
+    void holdOrder();
+    void releaseOrder();
+    int orderedRowCount() const {
+        ensureLoaded();
+        return int(m_ordered);
+    }
 
     // Batch work (an import of thousands of rows) stops grids and navigators
     // from following every change; they catch up once when the last hold
@@ -188,6 +202,7 @@ private:
     void requireRow() const;
     int requireField(const QString& field) const;
     void writeRow();
+    const QString& writeSql(bool withAutoInc) const;
     void sourceChanged();
 
     Database& m_db;
@@ -213,5 +228,10 @@ private:
     int m_insertFrom = -1; // the current row before append(), restored by cancel()
     bool m_modified = false;
     int m_controlsHeld = 0;
+    int m_orderHolds = 0;
+    mutable size_t m_ordered = 0;   // leading rows of m_rows that are in order
+    mutable QString m_insertSql[2]; // without and with the auto-increment column
+    mutable QString m_updateSql;
+    QString m_deleteSql;
     mutable QHash<QString, QHash<QString, QVariant>> m_lookupCache; // for views used as a lookup source
 };

@@ -48,6 +48,9 @@ TImportPoster::TImportPoster(TDataModule2& dm, TableView& reg)
       m_debitField(reg.fieldIndex(kCrAmountDebit)), m_creditField(reg.fieldIndex(kCrAmountCredit)) {
     m_dm.holdBalanceRefresh();
     m_reg.disableControls(); // the register grid catches up once at the end
+    // New rows wait at the end of the register and go into place once at the
+    // end: placing each at once would move every later row, every time.
+    m_reg.holdOrder();
 }
 
 TImportPoster::~TImportPoster() {
@@ -64,6 +67,7 @@ void TImportPoster::finish() {
     if (!m_holding)
         return;
     m_holding = false;
+    m_reg.releaseOrder();
     m_reg.enableControls();
     m_dm.releaseBalanceRefresh();
 }
@@ -194,7 +198,9 @@ bool TImportPoster::PendingMatchExists(const TTransactionRecord& t) {
 int TImportPoster::firstRowFrom(const QDate& from) const {
     // The register is in date order (nulls first) within the one account it
     // shows, so every row before this one is dated before `from`.
-    int lo = 0, hi = m_reg.rowCount() - (m_reg.state() == TableView::State::Insert ? 1 : 0);
+    // Rows this import appended wait after the ordered ones; the scans never
+    // take them (they are this import's own), so they are left out here.
+    int lo = 0, hi = m_reg.orderedRowCount();
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
         const QVariant d = m_reg.valueAt(mid, m_dateField);
@@ -213,20 +219,25 @@ bool TImportPoster::touchedByThisImport(int row) const {
     return h.isValid() && !h.isNull() && m_touched.contains(h.toString());
 }
 
+bool TImportPoster::sameAmounts(int row, const TTransactionRecord& t) const {
+    return sameAmount(m_reg.valueAt(row, m_debitField), t.AmountDebit) &&
+           sameAmount(m_reg.valueAt(row, m_creditField), t.AmountCredit);
+}
+
 int TImportPoster::findClearedMatch(const TTransactionRecord& t) const {
     const int fitField = m_reg.fieldIndex(kCrFitID);
     const int statusField = m_reg.fieldIndex(kCrClearedStat);
-    const int count = m_reg.rowCount();
+    const int count = m_reg.orderedRowCount();
+    const QDate last = t.TxDate.addDays(5);
     for (int row = firstRowFrom(t.TxDate.addDays(-5)); row < count; ++row) {
-        if (m_reg.valueAt(row, m_dateField).toDate() > t.TxDate.addDays(5))
+        if (m_reg.valueAt(row, m_dateField).toDate() > last)
             break;
-        if (touchedByThisImport(row))
+        // The amounts first: they rule out nearly every row, and cheaply.
+        if (!sameAmounts(row, t) || touchedByThisImport(row))
             continue;
         const QString status = trimmedText(m_reg.valueAt(row, statusField));
         if ((status == QLatin1String("C") || status == QLatin1String("R")) &&
-            trimmedText(m_reg.valueAt(row, fitField)).isEmpty() &&
-            sameAmount(m_reg.valueAt(row, m_debitField), t.AmountDebit) &&
-            sameAmount(m_reg.valueAt(row, m_creditField), t.AmountCredit))
+            trimmedText(m_reg.valueAt(row, fitField)).isEmpty())
             return row;
     }
     return -1;
@@ -234,15 +245,14 @@ int TImportPoster::findClearedMatch(const TTransactionRecord& t) const {
 
 int TImportPoster::findPendingMatch(const TTransactionRecord& t) const {
     const int statusField = m_reg.fieldIndex(kCrClearedStat);
-    const int count = m_reg.rowCount();
+    const int count = m_reg.orderedRowCount();
+    const QDate last = t.TxDate.addDays(5);
     for (int row = firstRowFrom(t.TxDate.addDays(-5)); row < count; ++row) {
-        if (m_reg.valueAt(row, m_dateField).toDate() > t.TxDate.addDays(5))
+        if (m_reg.valueAt(row, m_dateField).toDate() > last)
             break;
-        if (touchedByThisImport(row))
+        if (!sameAmounts(row, t) || touchedByThisImport(row))
             continue;
-        if (trimmedText(m_reg.valueAt(row, statusField)) == QLatin1String("P") &&
-            sameAmount(m_reg.valueAt(row, m_debitField), t.AmountDebit) &&
-            sameAmount(m_reg.valueAt(row, m_creditField), t.AmountCredit))
+        if (trimmedText(m_reg.valueAt(row, statusField)) == QLatin1String("P"))
             return row;
     }
     return -1;

@@ -61,6 +61,7 @@ private:
     void stampRow(int row, const TTransactionRecord& t, bool confirmPending);
     void append(const TTransactionRecord& t, const QString& status);
     bool touchedByThisImport(int row) const;
+    bool sameAmounts(int row, const TTransactionRecord& t) const;
     bool isDuplicate(const TTransactionRecord& t, bool& repeatedId) const;
     Currency rowAmount(int row) const;
     void ensureHashes();

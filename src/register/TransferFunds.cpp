@@ -52,8 +52,7 @@ void TransferFunds::writeRow(int account, const QDate& date, qint64 signedRaw, c
         reg->setValue(QStringLiteral("CrAmountDebit"), QVariant::fromValue(amount));
     reg->setValue(QStringLiteral("CrMemo"), memo);
     reg->setValue(QStringLiteral("CrTransferID"), transferId);
-    reg->post(); // the balance hooks run for the current account
-    m_dm.UpdateAccountBalance(account);
+    reg->post(); // the balance hooks store the balance of the row's account, current or not
 }
 
 // A transfer is both rows or neither: take back the first row, its balance

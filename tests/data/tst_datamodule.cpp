@@ -302,6 +302,99 @@ private slots:
         QCOMPARE(books.storedBalance(a), money("129.75"));
     }
 
+    // The balance kept as a running total through posts, edits, deletes and
+    // cancels in the register view (and a row of another account stored
+    // through it, as a transfer writes its second row) always equals the
+    // beginning balance plus the full sum of the rows.
+    void runningBalanceEqualsFullSum_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("steps");
+        // add C|D AMOUNT: a new row with the amount under "Credit" or "Debit";
+        // edit ROW C|D AMOUNT (an empty amount clears it); del ROW;
+        // cancelAdd AMOUNT; cancelEdit ROW AMOUNT; other AMOUNT: a row of Savings.
+        QTest::newRow("posts") << "en_US" << QStringList{"add C 50.00", "add D 20.25", "add D 0.01"};
+        QTest::newRow("edits move the total")
+            << "de_DE"
+            << QStringList{"add C 40.00", "edit 0 D 15.00", "edit 0 C ", "edit 2 C 1234.56", "edit 2 C 0.00"};
+        QTest::newRow("deletes") << "fr_FR" << QStringList{"add C 7.77", "del 0", "del 0", "add D 3.00", "del 0"};
+        QTest::newRow("cancels change nothing")
+            << "C" << QStringList{"cancelAdd 99.99", "add C 1.00", "cancelEdit 0 500.00", "cancelAdd 1.00"};
+        QTest::newRow("rows of another account")
+            << "en_US" << QStringList{"other 30.00", "add D 30.00", "other 12.34", "edit 0 D 5.00"};
+        QTest::newRow("every account emptied") << "de_DE" << QStringList{"del 0", "del 0", "del 0"};
+    }
+    void runningBalanceEqualsFullSum() {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, steps);
+        TestBooks books;
+        QLocale::setDefault(QLocale(locale));
+        const int a = books.addAccount("Checking", money("100.00"));
+        const int b = books.addAccount("Savings", money("5.00"));
+        books.addRow(a, QDate(2025, 6, 1), money("-25.00"));
+        books.addRow(a, QDate(2025, 6, 3), money("-10.00"));
+        books.recompute(a);
+        books.recompute(b);
+        books.select(a);
+        TableView* reg = books.dm().nxCkReg;
+        const auto typed = [](QString amount) { return amount.replace('.', QLocale().decimalPoint()); };
+        const auto fill = [&](const QString& side, const QString& amount) {
+            reg->setText(side == "C" ? "CrAmountDebit" : "CrAmountCredit", typed(amount));
+        };
+        int day = 10;
+        for (const QString& step : steps) {
+            const QStringList w = step.split(' ');
+            if (w[0] == "add" || w[0] == "cancelAdd" || w[0] == "other") {
+                reg->append();
+                if (w[0] == "other")
+                    reg->setValue("CrAcct", b);
+                reg->setValue("CrDate", QDate(2025, 6, day++));
+                if (w[0] == "add")
+                    fill(w[1], w[2]);
+                else
+                    fill("C", w[1]);
+                if (w[0] == "cancelAdd")
+                    reg->cancel();
+                else
+                    reg->post();
+            } else if (w[0] == "edit" || w[0] == "cancelEdit") {
+                reg->moveTo(w[1].toInt());
+                reg->edit();
+                if (w[0] == "edit")
+                    fill(w[2], w.value(3));
+                else
+                    fill("C", w[2]);
+                if (w[0] == "edit")
+                    reg->post();
+                else
+                    reg->cancel();
+            } else if (w[0] == "del") {
+                if (reg->rowCount() == 0)
+                    continue;
+                reg->moveTo(w[1].toInt());
+                reg->remove();
+            }
+            for (int acc : {a, b}) {
+                const qint64 sum = books.dm()
+                                       .database()
+                                       .query("SELECT COALESCE(SUM(CrTransAmount), 0) FROM CheckRegister "
+                                              "WHERE CrAcct = :a",
+                                              {{"a", acc}})
+                                       .rows[0][0]
+                                       .toLongLong();
+                const Currency expected = (acc == a ? money("100.00") : money("5.00")) + Currency::fromRaw(sum);
+                QVERIFY2(books.storedBalance(acc) == expected,
+                         qPrintable(QString("after '%1': account %2 stores %3, its rows give %4")
+                                        .arg(step)
+                                        .arg(acc)
+                                        .arg(books.storedBalance(acc).formatPlain(), expected.formatPlain())));
+            }
+            const Currency shown = books.dm().nxAccounts->asCurrency("AccBalance");
+            QCOMPARE(shown, books.storedBalance(a));
+            QCOMPARE(books.dm().nxAccounts->value("AccHeader").toString(), "Checking    " + shown.format());
+        }
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
     // A register row posted while the account window holds unsaved changes of
     // the same account: the balance is stored, the changes stay the user's.
     void balanceLeavesPendingAccountEdit() {

@@ -360,6 +360,77 @@ private slots:
         VERIFY_BOOKS_CONSISTENT(books, acc);
     }
 
+    // New rows wait at the end of the register during an import and go into
+    // place once at its end: the view then lists the account's rows exactly as
+    // the table orders them, and the next row typed lands in place too.
+    void importedRowsTakeTheirPlaces_data() {
+        QTest::addColumn<QString>("locale");
+        for (const QString& l : kLocales)
+            QTest::newRow(qPrintable(l)) << l;
+    }
+    void importedRowsTakeTheirPlaces() {
+        QFETCH(QString, locale);
+        LocaleGuard guard(locale);
+        TestBooks books;
+        const int acc = books.addAccount(QStringLiteral("Checking"));
+        books.select(acc);
+        TableView* reg = books.dm().nxCkReg;
+        const auto type = [reg](const QDate& date, const char* amount, const char* status) {
+            reg->append();
+            reg->setValue(QStringLiteral("CrDate"), date);
+            reg->setText(QStringLiteral("CrAmountCredit"),
+                         QString::fromLatin1(amount).replace(QLatin1Char('.'), QLocale().decimalPoint()));
+            reg->setValue(QStringLiteral("CrClearedStat"), QString::fromLatin1(status));
+            reg->post();
+        };
+        type(QDate(2024, 1, 10), "10.00", "");
+        type(QDate(2024, 1, 20), "20.00", "P"); // confirmed by the file's 20.00 in place
+        type(QDate(2024, 1, 30), "30.00", "");
+        reg->moveTo(1);
+        SilentProgress progress;
+        const TImportSummary s =
+            ImportOFXText(books.dm(),
+                          QStringLiteral("<OFX>"
+                                         "<STMTTRN><DTPOSTED>20240125<TRNAMT>-1.00<FITID>A<NAME>LATE</STMTTRN>"
+                                         "<STMTTRN><DTPOSTED>20240105<TRNAMT>-2.00<FITID>B<NAME>FIRST</STMTTRN>"
+                                         "<STMTTRN><DTPOSTED>20240120<TRNAMT>-3.00<FITID>C<NAME>SAME DAY</STMTTRN>"
+                                         "<STMTTRN><DTPOSTED>20240121<TRNAMT>-20.00<FITID>D<NAME>PENDING</STMTTRN>"
+                                         "<STMTTRN><DTPOSTED>20240201<TRNAMT>-4.00<FITID>E<NAME>LAST</STMTTRN>"
+                                         "<STMTTRN><DTPOSTED>20240105<TRNAMT>-5.00<FITID>F<NAME>FIRST TOO</STMTTRN>"
+                                         "</OFX>"),
+                          *reg, progress);
+        QCOMPARE(s.Posted, 5);
+        QCOMPARE(s.Confirmed, 1);
+        const auto viewRows = [reg] {
+            QStringList out;
+            for (int row = 0; row < reg->rowCount(); ++row)
+                out << reg->valueAt(row, reg->fieldIndex(QStringLiteral("CrDate"))).toDate().toString(Qt::ISODate) +
+                           QLatin1Char(' ') +
+                           reg->valueAt(row, reg->fieldIndex(QStringLiteral("CrTransAmount")))
+                               .value<Currency>()
+                               .formatPlain();
+            return out;
+        };
+        const auto tableRows = [&books, acc] {
+            QStringList out;
+            for (const StoredRow& r : storedRows(books, acc))
+                out << r.date.toString(Qt::ISODate) + QLatin1Char(' ') + r.amount.formatPlain();
+            return out;
+        };
+        const QStringList expected{"2024-01-05 -2.00", "2024-01-05 -5.00", "2024-01-10 -10.00", "2024-01-20 -20.00",
+                                   "2024-01-20 -3.00", "2024-01-25 -1.00", "2024-01-30 -30.00", "2024-02-01 -4.00"};
+        QCOMPARE(tableRows(), expected);
+        QCOMPARE(viewRows(), expected);
+        QCOMPARE(reg->orderedRowCount(), reg->rowCount());
+        // The last row stored stays current, in its place.
+        QCOMPARE(reg->asString(QStringLiteral("CrFitID")), QStringLiteral("F"));
+        QCOMPARE(reg->currentRow(), 1);
+        type(QDate(2024, 1, 6), "6.00", "");
+        QCOMPARE(reg->currentRow(), 2);
+        QCOMPARE(viewRows(), tableRows());
+        VERIFY_BOOKS_CONSISTENT(books, acc);
+    }
+
     void rowsOfOneImportNeverConfirmEachOther() {
         TestBooks books;
         const int acc = books.addAccount(QStringLiteral("Checking"));
