@@ -92,8 +92,16 @@ TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int a
         const QString guessed = GuessDecimalMark(file, {amountCol, debitCol, creditCol});
         decimal = guessed.isEmpty() ? DesktopDecimalMark() : guessed.at(0);
     }
-    const QString dateOrder = settings.DateOrder;
+    // Without a date order the desktop's is taken, unless the dates
+    // themselves show another one (day-first dates on a month-first desktop
+    // would otherwise be misread wherever the day is 12 or less).
     const QString desktopOrder = DesktopDateOrder();
+    QString dateOrder = settings.DateOrder;
+    if (dateOrder.isEmpty()) {
+        const QString shown = GuessDateOrder(file, dateCol, desktopOrder);
+        if (shown != desktopOrder)
+            dateOrder = shown;
+    }
 
     const QString accountText = QString::number(account);
     TStatementRecords out;

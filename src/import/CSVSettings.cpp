@@ -2,6 +2,7 @@
 
 #include "BankFileText.h"
 #include "CSVImport.h"
+#include "Dates.h"
 #include "ImportCommon.h"
 #include "Schema.h"
 #include "TDataModule2.h"
@@ -305,7 +306,8 @@ QDate ParseBankDate(const QString& text, const QString& order) {
 }
 
 QString DesktopDateOrder() {
-    const QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    // The form the register shows and reads (ISO without regional settings).
+    const QString f = Dates::shortFormat();
     const qsizetype d = f.indexOf(QLatin1Char('d')), m = f.indexOf(QLatin1Char('M')), y = f.indexOf(QLatin1Char('y'));
     if (d < 0 || m < 0 || y < 0)
         return QStringLiteral("mdy");
@@ -315,21 +317,35 @@ QString DesktopDateOrder() {
 }
 
 QString GuessDateOrder(const TCSVFile& file, int dateColumn, const QString& preferred) {
-    QString best = preferred;
-    int bestRead = 0;
     QStringList orders{preferred};
     for (const char* o : {"mdy", "dmy", "ymd"})
         if (!orders.contains(QLatin1String(o)))
             orders << QString::fromLatin1(o);
-    for (const QString& order : orders) {
-        int read = 0;
-        for (const QStringList& row : file.Rows)
-            if (dateColumn >= 0 && dateColumn < row.size() && ParseBankDate(row.at(dateColumn), order).isValid())
-                ++read;
-        if (read > bestRead) {
-            best = order;
-            bestRead = read;
+    const qsizetype n = orders.size();
+    QVector<int> read(n, 0);
+    QVector<bool> failed(n, false);
+    for (const QStringList& row : file.Rows) {
+        if (dateColumn < 0 || dateColumn >= row.size())
+            continue;
+        QVector<bool> ok(n);
+        bool any = false;
+        for (qsizetype i = 0; i < n; ++i)
+            any = (ok[i] = ParseBankDate(row.at(dateColumn), orders.at(i)).isValid()) || any;
+        if (!any)
+            continue; // a balance line, a repeated header: no order reads it
+        for (qsizetype i = 0; i < n; ++i) {
+            read[i] += ok[i] ? 1 : 0;
+            failed[i] = failed[i] || !ok[i];
         }
+        // Once a single order has read every date so far, the others are wrong.
+        if (std::count(failed.cbegin(), failed.cend(), false) == 1)
+            return orders.at(std::find(failed.cbegin(), failed.cend(), false) - failed.cbegin());
     }
-    return best;
+    // Several orders read every date (or none does): the preferred one among
+    // those, else the one that reads the most.
+    for (qsizetype i = 0; i < n; ++i)
+        if (!failed[i] && read[i] > 0)
+            return orders.at(i);
+    const qsizetype best = std::max_element(read.cbegin(), read.cend()) - read.cbegin();
+    return read[best] > 0 ? orders.at(best) : preferred;
 }

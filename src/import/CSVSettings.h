@@ -68,6 +68,7 @@ QString GuessDecimalMark(const TCSVFile& file, const QList<int>& amountColumns);
 QDate ParseBankDate(const QString& text, const QString& order);
 // The desktop's date order ("mdy", "dmy" or "ymd").
 QString DesktopDateOrder();
-// The order that reads most of the column's non-empty cells, `preferred`
-// first among equals; `preferred` when no cell reads in any order.
+// The order of the column's dates: the one order that reads every cell that
+// any order reads; `preferred` when it is one of several that do; else the
+// order that reads the most cells (`preferred` when none reads any).
 QString GuessDateOrder(const TCSVFile& file, int dateColumn, const QString& preferred);

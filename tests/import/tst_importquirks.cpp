@@ -262,6 +262,17 @@ private slots:
                                           << "Date|Amount|Payee"
                                           << "dmy|||"
                                           << "DAY FIRST=-1.00@2024-02-03;THIRTEENTH=-2.00@2024-02-13" << 0;
+        // Without a date order the dates themselves show theirs, in every region.
+        QTest::newRow("day before month, no order given")
+            << "day_month_dates.csv"
+            << "Date|Amount|Payee"
+            << "|||"
+            << "DAY FIRST=-1.00@2024-02-03;THIRTEENTH=-2.00@2024-02-13" << 0;
+        QTest::newRow("preamble, no order given")
+            << "semicolon_decimal_comma_preamble.csv"
+            << "Buchungstag|Betrag|Verwendungszweck"
+            << "|||"
+            << "KAFFEE=-4.50@2024-01-15;MIETE=-1234.56@2024-01-16;GEHALT=2500.00@2024-01-17" << 1;
         QTest::newRow("unsigned amounts with an indicator")
             << "unsigned_with_indicator.csv"
             << "Datum|Bedrag|Omschrijving"
