@@ -8,6 +8,7 @@
 // `hledger -f FILE --rules-file RULES print` on the same 100,000 row CSV file.
 // Prints min / median / max of the runs and the ratio to the limit; asserts
 // nothing. Run it niced on a quiet machine: see bench/README.md.
+#include "BalanceRepair.h"
 #include "CSVImport.h"
 #include "Clock.h"
 #include "OFXImport.h"
@@ -25,7 +26,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -206,7 +206,7 @@ struct Bench {
             reg->setText(QStringLiteral("CrAmountCredit"), QStringLiteral("12.34"));
             reg->post();
             if (i == 0)
-                first = ms(t); // takes the account's full sum once
+                first = ms(t); // prepares the statements it keeps
             else
                 line.ours.add(ms(t));
         }
@@ -215,7 +215,7 @@ struct Bench {
         for (size_t i = 0; i < line.ours.values.size(); ++i)
             line.ratio.add(line.ours.values[i] / line.limit.values[i]);
         print(line);
-        std::printf("%-34s first post after opening the account (full sum once): %.3f ms\n", "", first);
+        std::printf("%-34s first post after opening (statements prepared): %.3f ms\n", "", first);
     }
 
     // An import through the register view against the raw insert of the rows it stored.
@@ -235,6 +235,11 @@ struct Bench {
                 run(b.dm);
                 oursMs = ms(t);
                 rows = rowsAfter(b.dm.database(), before);
+                if (i == 0) {
+                    t.restart();
+                    RegisterTotal(b.dm.database(), 1);
+                    std::printf("  (of which the full sum of the account at the end: about %.3f s)\n", ms(t) / 1000);
+                }
             }
             QDir(ours).removeRecursively();
             copyBooks(books, raw);
@@ -356,9 +361,13 @@ int child(const QString& what, const QString& books, const QString& file) {
             ImportCSVRows(b.dm, LoadCSVFile(file), Bench::csvMap(), *b.dm.nxCkReg, p);
         }
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld\n", usage.ru_maxrss);
+    // VmHWM, not getrusage(): ru_maxrss keeps the forking parent's size across exec.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/status");
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            std::printf("%s\n", line.mid(6).trimmed().split(' ').value(0).constData());
     return 0;
 }
 

@@ -82,6 +82,11 @@ TDataModule2::TDataModule2(const QString& dataFolder, QObject* parent)
         if (field == QLatin1String("CrAmountDebit") || field == QLatin1String("CrAmountCredit"))
             nxCkRegCrAmountDebitChange();
     });
+    // The running total starts from the full sum when an account is opened,
+    // and again whenever the register is read afresh (rows may have been
+    // written by SQL meanwhile), except in the middle of an import.
+    connect(nxAccounts, &TableView::currentRowChanged, this, [this] { seedRunningTotal(false); });
+    connect(nxCkReg, &TableView::rowsReset, this, [this] { seedRunningTotal(true); });
     connect(nxCkReg, &TableView::beforePost, this, &TDataModule2::nxCkRegBeforePost);
     connect(nxCkReg, &TableView::afterPost, this, &TDataModule2::nxCkRegAfterPost);
     connect(nxCkReg, &TableView::rowAboutToBeRemoved, this, &TDataModule2::nxCkRegAboutToRemove);
@@ -374,6 +379,24 @@ RegisterSum TDataModule2::runningTotal(const QVariant& accNumber) {
         m_runningAccount = accNumber;
     }
     return m_runningTotal;
+}
+
+void TDataModule2::seedRunningTotal(bool again) {
+    if (m_balanceHolds > 0 || !nxCkReg->isOpen() || !nxAccounts->isOpen() || nxAccounts->currentRow() < 0 ||
+        nxAccounts->state() == TableView::State::Insert)
+        return;
+    const QVariant acc = nxAccounts->storedValue(kAccNumber);
+    if (again)
+        forgetRunningTotal();
+    else if (sameAccount(acc, m_runningAccount))
+        return;
+    try {
+        runningTotal(acc);
+    } catch (const std::exception& e) {
+        // Reported where the balance is next stored; the register shows its own read errors.
+        forgetRunningTotal();
+        qCWarning(lcData, "register total of account %s: %s", qPrintable(acc.toString()), qPrintable(errorMessage(e)));
+    }
 }
 
 void TDataModule2::storeCurrentBalance() {

@@ -150,6 +150,9 @@ private:
     RegisterSum runningTotal(const QVariant& accNumber);
     // Stores AccBegBal + the running total as the current account's AccBalance.
     void storeCurrentBalance();
+    // Takes the full sum of the current account: once when it is made
+    // current, or `again` (the register was read afresh).
+    void seedRunningTotal(bool again);
     void refreshAccountsView();
 
     QList<TableView*> m_views;

@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -92,17 +94,24 @@ TableView::~TableView() = default;
 void TableView::setIndexName(const QString& index) {
     const QString name = index.isEmpty() ? m_table.defaultIndex : index;
     if (name.isEmpty()) {
-        m_order.clear();
+        setOrder({});
         return;
     }
     const IndexDef* def = m_table.index(name);
     if (!def)
         throw LedgroveError(QStringLiteral("Index '%1' not found in table %2").arg(name, m_table.name));
-    m_order = def->columns;
+    setOrder(def->columns);
 }
 
 void TableView::setOrderColumns(const QStringList& columns) {
+    setOrder(columns);
+}
+
+void TableView::setOrder(const QStringList& columns) {
     m_order = columns;
+    m_orderFields.clear();
+    for (const QString& c : columns)
+        m_orderFields.push_back(m_table.columnIndex(c));
 }
 
 void TableView::setMasterLink(TableView* master, const QString& masterField, const QString& detailField) {
@@ -200,7 +209,9 @@ void TableView::syncStoredValue(qint64 rowid, const QString& field, const QVaria
     for (size_t i = 0; i < m_rows.size(); ++i) {
         if (m_rows[i].rowid != rowid)
             continue;
-        m_rows[i].values[f] = v;
+        Buffer b = unpack(m_rows[i]);
+        b.values[f] = v;
+        m_rows[i].cells = pack(b).cells;
         if (m_state == State::Edit && m_buffer.rowid == rowid)
             m_buffer.values[f] = v;
         m_lookupCache.clear();
@@ -247,12 +258,14 @@ void TableView::load() const {
     order << QStringLiteral("rowid");
     sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     const auto& columns = m_table.columns;
-    m_db.forEach(sql, params, [this, &columns](const QStringList&, const SqlRow& raw) {
+    QByteArray cells;
+    m_db.forEach(sql, params, [this, &columns, &cells](const QStringList&, const SqlRow& raw) {
         Row r;
         r.rowid = raw.at(0).toLongLong();
-        r.values.resize(qsizetype(columns.size()));
+        cells.clear();
         for (size_t i = 0; i < columns.size(); ++i)
-            r.values[qsizetype(i)] = fromSql(columns[i], raw.at(qsizetype(i + 1)));
+            packCell(cells, int(i), fromSql(columns[i], raw.at(qsizetype(i + 1))));
+        r.cells = QByteArray(cells.constData(), cells.size()); // exactly as long as it needs
         m_rows.push_back(std::move(r));
         return true;
     });
@@ -357,16 +370,221 @@ int TableView::currentRow() const {
 }
 
 qint64 TableView::rowIdAt(int row) const {
-    return rowRef(row).rowid;
-}
-
-const TableView::Row& TableView::rowRef(int row) const {
     ensureLoaded();
     if (isEditing() && row == m_current)
-        return m_buffer;
+        return m_buffer.rowid;
+    return storedRow(row).rowid;
+}
+
+const TableView::Row& TableView::storedRow(int row) const {
+    ensureLoaded();
     if (row < 0 || row >= int(m_rows.size()))
         throw LedgroveError(QStringLiteral("%1: row %2 out of range").arg(m_name).arg(row));
     return m_rows[size_t(row)];
+}
+
+QVariant TableView::storedCell(int row, int field) const {
+    ensureLoaded();
+    if (isEditing() && row == m_current)
+        return m_buffer.values.at(field);
+    return cell(storedRow(row), field);
+}
+
+// --- Packed rows ---
+// Each stored cell is one mark byte (0: null, 1: a value) followed, for a
+// value, by its payload: money 8 bytes (ten-thousandths), a date 4 bytes
+// (Julian day), a boolean 1 byte, an integer 4 bytes, a float 8 bytes, text
+// its UTF-8 length (1 byte below 255, else 255 and 4 bytes) and its bytes.
+
+namespace {
+
+template <typename T> void put(QByteArray& out, T v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof(T));
+}
+
+template <typename T> T get(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+int fixedSize(ColumnType t) {
+    switch (t) {
+    case ColumnType::Currency:
+    case ColumnType::Float:
+        return 8;
+    case ColumnType::Date:
+    case ColumnType::AutoInc:
+    case ColumnType::Integer:
+    case ColumnType::SmallInt:
+        return 4;
+    case ColumnType::Boolean:
+        return 1;
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        return -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+void TableView::packCell(QByteArray& out, int field, const QVariant& v) const {
+    if (!v.isValid() || v.isNull()) {
+        out.append('\0');
+        return;
+    }
+    const ColumnType type = m_table.columns[size_t(field)].type;
+    switch (type) {
+    case ColumnType::Currency:
+        out.append('\1');
+        put<qint64>(out, v.metaType().id() == qMetaTypeId<Currency>() ? v.value<Currency>().raw() : v.toLongLong());
+        return;
+    case ColumnType::Date: {
+        const QDate d = v.toDate();
+        if (!d.isValid()) {
+            out.append('\0');
+            return;
+        }
+        out.append('\1');
+        put<qint32>(out, qint32(d.toJulianDay()));
+        return;
+    }
+    case ColumnType::Boolean:
+        out.append('\1');
+        out.append(v.toBool() ? '\1' : '\0');
+        return;
+    case ColumnType::AutoInc:
+    case ColumnType::Integer:
+    case ColumnType::SmallInt:
+        out.append('\1');
+        put<qint32>(out, qint32(v.toLongLong()));
+        return;
+    case ColumnType::Float:
+        out.append('\1');
+        put<double>(out, v.toDouble());
+        return;
+    case ColumnType::Text:
+    case ColumnType::Memo: {
+        const QByteArray text = v.toString().toUtf8();
+        out.append('\1');
+        if (text.size() < 255) {
+            out.append(char(quint8(text.size())));
+        } else {
+            out.append(char(quint8(255)));
+            put<quint32>(out, quint32(text.size()));
+        }
+        out.append(text);
+        return;
+    }
+    }
+}
+
+TableView::Row TableView::pack(const Buffer& b) const {
+    Row r;
+    r.rowid = b.rowid;
+    for (size_t i = 0; i < m_table.columns.size(); ++i)
+        packCell(r.cells, int(i), b.values.at(qsizetype(i)));
+    r.cells.squeeze();
+    return r;
+}
+
+const char* TableView::cellAt(const Row& r, int field, int* size) const {
+    const char* p = r.cells.constData();
+    for (int i = 0;; ++i) {
+        const bool present = *p++ != 0;
+        const int fixed = fixedSize(m_table.columns[size_t(i)].type);
+        int n = 0;
+        if (present) {
+            if (fixed >= 0) {
+                n = fixed;
+            } else {
+                n = quint8(*p++);
+                if (n == 255) {
+                    n = int(get<quint32>(p));
+                    p += 4;
+                }
+            }
+        }
+        if (i == field) {
+            *size = n;
+            return present ? p : nullptr;
+        }
+        p += n;
+    }
+}
+
+QVariant TableView::cell(const Row& r, int field) const {
+    int size = 0;
+    const char* p = cellAt(r, field, &size);
+    if (!p)
+        return {};
+    switch (m_table.columns[size_t(field)].type) {
+    case ColumnType::Currency:
+        return QVariant::fromValue(Currency::fromRaw(get<qint64>(p)));
+    case ColumnType::Date:
+        return QDate::fromJulianDay(get<qint32>(p));
+    case ColumnType::Boolean:
+        return *p != 0;
+    case ColumnType::AutoInc:
+    case ColumnType::Integer:
+    case ColumnType::SmallInt:
+        return int(get<qint32>(p));
+    case ColumnType::Float:
+        return get<double>(p);
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        return QString::fromUtf8(p, size);
+    }
+    return {};
+}
+
+TableView::Buffer TableView::unpack(const Row& r) const {
+    Buffer b;
+    b.rowid = r.rowid;
+    b.values.resize(qsizetype(m_table.columns.size()));
+    for (size_t i = 0; i < m_table.columns.size(); ++i)
+        b.values[qsizetype(i)] = cell(r, int(i));
+    return b;
+}
+
+qint64 TableView::moneyAt(int row, int field) const {
+    if (isEditing() && row == m_current) {
+        const QVariant v = m_buffer.values.at(field);
+        return v.isValid() && !v.isNull() ? v.value<Currency>().raw() : 0;
+    }
+    int size = 0;
+    const char* p = cellAt(storedRow(row), field, &size);
+    return p ? get<qint64>(p) : 0;
+}
+
+QDate TableView::dateAt(int row, int field) const {
+    if (isEditing() && row == m_current)
+        return m_buffer.values.at(field).toDate();
+    int size = 0;
+    const char* p = cellAt(storedRow(row), field, &size);
+    return p ? QDate::fromJulianDay(get<qint32>(p)) : QDate();
+}
+
+size_t TableView::textHash(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return qHash(QByteArrayView(bytes));
+}
+
+bool TableView::textHashAt(int row, int field, size_t* hash) const {
+    if (isEditing() && row == m_current) {
+        const QVariant v = m_buffer.values.at(field);
+        if (!v.isValid() || v.isNull())
+            return false;
+        *hash = textHash(v.toString());
+        return true;
+    }
+    int size = 0;
+    const char* p = cellAt(storedRow(row), field, &size);
+    if (!p)
+        return false;
+    *hash = qHash(QByteArrayView(p, size));
+    return true;
 }
 
 void TableView::setCurrent(int row) {
@@ -470,9 +688,9 @@ QVariant TableView::lookupValue(const Lookup& l, const QVariant& key) const {
         const int r = l.source->requireField(l.sourceResult);
         l.source->ensureLoaded();
         for (const auto& row : l.source->m_rows) {
-            const QString keyText = row.values.at(k).toString();
+            const QString keyText = l.source->cell(row, k).toString();
             if (!map.contains(keyText))
-                map.insert(keyText, row.values.at(r));
+                map.insert(keyText, l.source->cell(row, r));
         }
         it = cache.insert(cacheKey, map);
     }
@@ -482,10 +700,10 @@ QVariant TableView::lookupValue(const Lookup& l, const QVariant& key) const {
 QVariant TableView::valueAt(int row, int field) const {
     const int base = int(m_table.columns.size());
     if (field < base)
-        return rowRef(row).values.at(field);
+        return storedCell(row, field);
     if (isLookup(field)) {
         const Lookup& l = m_lookups[size_t(field - base)];
-        return lookupValue(l, rowRef(row).values.at(l.keyField));
+        return lookupValue(l, storedCell(row, l.keyField));
     }
     return m_calcs[size_t(field - base) - m_lookups.size()].fn(*this, row);
 }
@@ -504,7 +722,7 @@ QVariant TableView::storedValue(const QString& field) const {
         return {};
     if (f >= int(m_table.columns.size()))
         return valueAt(m_current, f);
-    return m_rows[size_t(m_current)].values.at(f); // the cache keeps the stored row while the buffer is edited
+    return cell(m_rows[size_t(m_current)], f); // the cache keeps the stored row while the buffer is edited
 }
 
 QString TableView::asString(const QString& field) const {
@@ -638,8 +856,8 @@ void TableView::setValue(const QString& field, const QVariant& value) {
             const int r = l.source->requireField(l.sourceResult);
             l.source->ensureLoaded();
             for (const auto& row : l.source->m_rows)
-                if (row.values.at(r).toString() == value.toString()) {
-                    key = row.values.at(k);
+                if (l.source->cell(row, r).toString() == value.toString()) {
+                    key = l.source->cell(row, k);
                     break;
                 }
         }
@@ -718,7 +936,7 @@ void TableView::edit() {
     if (isEditing())
         return;
     requireRow();
-    m_buffer = m_rows[size_t(m_current)];
+    m_buffer = unpack(m_rows[size_t(m_current)]);
     m_state = State::Edit;
     m_modified = false;
     emit stateChanged();
@@ -729,7 +947,7 @@ void TableView::append() {
     checkBrowseMode();
     ensureLoaded();
     m_insertFrom = m_current;
-    m_buffer = Row{};
+    m_buffer = Buffer{};
     m_buffer.values.resize(qsizetype(m_table.columns.size()));
     if (m_master)
         m_buffer.values[m_detailField] = convertIn(m_detailField, masterValue());
@@ -794,9 +1012,8 @@ void TableView::writeRow() {
 }
 
 bool TableView::lessThan(const Row& a, const Row& b) const {
-    for (const QString& o : m_order) {
-        const int f = m_table.columnIndex(o);
-        const int c = compareValues(a.values.at(f), b.values.at(f));
+    for (const int f : m_orderFields) {
+        const int c = compareValues(cell(a, f), cell(b, f));
         if (c != 0)
             return c < 0;
     }
@@ -849,9 +1066,19 @@ void TableView::releaseOrder() {
     const qint64 current =
         m_current >= 0 && m_current < int(m_rows.size()) && !isEditing() ? m_rows[size_t(m_current)].rowid : -1;
     const auto less = [this](const Row& a, const Row& b) { return lessThan(a, b); };
-    const auto middle = m_rows.begin() + qsizetype(m_ordered);
-    std::stable_sort(middle, m_rows.end(), less);
-    std::inplace_merge(m_rows.begin(), middle, m_rows.end(), less);
+    std::vector<Row> waiting(std::make_move_iterator(m_rows.begin() + qsizetype(m_ordered)),
+                             std::make_move_iterator(m_rows.end()));
+    std::stable_sort(waiting.begin(), waiting.end(), less);
+    // Merged from the back: each waiting row finds its place by a binary
+    // search, and every ordered row moves once at most.
+    auto end = m_rows.begin() + qsizetype(m_ordered); // end of the ordered rows not yet placed
+    auto out = m_rows.end();
+    for (auto w = waiting.rbegin(); w != waiting.rend(); ++w) {
+        const auto pos = std::upper_bound(m_rows.begin(), end, *w, less);
+        out = std::move_backward(pos, end, out);
+        end = pos;
+        *--out = std::move(*w);
+    }
     m_ordered = m_rows.size();
     m_lookupCache.clear();
     if (current >= 0)
@@ -880,7 +1107,7 @@ void TableView::post() {
     const bool inserting = m_state == State::Insert;
     // A new row stands at the end until it is stored; then it takes its place in the order.
     const int from = m_current;
-    const int index = placeRow(m_buffer, inserting ? -1 : from);
+    const int index = placeRow(pack(m_buffer), inserting ? -1 : from);
     m_state = State::Browse;
     m_modified = false;
     m_lookupCache.clear();

@@ -17,8 +17,9 @@ class QDate;
 // states, looked-up and calculated columns and display titles.
 //
 // Rows are read with one SELECT in the view's order when first needed and
-// cached; writes go through INSERT/UPDATE/DELETE by rowid and keep the cache
-// in order. Values are typed: Currency, QDate, bool, int/qint64, QString, or a
+// cached, each row's cells packed into one block of bytes (a register of a
+// million rows stays small); writes go through INSERT/UPDATE/DELETE by rowid
+// and keep the cache in order. Values are typed: Currency, QDate, bool, int/qint64, QString, or a
 // null QVariant. Errors are thrown as LedgroveError.
 class TableView : public QObject {
     Q_OBJECT
@@ -87,6 +88,13 @@ public:
     // Makes the first row (in view order) whose field equals `value` current.
     bool locate(const QString& field, const QVariant& value);
     qint64 rowIdAt(int row) const;
+    // For scans over many rows, read without building a QVariant: the amount
+    // of a money cell in ten-thousandths (0 when null), a date, and a hash of a text
+    // cell that equals textHash() of the same text (false when null).
+    qint64 moneyAt(int row, int field) const;
+    QDate dateAt(int row, int field) const; // invalid when null
+    bool textHashAt(int row, int field, size_t* hash) const;
+    static size_t textHash(const QString& text);
 
     // --- Values of the current row (or any row, for grids) ---
     QVariant value(const QString& field) const;
@@ -168,7 +176,13 @@ signals:
     void rowMoved(int from, int to); // the row at `from` now stands at `to`
 
 private:
+    // A stored row: its cells packed one after the other (TableView.cpp).
     struct Row {
+        qint64 rowid = 0;
+        QByteArray cells;
+    };
+    // The row being edited or inserted: one value per stored column.
+    struct Buffer {
         qint64 rowid = 0;
         QVector<QVariant> values;
     };
@@ -195,7 +209,16 @@ private:
     QVariant masterValue() const;
     bool lessThan(const Row& a, const Row& b) const;
     int placeRow(Row row, int from);
-    const Row& rowRef(int row) const;
+    Row pack(const Buffer& b) const;
+    void packCell(QByteArray& out, int field, const QVariant& v) const;
+    Buffer unpack(const Row& r) const;
+    // The packed bytes of one cell (its payload after the null mark); null when the cell is null.
+    const char* cellAt(const Row& r, int field, int* size) const;
+    QVariant cell(const Row& r, int field) const;
+    // A stored column of any row; the edit buffer for the row being edited.
+    QVariant storedCell(int row, int field) const;
+    const Row& storedRow(int row) const;
+    void setOrder(const QStringList& columns);
     QVariant convertIn(int field, const QVariant& v) const;
     QVariant lookupValue(const Lookup& l, const QVariant& key) const;
     void requireOpen() const;
@@ -209,6 +232,7 @@ private:
     const TableDef& m_table;
     QString m_name;
     QStringList m_order;
+    std::vector<int> m_orderFields;
     TableView* m_master = nullptr;
     std::vector<TableView*> m_details;
     QString m_masterField;
@@ -224,7 +248,7 @@ private:
     mutable int m_current = -1;
     bool m_bof = true;
     bool m_eof = true;
-    Row m_buffer;        // the row being edited or inserted
+    Buffer m_buffer;       // the row being edited or inserted
     int m_insertFrom = -1; // the current row before append(), restored by cancel()
     bool m_modified = false;
     int m_controlsHeld = 0;

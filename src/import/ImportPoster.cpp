@@ -7,6 +7,7 @@
 #include "TDataModule2.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 
 namespace {
 
@@ -28,13 +29,9 @@ QString trimmedText(const QVariant& v) {
     return s.mid(b, e - b);
 }
 
-Currency currencyOf(const QVariant& v) {
-    return v.isValid() && !v.isNull() ? v.value<Currency>() : Currency();
-}
-
-// |a - b| < 0.005 in currency units.
-bool sameAmount(const QVariant& stored, Currency wanted) {
-    const qint64 d = (currencyOf(stored) - wanted).raw();
+// |a - b| < 0.005 in currency units (a null amount reads as 0).
+bool sameAmount(qint64 stored, Currency wanted) {
+    const qint64 d = stored - wanted.raw();
     return (d < 0 ? -d : d) < 50;
 }
 
@@ -73,45 +70,81 @@ void TImportPoster::finish() {
 }
 
 Currency TImportPoster::rowAmount(int row) const {
-    return currencyOf(m_reg.valueAt(row, m_debitField)) - currencyOf(m_reg.valueAt(row, m_creditField));
+    return Currency::fromRaw(m_reg.moneyAt(row, m_debitField) - m_reg.moneyAt(row, m_creditField));
+}
+
+void TImportPoster::addFingerprint(size_t hash, int row) {
+    if ((m_slotsUsed + 1) * 2 > m_slots.size()) {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        size_t size = 1024;
+        while (size < (m_slotsUsed + 1) * 4)
+            size *= 2;
+        m_slots.assign(size, Slot{});
+        m_slotsUsed = 0;
+        for (const Slot& s : old)
+            if (s.row >= 0)
+                addFingerprint(s.hash, s.row);
+    }
+    const size_t mask = m_slots.size() - 1;
+    size_t i = hash & mask;
+    while (m_slots[i].row >= 0)
+        i = (i + 1) & mask;
+    m_slots[i] = Slot{hash, row};
+    ++m_slotsUsed;
 }
 
 void TImportPoster::ensureHashes() {
     if (m_hashesLoaded)
         return;
     m_hashesLoaded = true;
-    m_hashes.clear();
     const int count = m_reg.rowCount() - (m_reg.state() == TableView::State::Insert ? 1 : 0);
-    m_hashes.reserve(count);
+    m_slots.clear();
+    m_slotsUsed = 0;
+    size_t size = 1024;
+    while (size < size_t(count) * 4)
+        size *= 2;
+    m_slots.assign(size, Slot{});
+    m_dates.resize(size_t(count));
+    m_debits.resize(size_t(count));
+    m_credits.resize(size_t(count));
+    // Read from the packed rows: no text is built for the rows.
     for (int row = 0; row < count; ++row) {
-        const QVariant h = m_reg.valueAt(row, m_hashField);
-        if (h.isValid() && !h.isNull())
-            m_hashes.insert(h.toString(), rowAmount(row).raw());
+        m_dates[size_t(row)] = m_reg.dateAt(row, m_dateField);
+        m_debits[size_t(row)] = m_reg.moneyAt(row, m_debitField);
+        m_credits[size_t(row)] = m_reg.moneyAt(row, m_creditField);
+        size_t h = 0;
+        if (m_reg.textHashAt(row, m_hashField, &h))
+            addFingerprint(h, row);
     }
 }
 
-void TImportPoster::replaceHash(const QVariant& old, Currency oldAmount, const QString& now, Currency amount) {
-    if (old.isValid() && !old.isNull())
-        m_hashes.remove(old.toString(), oldAmount.raw());
-    if (!now.isEmpty()) {
-        m_hashes.insert(now, amount.raw());
-        m_touched.insert(now);
-    }
+void TImportPoster::noteFingerprint(int row, const QString& now) {
+    if (now.isEmpty())
+        return;
+    addFingerprint(TableView::textHash(now), row);
+    m_touched.insert(now);
 }
 
 bool TImportPoster::isDuplicate(const TTransactionRecord& t, bool& repeatedId) const {
     repeatedId = false;
-    auto it = m_hashes.constFind(t.Hash);
-    if (it == m_hashes.cend())
-        return false;
+    const size_t h = TableView::textHash(t.Hash);
+    const size_t mask = m_slots.size() - 1;
     // Some banks give one identifier to different transactions: only a row
     // with the same amount is the same transaction.
-    for (; it != m_hashes.cend() && it.key() == t.Hash; ++it) {
-        const qint64 d = it.value() - t.TransAmount.raw();
-        if ((d < 0 ? -d : d) < 50)
+    for (size_t i = h & mask; m_slots[i].row >= 0; i = (i + 1) & mask) {
+        if (m_slots[i].hash != h)
+            continue;
+        const int row = m_slots[i].row;
+        if (m_reg.valueAt(row, m_hashField).toString() != t.Hash)
+            continue; // another fingerprint with the same hash, or one the row no longer carries
+        repeatedId = true;
+        const qint64 d = rowAmount(row).raw() - t.TransAmount.raw();
+        if ((d < 0 ? -d : d) < 50) {
+            repeatedId = false;
             return true;
+        }
     }
-    repeatedId = true;
     return false;
 }
 
@@ -163,7 +196,7 @@ void TImportPoster::append(const TTransactionRecord& t, const QString& status) {
         m_reg.cancel();
         throw;
     }
-    replaceHash(QVariant(), Currency(), t.Hash, t.TransAmount);
+    noteFingerprint(m_reg.currentRow(), t.Hash);
 }
 
 bool TImportPoster::matchExists(const QString& statusTest, const TTransactionRecord& t) {
@@ -197,19 +230,9 @@ bool TImportPoster::PendingMatchExists(const TTransactionRecord& t) {
 
 int TImportPoster::firstRowFrom(const QDate& from) const {
     // The register is in date order (nulls first) within the one account it
-    // shows, so every row before this one is dated before `from`.
-    // Rows this import appended wait after the ordered ones; the scans never
-    // take them (they are this import's own), so they are left out here.
-    int lo = 0, hi = m_reg.orderedRowCount();
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        const QVariant d = m_reg.valueAt(mid, m_dateField);
-        if (!d.isValid() || d.isNull() || d.toDate() < from)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    // shows. Rows this import appended wait after the ordered ones and the
+    // scans never take them (they are this import's own): they are not here.
+    return int(std::lower_bound(m_dates.begin(), m_dates.end(), from) - m_dates.begin());
 }
 
 bool TImportPoster::touchedByThisImport(int row) const {
@@ -220,17 +243,16 @@ bool TImportPoster::touchedByThisImport(int row) const {
 }
 
 bool TImportPoster::sameAmounts(int row, const TTransactionRecord& t) const {
-    return sameAmount(m_reg.valueAt(row, m_debitField), t.AmountDebit) &&
-           sameAmount(m_reg.valueAt(row, m_creditField), t.AmountCredit);
+    return sameAmount(m_debits[size_t(row)], t.AmountDebit) && sameAmount(m_credits[size_t(row)], t.AmountCredit);
 }
 
 int TImportPoster::findClearedMatch(const TTransactionRecord& t) const {
     const int fitField = m_reg.fieldIndex(kCrFitID);
     const int statusField = m_reg.fieldIndex(kCrClearedStat);
-    const int count = m_reg.orderedRowCount();
+    const int count = int(m_dates.size());
     const QDate last = t.TxDate.addDays(5);
     for (int row = firstRowFrom(t.TxDate.addDays(-5)); row < count; ++row) {
-        if (m_reg.valueAt(row, m_dateField).toDate() > last)
+        if (m_dates[size_t(row)] > last)
             break;
         // The amounts first: they rule out nearly every row, and cheaply.
         if (!sameAmounts(row, t) || touchedByThisImport(row))
@@ -245,10 +267,10 @@ int TImportPoster::findClearedMatch(const TTransactionRecord& t) const {
 
 int TImportPoster::findPendingMatch(const TTransactionRecord& t) const {
     const int statusField = m_reg.fieldIndex(kCrClearedStat);
-    const int count = m_reg.orderedRowCount();
+    const int count = int(m_dates.size());
     const QDate last = t.TxDate.addDays(5);
     for (int row = firstRowFrom(t.TxDate.addDays(-5)); row < count; ++row) {
-        if (m_reg.valueAt(row, m_dateField).toDate() > last)
+        if (m_dates[size_t(row)] > last)
             break;
         if (!sameAmounts(row, t) || touchedByThisImport(row))
             continue;
@@ -259,8 +281,6 @@ int TImportPoster::findPendingMatch(const TTransactionRecord& t) const {
 }
 
 void TImportPoster::stampRow(int row, const TTransactionRecord& t, bool confirmPending) {
-    const QVariant oldHash = m_reg.valueAt(row, m_hashField);
-    const Currency amount = rowAmount(row);
     m_reg.moveTo(row);
     m_reg.edit();
     try {
@@ -276,7 +296,7 @@ void TImportPoster::stampRow(int row, const TTransactionRecord& t, bool confirmP
         m_reg.cancel();
         throw;
     }
-    replaceHash(oldHash, amount, t.Hash, amount);
+    noteFingerprint(row, t.Hash);
 }
 
 TImportSummary PostStatement(TDataModule2& dm, TableView& reg, const TStatementRecords& statement,

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class Progress;
 class TDataModule2;
@@ -56,7 +57,7 @@ private:
     // The first row, in index order, that a confirmation would change; -1 if none.
     int findClearedMatch(const TTransactionRecord& t) const;
     int findPendingMatch(const TTransactionRecord& t) const;
-    // First row at or after the first one dated no earlier than `from`.
+    // The first row dated no earlier than `from` (rows without a date come first).
     int firstRowFrom(const QDate& from) const;
     void stampRow(int row, const TTransactionRecord& t, bool confirmPending);
     void append(const TTransactionRecord& t, const QString& status);
@@ -65,7 +66,8 @@ private:
     bool isDuplicate(const TTransactionRecord& t, bool& repeatedId) const;
     Currency rowAmount(int row) const;
     void ensureHashes();
-    void replaceHash(const QVariant& old, Currency oldAmount, const QString& now, Currency amount);
+    // The register row `row` now carries the fingerprint `now`.
+    void noteFingerprint(int row, const QString& now);
 
     TDataModule2& m_dm;
     TableView& m_reg;
@@ -74,7 +76,21 @@ private:
     int m_debitField;
     int m_creditField;
     bool m_hashesLoaded = false;
-    QMultiHash<QString, qint64> m_hashes; // fingerprint -> signed amount of each row carrying it
+    // Rows by the hash of their fingerprint (open addressing; row -1: free).
+    // Rows keep their places while the poster lives; an entry whose row has
+    // since taken another fingerprint is told apart by reading the row.
+    struct Slot {
+        size_t hash = 0;
+        int row = -1;
+    };
+    std::vector<Slot> m_slots;
+    size_t m_slotsUsed = 0;
+    void addFingerprint(size_t hash, int row);
+    // Dates and amounts of the rows in order when the poster started, read
+    // once for the match scans (those rows keep their places and amounts).
+    std::vector<QDate> m_dates;
+    std::vector<qint64> m_debits;
+    std::vector<qint64> m_credits;
     QSet<QString> m_touched;              // fingerprints this poster wrote
     bool m_holding = true;
 };
