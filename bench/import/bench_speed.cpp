@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -47,6 +48,12 @@ struct Figures {
     double median() const { return at(0.5); }
     double max() const { return at(1); }
 };
+
+double selfCpu() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 double ms(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e6;
@@ -222,6 +229,7 @@ struct Bench {
     template <typename Import>
     void import(const QString& name, const QString& books, const QString& aim, Import run) {
         Line line{name, QStringLiteral("s"), {}, {}, {}, aim};
+        Figures cpu;
         const QString ours = dir + QStringLiteral("/ours"), raw = dir + QStringLiteral("/raw");
         for (int i = 0; i < runs; ++i) {
             copyBooks(books, ours);
@@ -230,10 +238,12 @@ struct Bench {
             {
                 OpenBooks b(ours);
                 const qint64 before = maxRowId(b.dm.database());
+                const double cpuBefore = selfCpu();
                 QElapsedTimer t;
                 t.start();
                 run(b.dm);
                 oursMs = ms(t);
+                cpu.add(selfCpu() - cpuBefore);
                 rows = rowsAfter(b.dm.database(), before);
                 if (i == 0) {
                     t.restart();
@@ -253,6 +263,7 @@ struct Bench {
             std::fflush(stdout);
         }
         print(line);
+        std::printf("%-34s ours cpu (user+sys) %7.3f %7.3f %7.3f s\n", "", cpu.min(), cpu.median(), cpu.max());
     }
 
     static TCSVMap csvMap() {
@@ -336,18 +347,27 @@ struct Bench {
             qFatal("cannot write %s", qPrintable(rules));
         r.write("skip 1\nfields date, description, amount, code\ndate-format %m/%d/%Y\naccount1 assets:checking\n");
         r.close();
-        Figures f;
+        Figures f, cpu;
+        const auto childCpu = [] {
+            rusage u{};
+            getrusage(RUSAGE_CHILDREN, &u);
+            return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                   double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        };
         for (int i = 0; i < runs; ++i) {
             QProcess p;
             p.setStandardOutputFile(QProcess::nullDevice());
+            const double cpuBefore = childCpu();
             QElapsedTimer t;
             t.start();
             p.start(exe, {QStringLiteral("-f"), file, QStringLiteral("--rules-file"), rules, QStringLiteral("print")});
             if (!p.waitForFinished(-1) || p.exitCode() != 0)
                 qFatal("hledger failed: %s", p.readAllStandardError().constData());
             f.add(ms(t) / 1000);
+            cpu.add(childCpu() - cpuBefore);
         }
-        std::printf("%-34s         %9.3f %9.3f %9.3f s\n", "hledger print, same 100k CSV", f.min(), f.median(), f.max());
+        std::printf("%-34s wall    %9.3f %9.3f %9.3f s | cpu %7.3f %7.3f %7.3f s\n", "hledger print, same 100k CSV",
+                    f.min(), f.median(), f.max(), cpu.min(), cpu.median(), cpu.max());
     }
 };
 

@@ -102,7 +102,7 @@ void TImportPoster::ensureHashes() {
     m_slots.clear();
     m_slotsUsed = 0;
     size_t size = 1024;
-    while (size < size_t(count) * 4)
+    while (size < (size_t(count) + 4096) * 2) // room for the rows an import adds
         size *= 2;
     m_slots.assign(size, Slot{});
     m_dates.resize(size_t(count));
