@@ -69,6 +69,13 @@ inline QString fixture(const QString& kind, const QString& name) {
     return QStringLiteral(LEDGROVE_TEST_DATA) + QLatin1Char('/') + kind + QLatin1Char('/') + name;
 }
 
+inline QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return f.readAll();
+}
+
 inline QString writeFile(const QString& folder, const QString& name, const QByteArray& bytes) {
     const QString path = folder + QLatin1Char('/') + name;
     QFile f(path);

@@ -24,13 +24,6 @@
 
 namespace {
 
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    return f.readAll();
-}
-
 QByteArray csvFixture(const char* name) {
     return bytesOf(fixture(QStringLiteral("csv"), QString::fromLatin1(name)));
 }

@@ -14,13 +14,6 @@
 
 namespace {
 
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    return f.readAll();
-}
-
 // "PAYEE=amount@yyyy-MM-dd;..." of a reader's records.
 QString describe(const TStatementRecords& s) {
     QStringList out;
