@@ -73,42 +73,47 @@ std::pair<QDate, QDate> period(CliContext& ctx) {
             ctx.dateOption(QStringLiteral("to"), today)};
 }
 
-int payeeInquiry(CliContext& ctx) {
-    ctx.parser().setApplicationDescription(
-        QStringLiteral("Totals by payee over every account for the period, or with PAYEE the rows of that payee\n"
-                       "(an empty PAYEE \"\" lists the rows without one). The table ends with the sums."));
-    ctx.parser().addPositionalArgument(QStringLiteral("PAYEE"), QStringLiteral("The payee whose rows to list."),
-                                       QStringLiteral("[PAYEE]"));
+// What tells the payee and category inquiries apart: their texts and the
+// loads behind the totals and behind the rows of one total.
+struct InquiryKind {
+    QString description;
+    QString argument;
+    QString argumentHelp;
+    void (*summary)(TDataModule2&, const QDate&, const QDate&);
+    void (*detail)(TDataModule2&, const QDate&, const QDate&, const QString&);
+};
+
+int runInquiry(CliContext& ctx, const InquiryKind& kind) {
+    ctx.parser().setApplicationDescription(kind.description);
+    ctx.parser().addPositionalArgument(kind.argument, kind.argumentHelp,
+                                       QLatin1Char('[') + kind.argument + QLatin1Char(']'));
     addPeriodOptions(ctx);
     if (!ctx.parse(0, 1))
         return 0;
     const auto [from, to] = period(ctx);
     TDataModule2& dm = ctx.books();
     if (ctx.positional().isEmpty())
-        loadPayeeSummary(dm, from, to);
+        kind.summary(dm, from, to);
     else
-        loadPayeeDetail(dm, from, to, ctx.positional().first());
+        kind.detail(dm, from, to, ctx.positional().first());
     printInquiry(ctx, InquiryResults::of(dm).rows());
     return 0;
 }
 
+int payeeInquiry(CliContext& ctx) {
+    return runInquiry(
+        ctx,
+        {QStringLiteral("Totals by payee over every account for the period, or with PAYEE the rows of that payee\n"
+                        "(an empty PAYEE \"\" lists the rows without one). The table ends with the sums."),
+         QStringLiteral("PAYEE"), QStringLiteral("The payee whose rows to list."), loadPayeeSummary, loadPayeeDetail});
+}
+
 int categoryInquiry(CliContext& ctx) {
-    ctx.parser().setApplicationDescription(QStringLiteral(
-        "Totals by major and minor category over every account for the period, or with MAJOR the rows of\n"
-        "every minor category of that major category. The table ends with the sums."));
-    ctx.parser().addPositionalArgument(QStringLiteral("MAJOR"), QStringLiteral("The major category to list."),
-                                       QStringLiteral("[MAJOR]"));
-    addPeriodOptions(ctx);
-    if (!ctx.parse(0, 1))
-        return 0;
-    const auto [from, to] = period(ctx);
-    TDataModule2& dm = ctx.books();
-    if (ctx.positional().isEmpty())
-        loadCategorySummary(dm, from, to);
-    else
-        loadCategoryDetail(dm, from, to, ctx.positional().first());
-    printInquiry(ctx, InquiryResults::of(dm).rows());
-    return 0;
+    return runInquiry(
+        ctx, {QStringLiteral("Totals by major and minor category over every account for the period, or with MAJOR the "
+                             "rows of\nevery minor category of that major category. The table ends with the sums."),
+              QStringLiteral("MAJOR"), QStringLiteral("The major category to list."), loadCategorySummary,
+              loadCategoryDetail});
 }
 
 int searchAll(CliContext& ctx) {

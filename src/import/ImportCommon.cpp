@@ -10,10 +10,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace {
-
-// Trims blanks and control characters, as the register scans compare statuses.
-QString trimmedText(const QVariant& v) {
+QString TrimmedCellText(const QVariant& v) {
     QString s = v.toString();
     qsizetype b = 0, e = s.size();
     while (b < e && s.at(b).unicode() <= 0x20)
@@ -22,8 +19,6 @@ QString trimmedText(const QVariant& v) {
         --e;
     return s.mid(b, e - b);
 }
-
-} // namespace
 
 int SelectedAccountNumber(TDataModule2& dm) {
     TableView* acc = dm.nxAccounts;
@@ -48,7 +43,7 @@ QChar localeDecimal() {
 }
 
 std::optional<Currency> readDecimalUnlimited(const QString& text, QChar decimal) {
-    const QString s = trimmedText(text);
+    const QString s = TrimmedCellText(text);
     qsizetype i = 0;
     bool negative = false;
     if (i < s.size() && (s.at(i) == QLatin1Char('-') || s.at(i) == QLatin1Char('+')))
@@ -114,7 +109,7 @@ bool AmountBeyondLimit(const QString& text) {
     const auto value = readDecimalUnlimited(text, localeDecimal());
     // Too many digits for the type at all is beyond the limit too.
     if (!value) {
-        QString digits = trimmedText(text);
+        QString digits = TrimmedCellText(text);
         if (digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+')))
             digits.remove(0, 1);
         const qsizetype point = digits.indexOf(localeDecimal());

@@ -10,8 +10,13 @@
 #include <functional>
 #include <optional>
 
+class QVariant;
 class TDataModule2;
 class TableView;
+
+// A cell's text without blanks and control characters at either end, as the
+// register scans compare statuses and as amounts are read.
+QString TrimmedCellText(const QVariant& v);
 
 // AccNumber of the account selected in the main window; throws LedgroveError
 // when no account is selected.

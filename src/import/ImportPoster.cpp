@@ -18,17 +18,6 @@ const QString kCrClearedStat = QStringLiteral("CrClearedStat");
 const QString kCrAmountDebit = QStringLiteral("CrAmountDebit");
 const QString kCrAmountCredit = QStringLiteral("CrAmountCredit");
 
-// Trims blanks and control characters, as the register scans compare statuses.
-QString trimmedText(const QVariant& v) {
-    QString s = v.toString();
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= 0x20)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
-}
-
 // |a - b| < 0.005 in currency units (a null amount reads as 0).
 bool sameAmount(qint64 stored, Currency wanted) {
     const qint64 d = stored - wanted.raw();
@@ -257,9 +246,9 @@ int TImportPoster::findClearedMatch(const TTransactionRecord& t) const {
         // The amounts first: they rule out nearly every row, and cheaply.
         if (!sameAmounts(row, t) || touchedByThisImport(row))
             continue;
-        const QString status = trimmedText(m_reg.valueAt(row, statusField));
+        const QString status = TrimmedCellText(m_reg.valueAt(row, statusField));
         if ((status == QLatin1String("C") || status == QLatin1String("R")) &&
-            trimmedText(m_reg.valueAt(row, fitField)).isEmpty())
+            TrimmedCellText(m_reg.valueAt(row, fitField)).isEmpty())
             return row;
     }
     return -1;
@@ -274,7 +263,7 @@ int TImportPoster::findPendingMatch(const TTransactionRecord& t) const {
             break;
         if (!sameAmounts(row, t) || touchedByThisImport(row))
             continue;
-        if (trimmedText(m_reg.valueAt(row, statusField)) == QLatin1String("P"))
+        if (TrimmedCellText(m_reg.valueAt(row, statusField)) == QLatin1String("P"))
             return row;
     }
     return -1;
