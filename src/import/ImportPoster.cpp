@@ -235,38 +235,33 @@ bool TImportPoster::sameAmounts(int row, const TTransactionRecord& t) const {
     return sameAmount(m_debits[size_t(row)], t.AmountDebit) && sameAmount(m_credits[size_t(row)], t.AmountCredit);
 }
 
-int TImportPoster::findClearedMatch(const TTransactionRecord& t) const {
-    const int fitField = m_reg.fieldIndex(kCrFitID);
-    const int statusField = m_reg.fieldIndex(kCrClearedStat);
+int TImportPoster::findInWindow(const TTransactionRecord& t, const std::function<bool(int)>& accept) const {
     const int count = int(m_dates.size());
     const QDate last = t.TxDate.addDays(5);
     for (int row = firstRowFrom(t.TxDate.addDays(-5)); row < count; ++row) {
         if (m_dates[size_t(row)] > last)
             break;
         // The amounts first: they rule out nearly every row, and cheaply.
-        if (!sameAmounts(row, t) || touchedByThisImport(row))
-            continue;
-        const QString status = TrimmedCellText(m_reg.valueAt(row, statusField));
-        if ((status == QLatin1String("C") || status == QLatin1String("R")) &&
-            TrimmedCellText(m_reg.valueAt(row, fitField)).isEmpty())
+        if (sameAmounts(row, t) && !touchedByThisImport(row) && accept(row))
             return row;
     }
     return -1;
 }
 
+int TImportPoster::findClearedMatch(const TTransactionRecord& t) const {
+    const int fitField = m_reg.fieldIndex(kCrFitID);
+    const int statusField = m_reg.fieldIndex(kCrClearedStat);
+    return findInWindow(t, [&](int row) {
+        const QString status = TrimmedCellText(m_reg.valueAt(row, statusField));
+        return (status == QLatin1String("C") || status == QLatin1String("R")) &&
+               TrimmedCellText(m_reg.valueAt(row, fitField)).isEmpty();
+    });
+}
+
 int TImportPoster::findPendingMatch(const TTransactionRecord& t) const {
     const int statusField = m_reg.fieldIndex(kCrClearedStat);
-    const int count = int(m_dates.size());
-    const QDate last = t.TxDate.addDays(5);
-    for (int row = firstRowFrom(t.TxDate.addDays(-5)); row < count; ++row) {
-        if (m_dates[size_t(row)] > last)
-            break;
-        if (!sameAmounts(row, t) || touchedByThisImport(row))
-            continue;
-        if (TrimmedCellText(m_reg.valueAt(row, statusField)) == QLatin1String("P"))
-            return row;
-    }
-    return -1;
+    return findInWindow(
+        t, [&](int row) { return TrimmedCellText(m_reg.valueAt(row, statusField)) == QLatin1String("P"); });
 }
 
 void TImportPoster::stampRow(int row, const TTransactionRecord& t, bool confirmPending) {

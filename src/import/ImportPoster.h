@@ -57,6 +57,9 @@ private:
     // The first row, in index order, that a confirmation would change; -1 if none.
     int findClearedMatch(const TTransactionRecord& t) const;
     int findPendingMatch(const TTransactionRecord& t) const;
+    // The first row dated within five days of t, with t's amounts and not
+    // touched by this import, that accept takes; -1 when none.
+    int findInWindow(const TTransactionRecord& t, const std::function<bool(int)>& accept) const;
     // The first row dated no earlier than `from` (rows without a date come first).
     int firstRowFrom(const QDate& from) const;
     void stampRow(int row, const TTransactionRecord& t, bool confirmPending);
@@ -91,7 +94,7 @@ private:
     std::vector<QDate> m_dates;
     std::vector<qint64> m_debits;
     std::vector<qint64> m_credits;
-    QSet<QString> m_touched;              // fingerprints this poster wrote
+    QSet<QString> m_touched; // fingerprints this poster wrote
     bool m_holding = true;
 };
 
