@@ -2,6 +2,7 @@
 #include "Database.h"
 #include "ImportCommand.h"
 #include "ImportTestSupport.h"
+#include "MappingWindowDriver.h"
 #include "TfrmCSVMapping.h"
 #include "TfrmMain.h"
 
@@ -47,20 +48,6 @@ QString booksAsText(const QString& folder) {
     for (const QString& line : acc.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         accounts << line.section(QLatin1Char(','), 0, 4);
     return reg.out + accounts.join(QLatin1Char('\n'));
-}
-
-void whenMappingShows(const std::function<void(TfrmCSVMapping*)>& drive) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, drive] {
-        auto* w = qobject_cast<TfrmCSVMapping*>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        drive(w);
-    });
-    timer->start();
 }
 
 // A fresh data folder holding one account added through the command line.

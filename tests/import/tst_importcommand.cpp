@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "ImportCommand.h"
 #include "ImportTestSupport.h"
+#include "MappingWindowDriver.h"
 #include "TfrmCSVMapping.h"
 #include "TfrmMain.h"
 
@@ -18,21 +19,6 @@
 using K = ScriptedPrompts::Kind;
 
 namespace {
-
-// Runs `drive` on the mapping window once it shows modally.
-void whenMappingShows(const std::function<void(TfrmCSVMapping*)>& drive) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, drive] {
-        auto* w = qobject_cast<TfrmCSVMapping*>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        drive(w);
-    });
-    timer->start();
-}
 
 void choose(QComboBox* cb, const QString& text) {
     cb->setCurrentIndex(cb->findText(text));
