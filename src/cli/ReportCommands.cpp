@@ -3,6 +3,7 @@
 #include "CliRegistry.h"
 
 #include "Currency.h"
+#include "ReportKind.h"
 #include "ReportOutput.h"
 #include "TDataModule2.h"
 #include "TReportManager.h"
@@ -39,14 +40,20 @@ CliTable rowsOf(TableView* table) {
 
 int runReport(CliContext& ctx) {
     QCommandLineParser& p = ctx.parser();
-    p.addPositionalArgument(
-        QStringLiteral("NAME"),
-        QStringLiteral("AccountSummary, TransactionRegister, CategorySpending or MonthlyCashflow."));
+    p.addPositionalArgument(QStringLiteral("NAME"), ReportKind::nameList() + QLatin1Char('.'));
     p.addOption({QStringLiteral("from"), QStringLiteral("First day of the period."), QStringLiteral("DATE")});
     p.addOption({QStringLiteral("to"), QStringLiteral("Last day of the period."), QStringLiteral("DATE")});
+    QStringList required;
+    QStringList optional;
+    for (const ReportKind& kind : ReportKind::all()) {
+        if (kind.account == ReportKind::Account::Required)
+            required << kind.name;
+        else if (kind.account == ReportKind::Account::Optional)
+            optional << kind.name;
+    }
     p.addOption({QStringLiteral("account"),
-                 QStringLiteral("The account (number or name). TransactionRegister needs one; CategorySpending "
-                                "covers every account without it."),
+                 QStringLiteral("The account (number or name). %1 needs one; %2 covers every account without it.")
+                     .arg(required.join(QStringLiteral(", ")), optional.join(QStringLiteral(", "))),
                  QStringLiteral("ACCOUNT")});
     p.addOption({QStringLiteral("pdf"), QStringLiteral("Print the report to FILE as PDF."), QStringLiteral("FILE")});
     ctx.addOutputOption();
@@ -54,27 +61,21 @@ int runReport(CliContext& ctx) {
         return 0;
 
     const QString name = ctx.positional().first();
-    const std::optional<TReportManager::Report> report = TReportManager::reportNamed(name);
+    const ReportKind* report = ReportKind::named(name);
     if (!report)
-        throw CliUsageError(QStringLiteral("unknown report '%1' (AccountSummary, TransactionRegister, "
-                                           "CategorySpending or MonthlyCashflow).")
-                                .arg(name));
+        throw CliUsageError(QStringLiteral("unknown report '%1' (%2).").arg(name, ReportKind::nameList()));
     if (!ctx.isSet(QStringLiteral("from")) || !ctx.isSet(QStringLiteral("to")))
         throw CliUsageError(QStringLiteral("the period is required: --from DATE --to DATE."));
     const QDate from = ctx.dateOption(QStringLiteral("from"));
     const QDate to = ctx.dateOption(QStringLiteral("to"));
     const bool hasAccount = ctx.isSet(QStringLiteral("account"));
-    const bool byAccount =
-        *report == TReportManager::Report::TransactionRegister || *report == TReportManager::Report::CategorySpending;
-    if (hasAccount && !byAccount)
-        throw CliUsageError(QStringLiteral("%1 covers every account; --account does not apply.")
-                                .arg(TReportManager::reportName(*report)));
-    if (!hasAccount && *report == TReportManager::Report::TransactionRegister)
-        throw CliUsageError(QStringLiteral("TransactionRegister needs --account ACCOUNT."));
+    if (hasAccount && report->account == ReportKind::Account::None)
+        throw CliUsageError(QStringLiteral("%1 covers every account; --account does not apply.").arg(report->name));
+    if (!hasAccount && report->account == ReportKind::Account::Required)
+        throw CliUsageError(QStringLiteral("%1 needs --account ACCOUNT.").arg(report->name));
     const QString pdf = ctx.option(QStringLiteral("pdf"));
-    const bool rows = ctx.isSet(QStringLiteral("output"));
-    if (pdf.isEmpty() && !rows)
-        throw CliUsageError(QStringLiteral("give --pdf FILE for the printed report, or --output csv for its rows."));
+    // Without --pdf the rows are written, as a table unless --output says otherwise.
+    const bool rows = pdf.isEmpty() || ctx.isSet(QStringLiteral("output"));
     // Reports are drawn with Qt Gui; main() starts the report command under a
     // QGuiApplication on the offscreen platform.
     if (!pdf.isEmpty() && !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -88,14 +89,13 @@ int runReport(CliContext& ctx) {
         PdfReportOutput output(pdf);
         reports.RvProject.setOutput(&output);
         manager.Run(*report, from, to, account);
-        ctx.err() << TReportManager::reportName(*report) << ": " << output.pageCount()
-                  << (output.pageCount() == 1 ? " page" : " pages") << " written to "
-                  << QFileInfo(pdf).absoluteFilePath() << '\n';
+        ctx.err() << report->name << ": " << output.pageCount() << (output.pageCount() == 1 ? " page" : " pages")
+                  << " written to " << QFileInfo(pdf).absoluteFilePath() << '\n';
     } else {
         manager.Prepare(*report, from, to, account);
     }
     if (rows)
-        ctx.printTable(rowsOf(manager.workTable(*report)));
+        ctx.printTable(rowsOf(reports.workTable(*report)));
     return 0;
 }
 
@@ -103,6 +103,5 @@ int runReport(CliContext& ctx) {
 
 void addReportCommands(CliRegistry& registry) {
     registry.add({QStringLiteral("report"),
-                  QStringLiteral("Print one of the four reports to PDF, or write its rows for a spreadsheet."),
-                  runReport});
+                  QStringLiteral("Print a report to PDF, or write its rows (a table by default)."), runReport});
 }

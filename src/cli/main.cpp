@@ -6,12 +6,30 @@
 #include <cstring>
 #include <memory>
 
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// Qt Gui asks for the runtime folder while it starts and warns on every ask
+// when XDG_RUNTIME_DIR is not set, as in a plain shell or a cron job; it then
+// uses a private folder of its own. A report run needs none of it, so the
+// warning is not passed on; every other message is.
+void quietRuntimeFolder(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     // Printed reports are drawn with Qt Gui: the report command runs under a
     // QGuiApplication on the offscreen platform, so it needs no display either.
     std::unique_ptr<QCoreApplication> app;
     if (argc > 1 && std::strcmp(argv[1], "report") == 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        previousHandler = qInstallMessageHandler(quietRuntimeFolder);
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);

@@ -5,6 +5,7 @@
 #include "ReportText.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QTextBlock>
@@ -157,6 +158,52 @@ double numberOf(const QVariant& v) {
     return v.toDouble();
 }
 
+// Sizes of the table, in points at scale 1.
+constexpr double tablePoints = 8.5;
+constexpr double cellPaddingPoints = 2.25;
+// Slack for the difference between measuring here and laying out on the device.
+constexpr double fitSlackPoints = 2;
+// The narrowest a wrapping text column may become, before its heading's words.
+constexpr double textColumnPoints = 30;
+
+// Text widths in points at a given size, measured once at a large pixel size
+// so that the result does not depend on a device's resolution or hinting.
+class TextMeasure {
+public:
+    TextMeasure() : m_plain(font(false)), m_bold(font(true)) {}
+    double width(const QString& text, double points, bool bold) const {
+        return (bold ? m_bold : m_plain).horizontalAdvance(text) * points / measurePixels;
+    }
+    // The widest word of a text that may wrap between words.
+    double widestWord(const QString& text, double points, bool bold) const {
+        double w = 0;
+        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            w = std::max(w, width(word, points, bold));
+        return w;
+    }
+
+private:
+    static constexpr int measurePixels = 1000;
+    static QFont font(bool bold) {
+        QFont f(fontFamily);
+        f.setPixelSize(measurePixels);
+        f.setBold(bold);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        f.setStyleStrategy(QFont::PreferNoShaping);
+        return f;
+    }
+    QFontMetricsF m_plain;
+    QFontMetricsF m_bold;
+};
+
+bool isRigid(const ReportColumn& column) {
+    return column.format == QLatin1String("#,##0.00") || column.format == QLatin1String("0") ||
+           column.format == QLatin1String("date");
+}
+
+// Page margins, in millimetres.
+const QMarginsF pageMargins(15, 14, 15, 14);
+
 } // namespace
 
 QVariant ReportData::value(const QVector<QVariant>& row, const QString& field) const {
@@ -170,12 +217,108 @@ ReportRenderer::ReportRenderer(ReportData data, const QLocale& locale) : m_data(
 
 QPageLayout ReportRenderer::pageLayout() const {
     const bool usLetter = m_locale.measurementSystem() == QLocale::ImperialUSSystem;
-    return QPageLayout(QPageSize(usLetter ? QPageSize::Letter : QPageSize::A4),
-                       m_data.definition.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(15, 14, 15, 14), QPageLayout::Millimeter);
+    const QPageSize size(usLetter ? QPageSize::Letter : QPageSize::A4);
+    bool landscape = m_data.definition.landscape;
+    if (!landscape) {
+        double needed = 0;
+        for (const ColumnNeed& need : columnNeeds())
+            needed += need.minimum;
+        const double across = size.sizePoints().width() - (pageMargins.left() + pageMargins.right()) * 72 / 25.4;
+        landscape = needed > across;
+    }
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, pageMargins,
+                       QPageLayout::Millimeter);
 }
 
-void ReportRenderer::build(QTextDocument& doc) const {
+QString ReportRenderer::cellText(const QVector<QVariant>& row, const ReportColumn& column) const {
+    return ReportText::formatValue(m_data.value(row, column.field), column.format, m_locale);
+}
+
+QVariant ReportRenderer::total(const ReportColumn& column) const {
+    if (!m_data.definition.totals.contains(column.field, Qt::CaseInsensitive))
+        return {};
+    if (column.format == QLatin1String("#,##0.00")) {
+        bool plainNumbers = false;
+        Currency money;
+        double number = 0;
+        for (const auto& values : m_data.rows) {
+            const QVariant v = m_data.value(values, column.field);
+            if (v.metaType() == QMetaType::fromType<Currency>())
+                money += v.value<Currency>();
+            else if (v.isValid() && !v.isNull()) {
+                plainNumbers = true;
+                number += v.toDouble();
+            }
+        }
+        return plainNumbers ? QVariant(number + money.toDouble()) : QVariant::fromValue(money);
+    }
+    qint64 count = 0;
+    for (const auto& values : m_data.rows)
+        count += m_data.value(values, column.field).toLongLong();
+    return count;
+}
+
+std::vector<ReportRenderer::ColumnNeed> ReportRenderer::columnNeeds() const {
+    const TextMeasure measure;
+    std::vector<ColumnNeed> needs;
+    for (const ReportColumn& column : m_data.definition.columns) {
+        ColumnNeed need;
+        need.rigid = isRigid(column);
+        // Headings wrap between words.
+        double w = measure.widestWord(column.heading, tablePoints, true);
+        if (need.rigid) {
+            for (const auto& row : m_data.rows)
+                w = std::max(w, measure.width(cellText(row, column), tablePoints, false));
+            const QVariant sum = total(column);
+            if (sum.isValid())
+                w = std::max(w,
+                             measure.width(ReportText::formatValue(sum, column.format, m_locale), tablePoints, true));
+        } else {
+            w = std::max(w, textColumnPoints);
+        }
+        need.minimum = w + 2 * cellPaddingPoints + fitSlackPoints;
+        needs.push_back(need);
+    }
+    return needs;
+}
+
+ReportRenderer::Fit ReportRenderer::fit(double points) const {
+    const std::vector<ColumnNeed> needs = columnNeeds();
+    const std::vector<ReportColumn>& columns = m_data.definition.columns;
+    Fit f;
+    double needed = 0;
+    double weights = 0;
+    for (size_t i = 0; i < needs.size(); ++i) {
+        needed += needs[i].minimum;
+        weights += columns[i].width;
+    }
+    if (needed > points && needed > 0)
+        f.scale = points / needed;
+    // Each column its share by weight; one that needs more takes it from the
+    // columns that have some to spare, in proportion to what they spare.
+    std::vector<double> minimum;
+    for (const ColumnNeed& need : needs)
+        minimum.push_back(need.minimum * f.scale);
+    f.widths.resize(needs.size());
+    double deficit = 0;
+    double spare = 0;
+    for (size_t i = 0; i < needs.size(); ++i) {
+        f.widths[i] = weights > 0 ? points * columns[i].width / weights : 0;
+        if (f.widths[i] < minimum[i])
+            deficit += minimum[i] - f.widths[i];
+        else
+            spare += f.widths[i] - minimum[i];
+    }
+    for (size_t i = 0; i < needs.size(); ++i) {
+        if (f.widths[i] < minimum[i])
+            f.widths[i] = minimum[i];
+        else if (spare > 0)
+            f.widths[i] -= (f.widths[i] - minimum[i]) * std::min(1.0, deficit / spare);
+    }
+    return f;
+}
+
+void ReportRenderer::build(QTextDocument& doc, double pt, double width) const {
     const ReportDefinition& def = m_data.definition;
     doc.setDocumentMargin(0);
     QFont base(fontFamily);
@@ -206,16 +349,19 @@ void ReportRenderer::build(QTextDocument& doc) const {
     const int columns = int(def.columns.size());
     const bool hasTotals = !def.totals.isEmpty();
     const int rows = 1 + int(m_data.rows.size()) + (hasTotals ? 1 : 0);
-    double weights = 0;
-    for (const ReportColumn& col : def.columns)
-        weights += col.width;
+    const Fit fitted = fit(width / pt);
+    double fittedWidth = 0;
+    for (double w : fitted.widths)
+        fittedWidth += w;
     QVector<QTextLength> widths;
-    for (const ReportColumn& col : def.columns)
-        widths << QTextLength(QTextLength::PercentageLength, 100.0 * col.width / weights);
+    for (double w : fitted.widths)
+        widths << QTextLength(QTextLength::PercentageLength, fittedWidth > 0 ? 100.0 * w / fittedWidth : 0);
+    const double points = tablePoints * fitted.scale;
     QTextTableFormat tf;
     tf.setBorder(0);
     tf.setCellSpacing(0);
-    tf.setCellPadding(3);
+    // Table lengths are laid out in pixels of 1/96 inch, scaled to the device.
+    tf.setCellPadding(cellPaddingPoints * fitted.scale * 96 / 72);
     tf.setHeaderRowCount(1);
     tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     tf.setColumnWidthConstraints(widths);
@@ -240,16 +386,19 @@ void ReportRenderer::build(QTextDocument& doc) const {
         }
         cell.setFormat(cellFormat);
         QTextCursor cc = cell.firstCursorPosition();
-        cc.setBlockFormat(blockFormat(leftAligned ? Qt::AlignLeft : def.columns[size_t(col)].align));
+        QTextBlockFormat bf = blockFormat(leftAligned ? Qt::AlignLeft : def.columns[size_t(col)].align);
+        // An amount, number or date is never broken over two lines.
+        bf.setNonBreakableLines(!leftAligned && row > 0 && isRigid(def.columns[size_t(col)]));
+        cc.setBlockFormat(bf);
         cc.insertText(text, cf);
     };
 
-    const QTextCharFormat headingFormat = charFormat(8.5, true, titleInk);
+    const QTextCharFormat headingFormat = charFormat(points, true, titleInk);
     for (int col = 0; col < columns; ++col)
         fillCell(0, col, def.columns[size_t(col)].heading, headingFormat, headingFill, 0, 1);
 
-    const QTextCharFormat plain = charFormat(8.5);
-    const QTextCharFormat negative = charFormat(8.5, false, negativeInk);
+    const QTextCharFormat plain = charFormat(points);
+    const QTextCharFormat negative = charFormat(points, false, negativeInk);
     for (size_t r = 0; r < m_data.rows.size(); ++r) {
         const QVector<QVariant>& values = m_data.rows[r];
         const QColor fill = r % 2 == 1 ? stripeFill : QColor();
@@ -257,44 +406,23 @@ void ReportRenderer::build(QTextDocument& doc) const {
             const ReportColumn& column = def.columns[size_t(col)];
             const QVariant v = m_data.value(values, column.field);
             const bool money = column.format == QLatin1String("#,##0.00");
-            fillCell(int(r) + 1, col, ReportText::formatValue(v, column.format, m_locale),
-                     money && ReportText::isNegative(v) ? negative : plain, fill, 0, 0);
+            fillCell(int(r) + 1, col, cellText(values, column), money && ReportText::isNegative(v) ? negative : plain,
+                     fill, 0, 0);
         }
     }
 
     if (hasTotals) {
         const int totalRow = rows - 1;
-        const QTextCharFormat bold = charFormat(8.5, true);
-        const QTextCharFormat boldNegative = charFormat(8.5, true, negativeInk);
+        const QTextCharFormat bold = charFormat(points, true);
+        const QTextCharFormat boldNegative = charFormat(points, true, negativeInk);
         bool labelled = false;
         for (int col = 0; col < columns; ++col) {
             const ReportColumn& column = def.columns[size_t(col)];
-            const bool totalled = def.totals.contains(column.field, Qt::CaseInsensitive);
+            const QVariant sum = total(column);
             QString text;
             bool below = false;
             bool label = false;
-            if (totalled) {
-                QVariant sum;
-                if (column.format == QLatin1String("#,##0.00")) {
-                    bool plainNumbers = false;
-                    Currency money;
-                    double number = 0;
-                    for (const auto& values : m_data.rows) {
-                        const QVariant v = m_data.value(values, column.field);
-                        if (v.metaType() == QMetaType::fromType<Currency>())
-                            money += v.value<Currency>();
-                        else if (v.isValid() && !v.isNull()) {
-                            plainNumbers = true;
-                            number += v.toDouble();
-                        }
-                    }
-                    sum = plainNumbers ? QVariant(number + money.toDouble()) : QVariant::fromValue(money);
-                } else {
-                    qint64 count = 0;
-                    for (const auto& values : m_data.rows)
-                        count += m_data.value(values, column.field).toLongLong();
-                    sum = count;
-                }
+            if (sum.isValid()) {
                 text = ReportText::formatValue(sum, column.format, m_locale);
                 below = ReportText::isNegative(sum);
             } else if (!labelled) {
@@ -380,7 +508,7 @@ int ReportRenderer::print(QPagedPaintDevice* device) const {
     // The content goes in before the layout exists: a layout present while a
     // long table is filled would lay the table out again after every cell.
     QTextDocument doc;
-    build(doc);
+    build(doc, pt, width);
     doc.documentLayout()->registerHandler(ChartRowType, new ChartRowHandler(pt, &doc));
     doc.documentLayout()->setPaintDevice(device);
     doc.setPageSize(QSizeF(width, bodyHeight));

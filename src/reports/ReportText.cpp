@@ -3,6 +3,9 @@
 #include "Currency.h"
 #include "Dates.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace ReportText {
 
 QString dateSeparator(const QLocale& locale) {
@@ -16,12 +19,24 @@ QString dateSeparator(const QLocale& locale) {
 QString periodDate(const QDate& date, const QLocale& locale) {
     if (!date.isValid())
         return {};
+    // Day, month and year in the order the user's short date writes them:
+    // month first in the United States, day first in Germany or France, year
+    // first where the short date is ISO (the C locale).
+    const QString format = Dates::shortFormat(locale);
+    struct Part {
+        qsizetype at;
+        QString text;
+    };
+    auto at = [&](QChar letter) {
+        const qsizetype i = format.indexOf(letter);
+        return i < 0 ? format.size() : i;
+    };
+    Part parts[] = {{at(QLatin1Char('M')), QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0'))},
+                    {at(QLatin1Char('d')), QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'))},
+                    {at(QLatin1Char('y')), QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'))}};
+    std::stable_sort(std::begin(parts), std::end(parts), [](const Part& a, const Part& b) { return a.at < b.at; });
     const QString sep = dateSeparator(locale);
-    return QStringLiteral("%1%2%3%2%4")
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(sep)
-        .arg(date.day(), 2, 10, QLatin1Char('0'))
-        .arg(date.year(), 4, 10, QLatin1Char('0'));
+    return parts[0].text + sep + parts[1].text + sep + parts[2].text;
 }
 
 QString printStamp(const QDateTime& moment, const QLocale& locale) {

@@ -12,7 +12,9 @@ namespace ReportText {
 // The user's date separator: the first character of the short date form that
 // is not part of a day, month or year ("/" in the United States, "." in Germany).
 QString dateSeparator(const QLocale& locale = QLocale());
-// "mm/dd/yyyy" with the user's date separator: two-digit month and day, four-digit year.
+// Two-digit month and day and four-digit year in the order of the user's
+// short date, with its separator: "mm/dd/yyyy" in the United States,
+// "dd.mm.yyyy" in Germany, "yyyy-mm-dd" where dates are ISO (the C locale).
 QString periodDate(const QDate& date, const QLocale& locale = QLocale());
 // The print stamp: periodDate and "hh:nn" (24-hour clock).
 QString printStamp(const QDateTime& moment, const QLocale& locale = QLocale());

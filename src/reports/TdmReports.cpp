@@ -1,35 +1,72 @@
 #include "TdmReports.h"
 
-#include "ReportStatements.h"
+#include "LedgroveError.h"
+#include "ReportKind.h"
 #include "TDataModule2.h"
 #include "TableView.h"
 
 #include <QCoreApplication>
 
+struct TdmReports::Entry {
+    const ReportKind* kind;
+    TableView* table;
+    std::unique_ptr<Query> statement;
+};
+
 TdmReports::TdmReports(TDataModule2& dm, QObject* parent)
-    : QObject(parent), tblRptAccountSummary(new TableView(dm.database(), QStringLiteral("Rpt_AccountSummary"),
-                                                          QStringLiteral("tblRptAccountSummary"), this)),
-      tblRptTransactionRegister(new TableView(dm.database(), QStringLiteral("Rpt_TransactionRegister"),
-                                              QStringLiteral("tblRptTransactionRegister"), this)),
-      tblRptCategorySpending(new TableView(dm.database(), QStringLiteral("Rpt_CategorySpending"),
-                                           QStringLiteral("tblRptCategorySpending"), this)),
-      tblRptMonthlyCashFlow(new TableView(dm.database(), QStringLiteral("RptMonthlyCashFlow"),
-                                          QStringLiteral("tblRptMonthlyCashFlow"), this)),
-      qryPrepAccountSummary(dm.database(), QStringLiteral("qryPrepAccountSummary"), ReportStatements::accountSummary()),
-      qryPrepTransactionRegister(dm.database(), QStringLiteral("qryPrepTransactionRegister"),
-                                 ReportStatements::transactionRegister()),
-      qryPrepCategorySpending(dm.database(), QStringLiteral("qryPrepCategorySpending"),
-                              ReportStatements::categorySpending()),
-      qryPrepMonthlyCashFlow(dm.database(), QStringLiteral("qryPrepMonthlyCashFlow"),
-                             ReportStatements::monthlyCashFlow()),
-      m_reportFolder(defaultReportFolder()) {
+    : QObject(parent), m_entries([&] {
+          std::vector<Entry> entries;
+          for (const ReportKind& kind : ReportKind::all()) {
+              auto* table = new TableView(dm.database(), kind.workTable, kind.tableObject, this);
+              if (!kind.indexName.isEmpty())
+                  table->setIndexName(kind.indexName);
+              entries.push_back(
+                  {&kind, table, std::make_unique<Query>(dm.database(), kind.statementName, kind.statement())});
+          }
+          return entries;
+      }()),
+      m_reportFolder(defaultReportFolder()), tblRptAccountSummary(entryNamed("tblRptAccountSummary").table),
+      tblRptTransactionRegister(entryNamed("tblRptTransactionRegister").table),
+      tblRptCategorySpending(entryNamed("tblRptCategorySpending").table),
+      tblRptMonthlyCashFlow(entryNamed("tblRptMonthlyCashFlow").table),
+      qryPrepAccountSummary(*entryNamed("tblRptAccountSummary").statement),
+      qryPrepTransactionRegister(*entryNamed("tblRptTransactionRegister").statement),
+      qryPrepCategorySpending(*entryNamed("tblRptCategorySpending").statement),
+      qryPrepMonthlyCashFlow(*entryNamed("tblRptMonthlyCashFlow").statement) {
     setObjectName(QStringLiteral("dmReports"));
-    tblRptCategorySpending->setIndexName(QStringLiteral("Index_1"));
-    tblRptMonthlyCashFlow->setIndexName(QStringLiteral("Index_1"));
-    RvProject.addConnection(QStringLiteral("dcAccountSummary"), tblRptAccountSummary);
-    RvProject.addConnection(QStringLiteral("dcTransactionRegister"), tblRptTransactionRegister);
-    RvProject.addConnection(QStringLiteral("dcCategorySpending"), tblRptCategorySpending);
-    RvProject.addConnection(QStringLiteral("dcMonthlyCashFlow"), tblRptMonthlyCashFlow);
+    for (const Entry& e : m_entries)
+        RvProject.addConnection(e.kind->connection, e.table);
+}
+
+TdmReports::~TdmReports() = default;
+
+const TdmReports::Entry& TdmReports::entryNamed(const char* tableObject) const {
+    for (const Entry& e : m_entries)
+        if (e.kind->tableObject == QLatin1String(tableObject))
+            return e;
+    throw LedgroveError(
+        QStringLiteral("The report table \"%1\" is not in the table of reports.").arg(QLatin1String(tableObject)));
+}
+
+TableView* TdmReports::workTable(const ReportKind& kind) const {
+    for (const Entry& e : m_entries)
+        if (e.kind == &kind)
+            return e.table;
+    return nullptr;
+}
+
+Query& TdmReports::statement(const ReportKind& kind) const {
+    for (const Entry& e : m_entries)
+        if (e.kind == &kind)
+            return *e.statement;
+    throw LedgroveError(QStringLiteral("The report \"%1\" is not in the table of reports.").arg(kind.name));
+}
+
+std::vector<TableView*> TdmReports::workTables() const {
+    std::vector<TableView*> out;
+    for (const Entry& e : m_entries)
+        out.push_back(e.table);
+    return out;
 }
 
 QString TdmReports::defaultReportFolder() {

@@ -4,17 +4,22 @@
 #include "ReportProject.h"
 
 #include <QObject>
+#include <memory>
+#include <vector>
 
 class TDataModule2;
 class TableView;
+struct ReportKind;
 
-// The report data module: the four work tables, the statements that refill
-// them, and the report project with one data connection per work table. It
-// uses the main data module's database; created once at start-up.
+// The report data module: for every entry of the table of reports
+// (ReportKind::all()) its work table object, the statement that refills it,
+// and its data connection on the report project. It uses the main data
+// module's database; created once at start-up.
 class TdmReports : public QObject {
     Q_OBJECT
 public:
     explicit TdmReports(TDataModule2& dm, QObject* parent = nullptr);
+    ~TdmReports() override;
 
     // The fixed folder of the report project files: "reports" beside the
     // executable. Tests and scripts may point it elsewhere.
@@ -22,24 +27,34 @@ public:
     void setReportFolder(const QString& folder) { m_reportFolder = folder; }
     static QString defaultReportFolder();
 
-    // Work tables (owned; closed until a report or the reports screen opens
-    // them). The category and cash-flow tables are read through Index_1.
-    TableView* tblRptAccountSummary;
-    TableView* tblRptTransactionRegister;
-    TableView* tblRptCategorySpending;
-    TableView* tblRptMonthlyCashFlow;
+    // A report's work table object (owned; closed until a report or the
+    // reports screen opens it, read in the report's index order) and its
+    // preparation statement (:StartDate, :EndDate and, where the report takes
+    // an account, :AccountID; it returns no rows).
+    TableView* workTable(const ReportKind& kind) const;
+    Query& statement(const ReportKind& kind) const;
+    // Every work table object, in the order of the table of reports.
+    std::vector<TableView*> workTables() const;
 
-    // Preparation statements: :StartDate, :EndDate (dates) and, where used,
-    // :AccountID (integer). Each returns no rows.
-    Query qryPrepAccountSummary;
-    Query qryPrepTransactionRegister;
-    Query qryPrepCategorySpending;
-    Query qryPrepMonthlyCashFlow;
-
-    // Offers the work tables as dcAccountSummary, dcTransactionRegister,
-    // dcCategorySpending and dcMonthlyCashFlow.
+    // Offers every work table under its report's connection name.
     ReportProject RvProject;
 
 private:
+    struct Entry;
+    std::vector<Entry> m_entries;
     QString m_reportFolder;
+
+public:
+    // The four reports' objects by the names the program gives them.
+    TableView* const tblRptAccountSummary;
+    TableView* const tblRptTransactionRegister;
+    TableView* const tblRptCategorySpending;
+    TableView* const tblRptMonthlyCashFlow;
+    Query& qryPrepAccountSummary;
+    Query& qryPrepTransactionRegister;
+    Query& qryPrepCategorySpending;
+    Query& qryPrepMonthlyCashFlow;
+
+private:
+    const Entry& entryNamed(const char* tableObject) const;
 };

@@ -2,8 +2,10 @@
 
 #include "Clock.h"
 #include "Dates.h"
+#include "ReportKind.h"
 #include "TDataModule2.h"
 #include "TReportManager.h"
+#include "TableView.h"
 #include "TdmReports.h"
 #include "WindowPlacement.h"
 
@@ -33,10 +35,10 @@ TfrmReports::TfrmReports(TDataModule2& dm, TdmReports& reports, TReportManager& 
     RadioGroup1Items = new QButtonGroup(this);
     RadioGroup1Items->setExclusive(true);
     auto* items = new QVBoxLayout(RadioGroup1);
-    const char* const captions[] = {"Account Summary", "Transaction Register", "Category Spending", "Cash Flow"};
+    // One item per entry of the table of reports, in its order.
     int id = 0;
-    for (const char* caption : captions) {
-        auto* item = new QRadioButton(QString::fromLatin1(caption), RadioGroup1);
+    for (const ReportKind& kind : ReportKind::all()) {
+        auto* item = new QRadioButton(kind.caption, RadioGroup1);
         RadioGroup1Items->addButton(item, id++);
         items->addWidget(item);
     }
@@ -119,13 +121,24 @@ void TfrmReports::changeEvent(QEvent* event) {
         FormActivate();
 }
 
+int TfrmReports::shownAccount() {
+    // The account selected in the main window's list is the one this screen
+    // shows and runs its reports for.
+    TableView* a = m_dm.nxAccounts;
+    const bool none = !a->isOpen() || a->isEmpty() || a->currentRow() < 0 || a->state() == TableView::State::Insert;
+    LabeledEdit1->setText(none ? QString() : a->asString(QStringLiteral("AccName")));
+    return none ? 0 : int(a->asInt(QStringLiteral("AccNumber")));
+}
+
 void TfrmReports::FormActivate() {
-    LabeledEdit1->setText(m_manager.currentAccountName());
+    shownAccount();
     RunReports();
 }
 
 void TfrmReports::RadioGroup1Click() {
-    if (ItemIndex() == 1) {
+    const int index = ItemIndex();
+    if (index >= 0 && index < int(ReportKind::all().size()) &&
+        ReportKind::all()[size_t(index)].account == ReportKind::Account::Required) {
         LabeledEdit1Label->show();
         LabeledEdit1->show();
     }
@@ -134,28 +147,14 @@ void TfrmReports::RadioGroup1Click() {
 void TfrmReports::Button1Click() {
     const QDate start = DateTimePicker1->date();
     const QDate end = DateTimePicker2->date();
-    const int account = m_manager.currentAccountNumber();
-    switch (ItemIndex()) {
-    case 0:
-        m_manager.RunAccountSummary(start, end);
-        break;
-    case 1:
-        m_manager.RunTransactionRegister(start, end, account);
-        break;
-    case 2:
-        m_manager.RunCategorySpending(start, end, account);
-        break;
-    case 3:
-        m_manager.RunMonthlyCashflow(start, end);
-        break;
-    default:
-        break;
-    }
+    const int index = ItemIndex();
+    if (index < 0 || index >= int(ReportKind::all().size()))
+        return;
+    m_manager.Run(ReportKind::all()[size_t(index)], start, end, shownAccount());
 }
 
 void TfrmReports::RunReports() {
-    for (TableView* t : {m_reports.tblRptAccountSummary, m_reports.tblRptTransactionRegister,
-                         m_reports.tblRptCategorySpending, m_reports.tblRptMonthlyCashFlow})
+    for (TableView* t : m_reports.workTables())
         if (!t->isOpen())
             t->open();
 }

@@ -20,8 +20,9 @@ class TfrmReports : public QWidget {
 public:
     TfrmReports(TDataModule2& dm, TdmReports& reports, TReportManager& manager, QWidget* parent = nullptr);
 
-    // "Reports": "Account Summary", "Transaction Register", "Category
-    // Spending", "Cash Flow" (indexes 0 to 3); none chosen at first.
+    // "Reports": one item per entry of the table of reports, in its order
+    // ("Account Summary", "Transaction Register", "Category Spending", "Cash
+    // Flow"); none chosen at first.
     QGroupBox* RadioGroup1 = nullptr;
     QButtonGroup* RadioGroup1Items = nullptr;
     QDateEdit* DateTimePicker1 = nullptr; // "Start"
@@ -38,9 +39,11 @@ public:
     void FormCreate();
     // The account box takes the current account's name; the work tables open.
     void FormActivate();
-    // Choosing "Transaction Register" shows the account box for good.
+    // Choosing a report that needs an account ("Transaction Register") shows
+    // the account box for good.
     void RadioGroup1Click();
-    // Runs the chosen report for the pickers' days (nothing when none is chosen).
+    // Runs the chosen report for the pickers' days and the account the box
+    // shows (nothing when none is chosen).
     void Button1Click();
     // Opens each work table that is closed.
     void RunReports();
@@ -50,6 +53,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Puts the main window's selected account into the account box and
+    // returns its number (0 when there is none).
+    int shownAccount();
+
     TDataModule2& m_dm;
     TdmReports& m_reports;
     TReportManager& m_manager;

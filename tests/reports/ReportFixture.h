@@ -2,23 +2,28 @@
 
 #include "Dates.h"
 #include "TestBooks.h"
+#include "TransferFunds.h"
 
 #include <QDate>
 
-// A small register entered through the register view, as a user types it:
+// A small register entered as a user enters it: rows typed into the register
+// view, the transfer made as the transfer window makes it.
 //
-//   Checking (begins at 1,000.00; the beginning balance takes no part in the reports)
+//   Checking (opening balance 1,000.00)
 //     2025-05-28  Paycheck         SAL:MAIN    +2,000.00
 //     2025-06-01  Corner Grocer    GRO:FOOD       -45.10   check 1001
 //     2025-06-01  Power Co         UTIL:ELEC     -120.00
-//     2025-06-15  Farmers Market   GRO:FOOD       -30.25
+//     2025-06-01  Bakery           GRO            -8.005   (no minor category; sub-cent)
+//     2025-06-15  Farmers Market   GRO:FOOD      -30.255   (sub-cent)
+//     2025-06-20  (transfer from Savings)         +500.00
 //     2025-06-30  Paycheck         SAL:MAIN    +2,000.00
 //     2025-07-02  Mystery          ZZZ:X           -9.99   (ZZZ unknown to Chart)
-//   Savings (begins at 500.00)
+//   Savings (opening balance 500.00)
 //     2024-12-31  Interest         SAL:INT          +1.25
-//     2025-01-02  Transfer out     (none)        -100.00
+//     2025-01-02  Transfer out     (none)        -100.00   (typed, not a transfer)
 //     2025-06-01  Interest         SAL:INT          +1.30
-//   Empty (no rows)
+//     2025-06-20  (transfer to Checking)          -500.00
+//   Empty (opening balance 250.00, no rows)
 struct ReportFixture {
     TestBooks books;
     int checking = 0;
@@ -28,7 +33,7 @@ struct ReportFixture {
     ReportFixture() {
         checking = books.addAccount(QStringLiteral("Checking"), Currency::fromUnits(1000));
         savings = books.addAccount(QStringLiteral("Savings"), Currency::fromUnits(500), QStringLiteral("Savings"));
-        empty = books.addAccount(QStringLiteral("Empty"));
+        empty = books.addAccount(QStringLiteral("Empty"), Currency::fromUnits(250));
         books.addMajor(QStringLiteral("GRO"), QStringLiteral("Groceries"));
         books.addMajor(QStringLiteral("SAL"), QStringLiteral("Salary"));
         books.addMajor(QStringLiteral("UTIL"), QStringLiteral("Utilities"));
@@ -36,12 +41,17 @@ struct ReportFixture {
         enter(checking, QDate(2025, 5, 28), "Paycheck", "2000.00", "SAL", "MAIN");
         enter(checking, QDate(2025, 6, 1), "Corner Grocer", "-45.10", "GRO", "FOOD", "1001");
         enter(checking, QDate(2025, 6, 1), "Power Co", "-120.00", "UTIL", "ELEC");
-        enter(checking, QDate(2025, 6, 15), "Farmers Market", "-30.25", "GRO", "FOOD");
+        enter(checking, QDate(2025, 6, 1), "Bakery", "-8.005", "GRO", nullptr);
+        enter(checking, QDate(2025, 6, 15), "Farmers Market", "-30.255", "GRO", "FOOD");
         enter(checking, QDate(2025, 6, 30), "Paycheck", "2000.00", "SAL", "MAIN");
         enter(checking, QDate(2025, 7, 2), "Mystery", "-9.99", "ZZZ", "X");
         enter(savings, QDate(2024, 12, 31), "Interest", "1.25", "SAL", "INT");
         enter(savings, QDate(2025, 1, 2), "Transfer out", "-100.00", nullptr, nullptr);
         enter(savings, QDate(2025, 6, 1), "Interest", "1.30", "SAL", "INT");
+        books.select(savings);
+        TransferFunds(books.dm())
+            .transfer({savings, QStringLiteral("Savings")}, {checking, QStringLiteral("Checking")},
+                      QLocale().toString(500.0, 'f', 2), QDate(2025, 6, 20));
         books.select(checking);
     }
 

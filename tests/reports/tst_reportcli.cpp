@@ -28,19 +28,19 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("AccountSummary") << QStringList{"AccountSummary", "--from", "2025-06-01", "--to", "2025-06-30"}
                                         << QStringList{"Account Summary", "For the Period 06/01/2025 to 06/30/2025",
-                                                       "Checking", "3,794.66", "3,697.21"};
+                                                       "Checking", "5,296.63", "5,449.18"};
         QTest::newRow("TransactionRegister by name")
             << QStringList{"TransactionRegister", "--from", "2025-06-01", "--to", "2025-06-30", "--account", "checking"}
-            << QStringList{"Account: Checking", "Corner Grocer", "1,834.90", "1,804.65"};
+            << QStringList{"Account: Checking", "Corner Grocer", "2,954.90", "2,296.63"};
         QTest::newRow("TransactionRegister by number")
             << QStringList{"transactionregister", "--from", "2025-01-01", "--to", "2025-12-31", "--account", "2"}
-            << QStringList{"Account: Savings", "Transfer out", "-98.75"};
+            << QStringList{"Account: Savings", "Transfer out", "401.25", "-598.70"};
         QTest::newRow("CategorySpending, every account")
             << QStringList{"CategorySpending", "--from", "2025-06-01", "--to", "2025-06-30"}
-            << QStringList{"Account: All Accounts", "Salary (SAL:INT)", "1,805.95"};
+            << QStringList{"Account: All Accounts", "Salary (SAL:INT)", "1,797.93"};
         QTest::newRow("MonthlyCashflow, one day")
             << QStringList{"MonthlyCashflow", "--from", "2025-06-01", "--to", "2025-06-01"}
-            << QStringList{"Period: 06/01/2025 - 06/01/2025", "June", "-163.80"};
+            << QStringList{"Period: 06/01/2025 - 06/01/2025", "June", "-171.81"};
     }
     void pdf() {
         QFETCH(QStringList, args);
@@ -51,6 +51,8 @@ private slots:
         VERIFY_CLI(run, 0);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains("1 page written to " + file), qPrintable(run.err));
+        // Nothing but the command's own line, also where no XDG_RUNTIME_DIR is set.
+        QCOMPARE(run.err.count('\n'), 1);
         VERIFY_CONTAINS_ALL(pdfText(file), expected);
     }
 
@@ -58,18 +60,30 @@ private slots:
         const CliRun csv = cli({"report", "CategorySpending", "--from", "2025-06-01", "--to", "2025-06-30", "--account",
                                 "Checking", "--output", "csv"});
         VERIFY_CLI(csv, 0);
-        QCOMPARE(csv.out.split('\n', Qt::SkipEmptyParts),
-                 QStringList({"CategoryMajorID,CategoryMajorDesc,CategoryMinorID,CategoryFull,TotalAmount,TxCount,"
-                              "AvgAmount",
-                              "GRO,Groceries,FOOD,Groceries (GRO:FOOD),-75.35,2,-37.68",
-                              "SAL,Salary,MAIN,Salary (SAL:MAIN),2000.00,1,2000.00",
-                              "UTIL,Utilities,ELEC,Utilities (UTIL:ELEC),-120.00,1,-120.00"}));
-        // The account without rows keeps its null ending balance.
+        QCOMPARE(
+            csv.out.split('\n', Qt::SkipEmptyParts),
+            QStringList({"CategoryMajorID,CategoryMajorDesc,CategoryMinorID,CategoryFull,TotalAmount,TxCount,"
+                         "AvgAmount",
+                         "GRO,Groceries,,Groceries (GRO),-8.01,1,-8.01",
+                         "GRO,Groceries,FOOD,Groceries (GRO:FOOD),-75.36,2,-37.68",
+                         "SAL,Salary,MAIN,Salary (SAL:MAIN),2000.00,1,2000.00", ",Transfers,,Transfers,500.00,1,500.00",
+                         "UTIL,Utilities,ELEC,Utilities (UTIL:ELEC),-120.00,1,-120.00"}));
+        // The account without rows stays at its opening balance.
         const CliRun summary =
             cli({"report", "AccountSummary", "--from", "2025-06-01", "--to", "2025-06-30", "--output", "csv"});
         VERIFY_CLI(summary, 0);
-        QVERIFY2(summary.out.contains(QStringLiteral("\n%1,Empty,0.00,0.00,0.00,0.00,\n").arg(m_fixture->empty)),
-                 qPrintable(summary.out));
+        QVERIFY2(
+            summary.out.contains(QStringLiteral("\n%1,Empty,250.00,0.00,0.00,0.00,250.00\n").arg(m_fixture->empty)),
+            qPrintable(summary.out));
+        // Without --pdf or --output the rows come as the table the help promises.
+        const CliRun table = cli({"report", "MonthlyCashflow", "--from", "2025-06-01", "--to", "2025-06-30"});
+        VERIFY_CLI(table, 0);
+        QCOMPARE(table.err, QString());
+        const QStringList lines = table.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].simplified() == "YearMonth YearNum MonthNum MonthName TotalIncome TotalExpenses NetCashFlow",
+                 qPrintable(table.out));
+        QVERIFY2(lines[2].simplified() == "202506 2025 6 June 2001.30 203.37 1797.93", qPrintable(table.out));
     }
 
     void usage_data() {
@@ -90,7 +104,6 @@ private slots:
         QTest::newRow("account on a report of every account")
             << (QStringList{"MonthlyCashflow", "--account", "1"} + period + QStringList{"--output", "csv"}) << 2
             << "--account does not apply";
-        QTest::newRow("no output") << (QStringList{"AccountSummary"} + period) << 2 << "--pdf FILE";
         QTest::newRow("unknown account") << (QStringList{"TransactionRegister", "--account", "Brokerage"} + period +
                                              QStringList{"--output", "csv"})
                                          << 1 << "Brokerage";

@@ -63,18 +63,22 @@ private slots:
         QTest::addColumn<QDate>("start");
         QTest::addColumn<QDate>("end");
         QTest::addColumn<QStringList>("rows"); // name|beginning|in|out|net|ending, in account order
-        QTest::newRow("june: rows after the end count only in the ending balance")
+        // Balances start from the opening balance; the ending balance is the
+        // balance at the end of the period (rows after it count nowhere); an
+        // account without rows ends at its opening balance; transfers count
+        // as the account's money in and out.
+        QTest::newRow("june: opening balances, a transfer, rows after the end left out")
             << QDate(2025, 6, 1) << QDate(2025, 6, 30)
-            << QStringList{"Checking|2000.00|2000.00|195.35|1804.65|3794.66", "Savings|-98.75|1.30|0.00|1.30|-97.45",
-                           "Empty|0.00|0.00|0.00|0.00|NULL"};
+            << QStringList{"Checking|3000.00|2500.00|203.37|2296.63|5296.63",
+                           "Savings|401.25|1.30|500.00|-498.70|-97.45", "Empty|250.00|0.00|0.00|0.00|250.00"};
         QTest::newRow("one day: rows on that day are inside the period")
             << QDate(2025, 6, 1) << QDate(2025, 6, 1)
-            << QStringList{"Checking|2000.00|0.00|165.10|-165.10|3794.66", "Savings|-98.75|1.30|0.00|1.30|-97.45",
-                           "Empty|0.00|0.00|0.00|0.00|NULL"};
+            << QStringList{"Checking|3000.00|0.00|173.11|-173.11|2826.89", "Savings|401.25|1.30|0.00|1.30|402.55",
+                           "Empty|250.00|0.00|0.00|0.00|250.00"};
         QTest::newRow("start after end: every account, nothing in the period")
             << QDate(2025, 6, 30) << QDate(2025, 6, 1)
-            << QStringList{"Checking|1804.65|0.00|0.00|0.00|3794.66", "Savings|-97.45|0.00|0.00|0.00|-97.45",
-                           "Empty|0.00|0.00|0.00|0.00|NULL"};
+            << QStringList{"Checking|3296.63|0.00|0.00|0.00|3296.63", "Savings|-97.45|0.00|0.00|0.00|-97.45",
+                           "Empty|250.00|0.00|0.00|0.00|250.00"};
     }
     void accountSummary() {
         QFETCH(QDate, start);
@@ -98,18 +102,23 @@ private slots:
         QTest::addColumn<QDate>("start");
         QTest::addColumn<QDate>("end");
         QTest::addColumn<QStringList>("rows"); // date|payee|full category|memo|amount|running balance
-        QTest::newRow("june: one day's rows share one running balance")
+        // Each row's balance is the one above plus its amount, in the order
+        // the rows were entered within a day, from the opening balance; a
+        // major category without a minor prints alone; amounts to the cent.
+        QTest::newRow("june: a day of three rows, a transfer, sub-cent amounts")
             << "checking" << QDate(2025, 6, 1) << QDate(2025, 6, 30)
-            << QStringList{"2025-06-01|Corner Grocer|GRO:FOOD|1001|-45.10|1834.90",
-                           "2025-06-01|Power Co|UTIL:ELEC|NULL|-120.00|1834.90",
-                           "2025-06-15|Farmers Market|GRO:FOOD|NULL|-30.25|1804.65",
-                           "2025-06-30|Paycheck|SAL:MAIN|NULL|2000.00|3804.65"};
+            << QStringList{"2025-06-01|Corner Grocer|GRO:FOOD|1001|-45.10|2954.90",
+                           "2025-06-01|Power Co|UTIL:ELEC|NULL|-120.00|2834.90",
+                           "2025-06-01|Bakery|GRO|NULL|-8.01|2826.89",
+                           "2025-06-15|Farmers Market|GRO:FOOD|NULL|-30.26|2796.63",
+                           "2025-06-20|NULL|NULL|NULL|500.00|3296.63",
+                           "2025-06-30|Paycheck|SAL:MAIN|NULL|2000.00|5296.63"};
         QTest::newRow("one day") << "checking" << QDate(2025, 6, 15) << QDate(2025, 6, 15)
-                                 << QStringList{"2025-06-15|Farmers Market|GRO:FOOD|NULL|-30.25|1804.65"};
+                                 << QStringList{"2025-06-15|Farmers Market|GRO:FOOD|NULL|-30.26|2796.63"};
         QTest::newRow("running balance counts rows before the start; no category gives no full category")
             << "savings" << QDate(2025, 1, 1) << QDate(2025, 12, 31)
-            << QStringList{"2025-01-02|Transfer out|NULL|NULL|-100.00|-98.75",
-                           "2025-06-01|Interest|SAL:INT|NULL|1.30|-97.45"};
+            << QStringList{"2025-01-02|Transfer out|NULL|NULL|-100.00|401.25",
+                           "2025-06-01|Interest|SAL:INT|NULL|1.30|402.55", "2025-06-20|NULL|NULL|NULL|-500.00|-97.45"};
         QTest::newRow("an account without rows in the period")
             << "empty" << QDate(2025, 1, 1) << QDate(2025, 12, 31) << QStringList{};
         QTest::newRow("account 0 (no accounts)") << "none" << QDate(2025, 1, 1) << QDate(2025, 12, 31) << QStringList{};
@@ -138,23 +147,30 @@ private slots:
         QTest::addColumn<QDate>("start");
         QTest::addColumn<QDate>("end");
         QTest::addColumn<QStringList>("rows"); // major|description|minor|full|total|count|average
+        // Transfers make a line of their own; a major without a minor is
+        // "Description (MAJOR)"; amounts are added up to the cent.
         QTest::newRow("june, all accounts, in description and minor order")
             << "all" << QDate(2025, 6, 1) << QDate(2025, 6, 30)
-            << QStringList{"GRO|Groceries|FOOD|Groceries (GRO:FOOD)|-75.35|2|-37.6750",
+            << QStringList{"GRO|Groceries|NULL|Groceries (GRO)|-8.01|1|-8.0100",
+                           "GRO|Groceries|FOOD|Groceries (GRO:FOOD)|-75.36|2|-37.6800",
                            "SAL|Salary|INT|Salary (SAL:INT)|1.30|1|1.3000",
                            "SAL|Salary|MAIN|Salary (SAL:MAIN)|2000.00|1|2000.0000",
+                           "NULL|Transfers|NULL|Transfers|0.00|2|0.0000",
                            "UTIL|Utilities|ELEC|Utilities (UTIL:ELEC)|-120.00|1|-120.0000"};
         QTest::newRow("june, one account")
             << "checking" << QDate(2025, 6, 1) << QDate(2025, 6, 30)
-            << QStringList{"GRO|Groceries|FOOD|Groceries (GRO:FOOD)|-75.35|2|-37.6750",
+            << QStringList{"GRO|Groceries|NULL|Groceries (GRO)|-8.01|1|-8.0100",
+                           "GRO|Groceries|FOOD|Groceries (GRO:FOOD)|-75.36|2|-37.6800",
                            "SAL|Salary|MAIN|Salary (SAL:MAIN)|2000.00|1|2000.0000",
+                           "NULL|Transfers|NULL|Transfers|500.00|1|500.0000",
                            "UTIL|Utilities|ELEC|Utilities (UTIL:ELEC)|-120.00|1|-120.0000"};
-        QTest::newRow("a category unknown to Chart has no description")
-            << "all" << QDate(2025, 7, 1) << QDate(2025, 7, 31) << QStringList{"ZZZ|NULL|X|NULL|-9.99|1|-9.9900"};
+        QTest::newRow("a category unknown to Chart has no description; its code stands in the full name")
+            << "all" << QDate(2025, 7, 1) << QDate(2025, 7, 31)
+            << QStringList{"ZZZ|NULL|X|ZZZ (ZZZ:X)|-9.99|1|-9.9900"};
         QTest::newRow("rows without a category") << "all" << QDate(2025, 1, 2) << QDate(2025, 1, 2)
                                                  << QStringList{"NULL|NULL|NULL|NULL|-100.00|1|-100.0000"};
         QTest::newRow("one day") << "all" << QDate(2025, 6, 15) << QDate(2025, 6, 15)
-                                 << QStringList{"GRO|Groceries|FOOD|Groceries (GRO:FOOD)|-30.25|1|-30.2500"};
+                                 << QStringList{"GRO|Groceries|FOOD|Groceries (GRO:FOOD)|-30.26|1|-30.2600"};
     }
     void categorySpending() {
         QFETCH(QString, account);
@@ -176,14 +192,17 @@ private slots:
         QTest::newRow("a year end: December and January apart")
             << QDate(2024, 12, 1) << QDate(2025, 1, 31)
             << QStringList{"202412|2024|12|December|1.25|0.00|1.25", "202501|2025|1|January|0.00|100.00|-100.00"};
-        QTest::newRow("every account together, each row once")
-            << QDate(2025, 6, 1) << QDate(2025, 6, 30) << QStringList{"202506|2025|6|June|2001.30|195.35|1805.95"};
+        // Each row rounded to the cent before it is added: net = income - expenses.
+        QTest::newRow("every account together, each row once, transfers left out")
+            << QDate(2025, 6, 1) << QDate(2025, 6, 30) << QStringList{"202506|2025|6|June|2001.30|203.37|1797.93"};
         QTest::newRow("months without rows give no row")
             << QDate(2025, 2, 1) << QDate(2025, 7, 31)
-            << QStringList{"202505|2025|5|May|2000.00|0.00|2000.00", "202506|2025|6|June|2001.30|195.35|1805.95",
+            << QStringList{"202505|2025|5|May|2000.00|0.00|2000.00", "202506|2025|6|June|2001.30|203.37|1797.93",
                            "202507|2025|7|July|0.00|9.99|-9.99"};
         QTest::newRow("one day") << QDate(2025, 6, 1) << QDate(2025, 6, 1)
-                                 << QStringList{"202506|2025|6|June|1.30|165.10|-163.80"};
+                                 << QStringList{"202506|2025|6|June|1.30|173.11|-171.81"};
+        QTest::newRow("a day of transfers only gives no row")
+            << QDate(2025, 6, 20) << QDate(2025, 6, 20) << QStringList{};
     }
     void monthlyCashFlow() {
         QFETCH(QDate, start);

@@ -98,11 +98,11 @@ private slots:
     void runReport_data() {
         QTest::addColumn<int>("item");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("Account Summary") << 0 << QStringList{"Account Summary", "Checking", "Savings", "1,804.65"};
+        QTest::newRow("Account Summary") << 0 << QStringList{"Account Summary", "Checking", "Savings", "2,296.63"};
         QTest::newRow("Transaction Register")
-            << 1 << QStringList{"Transaction Register", "Account: Checking", "Farmers Market", "-30.25"};
+            << 1 << QStringList{"Transaction Register", "Account: Checking", "Farmers Market", "-30.26"};
         QTest::newRow("Category Spending")
-            << 2 << QStringList{"Category Spending", "Account: Checking", "Groceries", "-75.35"};
+            << 2 << QStringList{"Category Spending", "Account: Checking", "Groceries", "-75.36"};
         QTest::newRow("Cash Flow") << 3 << QStringList{"Cash Flow", "Period: 06/01/2025 - 06/30/2025", "June"};
     }
     void runReport() {
@@ -118,6 +118,24 @@ private slots:
         VERIFY_CONTAINS_ALL(text, expected);
         if (item != 3)
             VERIFY_CONTAINS_ALL(text, QStringList{"For the Period 06/01/2025 to 06/30/2025"});
+        VERIFY_PROMPTS(s.f.books.prompts());
+    }
+
+    // The report runs for the account the screen shows: the one selected in
+    // the main window when the screen became active.
+    void runsForShownAccount() {
+        REQUIRE_PDFTOTEXT();
+        Screen s;
+        s.window.hide();
+        s.f.books.select(s.f.savings);
+        s.window.show();
+        QTRY_COMPARE(s.window.LabeledEdit1->text(), QString("Savings"));
+        s.choose(1);
+        s.period(QDate(2025, 1, 1), QDate(2025, 12, 31));
+        s.run();
+        const QString text = pdfText(s.pdf);
+        VERIFY_CONTAINS_ALL(text, (QStringList{"Account: Savings", "Transfer out", "401.25", "-97.45"}));
+        QVERIFY2(!text.contains("Corner Grocer"), qPrintable(text));
         VERIFY_PROMPTS(s.f.books.prompts());
     }
 
