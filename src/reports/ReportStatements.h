@@ -17,7 +17,7 @@ namespace ReportStatements {
 
 // :StartDate, :EndDate (dates). One row per account in account-number order,
 // also an account without register rows. The register is summed per account
-// first (one pass) and then joined to the accounts. BeginningBalance is the
+// first (one sequential pass) and then joined to the accounts. BeginningBalance is the
 // opening balance AccBegBal plus the rows dated before the start;
 // EndingBalance the balance at the end of the period (BeginningBalance +
 // NetChange): rows after the end date count nowhere.
