@@ -1,11 +1,16 @@
 #include "CalendarMonth.h"
 
 #include "Clock.h"
+#include "Dates.h"
 #include "Query.h"
 #include "TDataModule2.h"
 #include "TableView.h"
 
+#include <QHash>
 #include <QLocale>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -117,13 +122,59 @@ void CalendarMonth::LoadReminderEntries() {
 
 void CalendarMonth::ComputeDayBalances() {
     const QDate today = Clock::today();
+    const Account account = currentAccount();
+    // One statement gives the balance at the end of the day before the first
+    // cell and the net change of each day of the grid; the actual balance of
+    // a cell is their running sum. A day's rows are those whose date text
+    // sorts before the next day's, as BalanceAsOf counts them.
+    Currency before = account.begBal;
+    std::vector<std::pair<QString, Currency>> changes; // date text → net change of that date, ascending
+    QHash<QString, Currency> reminders;                // ISO date → the day's reminder total
+    if (account.valid) {
+        Query q(m_dm.database(), QStringLiteral("qDayBalances"),
+                QStringLiteral("SELECT NULL AS D, COALESCE(SUM(CrAmountDebit), 0) AS Deb, "
+                               "COALESCE(SUM(CrAmountCredit), 0) AS Cre FROM CheckRegister "
+                               "WHERE CrAcct = :A AND CrDate < :F "
+                               "UNION ALL SELECT CrDate, COALESCE(SUM(CrAmountDebit), 0), "
+                               "COALESCE(SUM(CrAmountCredit), 0) FROM CheckRegister "
+                               "WHERE CrAcct = :A AND CrDate >= :F AND CrDate < :E GROUP BY CrDate"));
+        q.setParam(QStringLiteral("A"), account.number);
+        q.setParam(QStringLiteral("F"), FCalDate(1));
+        q.setParam(QStringLiteral("E"), FCalDate(CellCount).addDays(1));
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            const Currency change = q.asCurrency(QStringLiteral("Deb")) - q.asCurrency(QStringLiteral("Cre"));
+            if (q.isNull(QStringLiteral("D")))
+                before += change;
+            else
+                changes.emplace_back(q.asString(QStringLiteral("D")), change);
+        }
+        std::sort(changes.begin(), changes.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        Query r(m_dm.database(), QStringLiteral("qDayReminders"),
+                QStringLiteral("SELECT RmDate, SUM(RmAmount) AS Total FROM CalendarReminders "
+                               "WHERE RmAccount = :A AND RmDate >= :F AND RmDate <= :L GROUP BY RmDate"));
+        r.setParam(QStringLiteral("A"), account.number);
+        r.setParam(QStringLiteral("F"), FCalDate(1));
+        r.setParam(QStringLiteral("L"), FCalDate(CellCount));
+        r.open();
+        for (r.first(); !r.eof(); r.next())
+            if (!r.isNull(QStringLiteral("Total")))
+                reminders.insert(r.asString(QStringLiteral("RmDate")), r.asCurrency(QStringLiteral("Total")));
+    }
+
+    Currency actual = before;
+    size_t next = 0;
     Currency c = CarriedBalance;
     for (int i = 1; i <= CellCount; ++i) {
         TCalendarDay& d = day(i);
+        const QString end = Dates::toIso(d.DayDate.addDays(1));
+        while (next < changes.size() && changes[next].first < end)
+            actual += changes[next++].second;
         if (d.DayDate <= today)
-            c = BalanceAsOf(d.DayDate);
+            c = account.valid ? actual : Currency();
         else
-            c += RemindersTotalOn(d.DayDate);
+            c += reminders.value(Dates::toIso(d.DayDate));
         d.DayBalance = c;
     }
 }

@@ -73,6 +73,8 @@ private slots:
     void cellDates();
     void dayBalances_data();
     void dayBalances();
+    void dayBalancesAgreeWithDaySums_data();
+    void dayBalancesAgreeWithDaySums();
     void dayLines();
     void cellText();
     void depositColour_data();
@@ -134,6 +136,53 @@ void TestCalendarMonth::dayBalances() {
     CalendarMonth m(f.books.dm());
     m.BuildMonth(Clock::today());
     QCOMPARE(m.CalendarDays(indexOf(m, day)).DayBalance.format(), balance);
+}
+
+void TestCalendarMonth::dayBalancesAgreeWithDaySums_data() {
+    QTest::addColumn<QDate>("today");
+    QTest::newRow("every cell in the past") << QDate(2025, 9, 1);
+    QTest::newRow("today inside the grid") << QDate(2025, 6, 21);
+    QTest::newRow("today on the first cell") << QDate(2025, 6, 1);
+    QTest::newRow("every cell projected") << QDate(2025, 5, 1);
+}
+
+// Each cell against the balance of its own day summed over the whole
+// register, with rows on the grid's edges, on the days just outside it,
+// several on one day and rows with both amounts.
+void TestCalendarMonth::dayBalancesAgreeWithDaySums() {
+    QFETCH(QDate, today);
+    TestBooks books;
+    Clock::pin(today);
+    const int account = books.addAccount(QStringLiteral("Checking"), money(1000));
+    const int other = books.addAccount(QStringLiteral("Other"), money(50));
+    const std::pair<QDate, double> rows[] = {
+        {QDate(2024, 12, 31), 7},    {QDate(2025, 5, 31), -11},  {QDate(2025, 6, 1), 13},
+        {QDate(2025, 6, 1), -17},    {QDate(2025, 6, 14), 19},   {QDate(2025, 6, 21), -23},
+        {QDate(2025, 6, 21), -29},   {QDate(2025, 6, 30), 31},   {QDate(2025, 7, 12), -37},
+        {QDate(2025, 7, 13), 41},    {QDate(2026, 1, 1), 43}};
+    for (const auto& [date, amount] : rows)
+        addRawRow(books, account, date, QStringLiteral("Row"), amount > 0 ? money(amount) : Currency(),
+                  amount < 0 ? money(-amount) : Currency());
+    addRawRow(books, account, QDate(2025, 6, 14), QStringLiteral("Both"), money(100), money(3));
+    addRawRow(books, other, QDate(2025, 6, 14), QStringLiteral("Elsewhere"), money(500), Currency());
+    addOccurrence(books, account, QDate(2025, 6, 1), QStringLiteral("Due"), money(-5));
+    addOccurrence(books, account, QDate(2025, 6, 25), QStringLiteral("Due"), money(-6));
+    addOccurrence(books, account, QDate(2025, 6, 25), QStringLiteral("Due"), money(-7));
+    addOccurrence(books, account, QDate(2025, 7, 12), QStringLiteral("Due"), money(-8));
+    addOccurrence(books, other, QDate(2025, 6, 25), QStringLiteral("Elsewhere"), money(-900));
+    books.select(account);
+
+    CalendarMonth m(books.dm());
+    m.BuildMonth(QDate(2025, 6, 15));
+    Currency expected = m.CarriedBalance;
+    for (int i = 1; i <= CalendarMonth::CellCount; ++i) {
+        const QDate d = m.FCalDate(i);
+        expected = d <= today ? m.BalanceAsOf(d) : expected + m.RemindersTotalOn(d);
+        QVERIFY2(m.CalendarDays(i).DayBalance == expected,
+                 qPrintable(QStringLiteral("%1: %2, expected %3")
+                                .arg(d.toString(Qt::ISODate), m.CalendarDays(i).DayBalance.format(),
+                                     expected.format())));
+    }
 }
 
 void TestCalendarMonth::dayLines() {
