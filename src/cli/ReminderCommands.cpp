@@ -21,14 +21,8 @@ int expandReminders(CliContext& ctx) {
     TDataModule2& dm = ctx.books();
     const SqlResult accounts = dm.database().query(QStringLiteral("SELECT AccNumber FROM Accounts ORDER BY AccNumber"));
     TReminderExpander expander(dm);
-    for (const SqlRow& a : accounts.rows) {
-        const int account = a[0].toInt();
-        dm.nxAccounts->locate(QStringLiteral("AccNumber"), account);
-        expander.AddToCalendar();
-        if (to.isValid())
-            dm.database().exec(QStringLiteral("DELETE FROM CalendarReminders WHERE RmAccount = :Acc AND RmDate > :To"),
-                               {{QStringLiteral("Acc"), account}, {QStringLiteral("To"), to}});
-    }
+    for (const SqlRow& a : accounts.rows)
+        expander.AddToCalendar(a[0].toInt(), to);
     const SqlResult count = dm.database().query(QStringLiteral("SELECT COUNT(*) FROM CalendarReminders"));
     ctx.out() << count.rows[0][0].toLongLong() << " occurrence(s) on the calendar.\n";
     return 0;

@@ -2,8 +2,11 @@
 
 #include "Dates.h"
 #include "LedgroveError.h"
+#include "Query.h"
 #include "TDataModule2.h"
 #include "TableView.h"
+
+#include <exception>
 
 namespace ReminderSchedule {
 
@@ -67,46 +70,71 @@ TReminderExpander::TReminderExpander(TDataModule2& dm) : m_dm(dm) {}
 void TReminderExpander::AddToCalendar() {
     TableView* accounts = m_dm.nxAccounts;
     TableView* reminders = m_dm.nxReminders;
-    TableView* calendar = m_dm.nxCalendarReminders;
     const int account = int(accounts->asInt(QStringLiteral("AccNumber")));
-
-    m_dm.nxQuery1.close();
-    m_dm.nxQuery1.setSql(QStringLiteral("DELETE FROM CalendarReminders WHERE RmAccount = :Acct"));
-    m_dm.nxQuery1.setParam(QStringLiteral("Acct"), account);
-    m_dm.nxQuery1.exec();
-
     // Storing a reminder still being edited first, so the expansion sees it,
-    // and reading the reminders in date order.
+    // and showing the account's first reminder afterwards.
     if (!reminders->isOpen())
         reminders->open();
     reminders->checkBrowseMode();
     reminders->setIndexName(QStringLiteral("Index_1"));
     reminders->refresh();
     reminders->first();
-    calendar->close();
-    calendar->open();
-
-    for (int row = 0; row < reminders->rowCount(); ++row) {
-        reminders->moveTo(row);
-        ExpandReminder(TReminder::fromView(*reminders));
-    }
-    if (!reminders->isEmpty())
-        reminders->first();
+    struct Refresh {
+        TableView* view;
+        ~Refresh() {
+            if (view->isOpen())
+                view->refresh();
+        }
+    } refresh{m_dm.nxCalendarReminders};
+    AddToCalendar(account);
 }
 
-void TReminderExpander::ExpandReminder(const TReminder& reminder) {
-    TableView* calendar = m_dm.nxCalendarReminders;
-    if (!calendar->isOpen())
-        calendar->open();
+void TReminderExpander::AddToCalendar(int account, const QDate& keepUntil) {
+    // The reminders in Index_1 order, read before anything is written.
+    Query q(m_dm.database(), QStringLiteral("qReminders"),
+            QStringLiteral("SELECT RmAccount, RmDate, RmEndDate, RmDescription, RmAmount, RmDateIndicator, "
+                           "RmWeekNumber FROM Reminders WHERE RmAccount = :Acct ORDER BY RmAccount, RmDate, rowid"));
+    q.setParam(QStringLiteral("Acct"), account);
+    q.open();
+    std::vector<TReminder> list;
+    list.reserve(size_t(q.rowCount()));
+    for (q.first(); !q.eof(); q.next()) {
+        TReminder r;
+        r.account = int(q.asInt(QStringLiteral("RmAccount")));
+        r.date = q.asDate(QStringLiteral("RmDate"));
+        r.endDate = q.asDate(QStringLiteral("RmEndDate"));
+        r.description = q.asString(QStringLiteral("RmDescription"));
+        r.amount = q.asCurrency(QStringLiteral("RmAmount"));
+        r.dateIndicator = int(q.asInt(QStringLiteral("RmDateIndicator")));
+        r.weekNumber = int(q.asInt(QStringLiteral("RmWeekNumber")));
+        list.push_back(r);
+    }
+
+    std::vector<Occurrence> rows;
+    std::exception_ptr failure;
+    std::vector<QDate> dates;
+    for (const TReminder& r : list) {
+        dates.clear();
+        try {
+            occurrenceDates(r, dates);
+        } catch (const LedgroveError&) {
+            failure = std::current_exception();
+        }
+        for (const QDate& d : dates)
+            if (!keepUntil.isValid() || d <= keepUntil)
+                rows.push_back({&r, d});
+        if (failure)
+            break;
+    }
+    write(account, rows);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TReminderExpander::occurrenceDates(const TReminder& reminder, std::vector<QDate>& dates) {
     QDate d = reminder.date;
     while (d.isValid() && reminder.endDate.isValid() && d <= reminder.endDate) {
-        calendar->append();
-        calendar->setValue(QStringLiteral("RmAccount"), reminder.account);
-        calendar->setValue(QStringLiteral("RmDescription"),
-                           reminder.description.isEmpty() ? QVariant() : QVariant(reminder.description));
-        calendar->setValue(QStringLiteral("RmAmount"), QVariant::fromValue(reminder.amount));
-        calendar->setValue(QStringLiteral("RmDate"), d);
-        calendar->post();
+        dates.push_back(d);
         if (reminder.dateIndicator == 2 && !ReminderSchedule::isValidWeekNumber(reminder.weekNumber))
             throw LedgroveError(
                 QStringLiteral("Invalid RmWeekNumber %1 in the reminder \"%2\" of %3: RmWeekNumber must be 1 to 5 "
@@ -114,6 +142,52 @@ void TReminderExpander::ExpandReminder(const TReminder& reminder) {
                     .arg(reminder.weekNumber)
                     .arg(reminder.description, Dates::format(reminder.date)));
         d = ReminderSchedule::NextReminderDate(reminder.dateIndicator, reminder.weekNumber, d);
+    }
+}
+
+void TReminderExpander::ExpandReminder(const TReminder& reminder) {
+    std::vector<QDate> dates;
+    std::exception_ptr failure;
+    try {
+        occurrenceDates(reminder, dates);
+    } catch (const LedgroveError&) {
+        failure = std::current_exception();
+    }
+    std::vector<Occurrence> rows;
+    for (const QDate& d : dates)
+        rows.push_back({&reminder, d});
+    write(0, rows);
+    if (m_dm.nxCalendarReminders->isOpen())
+        m_dm.nxCalendarReminders->refresh();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TReminderExpander::write(int account, const std::vector<Occurrence>& rows) {
+    Database& db = m_dm.database();
+    // The file is attached before the transaction begins: nothing may be
+    // attached or detached inside one.
+    db.query(QStringLiteral("SELECT 1 FROM CalendarReminders LIMIT 0"));
+    db.exec(QStringLiteral("BEGIN"));
+    try {
+        if (account != 0)
+            db.exec(QStringLiteral("DELETE FROM CalendarReminders WHERE RmAccount = :Acct"),
+                    {{QStringLiteral("Acct"), account}});
+        for (const Occurrence& o : rows)
+            db.exec(QStringLiteral("INSERT INTO CalendarReminders (RmAccount, RmDescription, RmAmount, RmDate) "
+                                   "VALUES (:Acct, :Desc, :Amount, :Date)"),
+                    {{QStringLiteral("Acct"), o.reminder->account},
+                     {QStringLiteral("Desc"),
+                      o.reminder->description.isEmpty() ? QVariant() : QVariant(o.reminder->description)},
+                     {QStringLiteral("Amount"), QVariant::fromValue(o.reminder->amount)},
+                     {QStringLiteral("Date"), o.date}});
+        db.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            db.exec(QStringLiteral("ROLLBACK"));
+        } catch (const LedgroveError&) {
+        }
+        throw;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <vector>
 
 class TDataModule2;
 class TableView;
@@ -50,24 +51,38 @@ struct TReminder {
     static TReminder fromView(const TableView& view);
 };
 
-// Expands reminders into dated occurrences in CalendarReminders, through the
-// data module's views and queries. No transaction encloses the work: rows
-// written before an error stay written.
+// Expands reminders into dated occurrences in CalendarReminders. Each
+// expansion is written in one transaction of the CalendarReminders file: a
+// program stopped part-way leaves that account's occurrences as they were.
+// An error of the schedule itself (an unknown rule) keeps what the steps
+// before it wrote, as the command always has; an error of the database
+// writes nothing.
 class TReminderExpander {
 public:
     explicit TReminderExpander(TDataModule2& dm);
 
-    // "Add To Calendar": removes every occurrence of the current account, then
-    // expands each of its reminders in date order. Other accounts' occurrences
-    // are untouched. Throws on the first reminder that cannot be expanded,
-    // after the rows written so far.
+    // "Add To Calendar" in the window: stores a reminder still being edited,
+    // then AddToCalendar(account) for the current row of the accounts view.
+    // Re-reads the CalendarReminders view once, when it is open.
     void AddToCalendar();
+
+    // Removes every occurrence of `account`, then expands each of its
+    // reminders in date order (RmDate, then as stored); with `keepUntil`
+    // valid, no occurrence after that day is written. Other accounts'
+    // occurrences are untouched. Throws on the first reminder that cannot be
+    // expanded, after the occurrences before it (its own first one included)
+    // are written; later reminders are not expanded. Moves no view.
+    void AddToCalendar(int account, const QDate& keepUntil = QDate());
 
     // Appends the reminder's occurrences, from RmDate through RmEndDate
     // (inclusive). The first occurrence is RmDate whatever the rule; a rule 2
     // reminder whose week number is outside 1 to 5 stops after it with an
     // error that names the reminder.
     void ExpandReminder(const TReminder& reminder);
+
+    // The dates ExpandReminder writes, appended to `dates`; throws as it
+    // does, after appending the dates before the error.
+    static void occurrenceDates(const TReminder& reminder, std::vector<QDate>& dates);
 
     // Store rule of the Reminders view: a rule 2 reminder must have a week
     // number from 1 to 5. Throws LedgroveError naming the field.
@@ -76,5 +91,13 @@ public:
     static void installStoreRule(TDataModule2& dm);
 
 private:
+    struct Occurrence {
+        const TReminder* reminder;
+        QDate date;
+    };
+    // One transaction: the account's occurrences removed (when `account` is
+    // not 0), then `rows` appended in order.
+    void write(int account, const std::vector<Occurrence>& rows);
+
     TDataModule2& m_dm;
 };
