@@ -6,23 +6,62 @@
 #include "TDataModule2.h"
 
 #include <QFileInfo>
+#include <QTextStream>
+#include <unistd.h>
 
 namespace {
 
+// One line on a terminal naming the table file being checked, overwritten by
+// the next; nothing when standard error is a file or a pipe.
+class CheckProgress {
+public:
+    explicit CheckProgress(QTextStream& err) : m_err(err), m_shown(isatty(STDERR_FILENO) == 1) {}
+    ~CheckProgress() { clear(); }
+    void show(const QString& file, int n, int total) {
+        if (!m_shown)
+            return;
+        m_err << "\rChecking " << file << " (" << n << " of " << total << ")\x1b[K";
+        m_err.flush();
+    }
+    void clear() {
+        if (!m_shown)
+            return;
+        m_err << "\r\x1b[K";
+        m_err.flush();
+    }
+
+private:
+    QTextStream& m_err;
+    bool m_shown;
+};
+
 int checkBooks(CliContext& ctx) {
+    ctx.parser().addOption(
+        {QStringLiteral("full"), QStringLiteral("Check every index against its table as well (PRAGMA "
+                                                "integrity_check; the default is the quicker quick_check).")});
     if (!ctx.parse())
         return 0;
+    const Database::CheckDepth depth =
+        ctx.isSet(QStringLiteral("full")) ? Database::CheckDepth::Full : Database::CheckDepth::Quick;
     // Reports the stored balances as found: repairing them first would hide
     // what the check is for.
     TDataModule2& dm = ctx.books(CliContext::StoredBalances::AsFound);
     Database& db = dm.database();
     QStringList problems;
-    for (const TableDef& table : Schema::tables()) {
-        if (!db.tableFileExists(table.name))
-            continue;
-        const QStringList found = db.integrityCheck(table.name);
-        for (const QString& line : found)
-            problems << QStringLiteral("%1: %2").arg(QFileInfo(db.tableFilePath(table.name)).fileName(), line);
+    {
+        CheckProgress progress(ctx.err());
+        const std::vector<TableDef>& tables = Schema::tables();
+        int n = 0;
+        for (const TableDef& table : tables) {
+            ++n;
+            if (!db.tableFileExists(table.name))
+                continue;
+            const QString file = QFileInfo(db.tableFilePath(table.name)).fileName();
+            progress.show(file, n, int(tables.size()));
+            const QStringList found = db.integrityCheck(table.name, depth);
+            for (const QString& line : found)
+                problems << QStringLiteral("%1: %2").arg(file, line);
+        }
     }
 
     const SqlResult balances = db.query(QStringLiteral(

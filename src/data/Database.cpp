@@ -622,11 +622,13 @@ void Database::forEach(const QString& sql, const SqlParams& params,
         failReading(*this, m_db, tables);
 }
 
-QStringList Database::integrityCheck(const QString& table) {
+QStringList Database::integrityCheck(const QString& table, CheckDepth depth) {
     const TableDef& def = Schema::require(table);
     QStringList findings;
     try {
-        const SqlResult r = query(QStringLiteral("PRAGMA %1.integrity_check").arg(def.name));
+        const SqlResult r = query(QStringLiteral("PRAGMA %1.%2")
+                                      .arg(def.name, depth == CheckDepth::Full ? QStringLiteral("integrity_check")
+                                                                               : QStringLiteral("quick_check")));
         for (const SqlRow& row : r.rows)
             if (row.value(0).toString() != QLatin1String("ok"))
                 findings << row.value(0).toString();

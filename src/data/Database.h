@@ -72,9 +72,13 @@ public:
     void forEach(const QString& sql, const SqlParams& params,
                  const std::function<bool(const QStringList& columns, const SqlRow& row)>& row);
     qint64 lastInsertRowId() const;
-    // PRAGMA integrity_check of one table's file: empty when it is sound,
-    // else SQLite's findings (or the error that stopped the check).
-    QStringList integrityCheck(const QString& table);
+    // How deep integrityCheck looks: Quick is PRAGMA quick_check (pages,
+    // records and constraints; linear in the file's size), Full is PRAGMA
+    // integrity_check (also that every index holds exactly its table's rows).
+    enum class CheckDepth { Quick, Full };
+    // The check of one table's file: empty when it is sound, else SQLite's
+    // findings (or the error that stopped the check).
+    QStringList integrityCheck(const QString& table, CheckDepth depth = CheckDepth::Full);
 
     // Tables named in a statement (outside literals and comments), as spelled
     // in the catalogue. Public for the tests of the attach logic.
