@@ -154,6 +154,46 @@ Database::~Database() {
     }
 }
 
+namespace {
+
+// ledgrove_contains(text, part): 1 when `part` occurs in `text` with case
+// ignored as QString::contains(part, Qt::CaseInsensitive) ignores it; 0 when
+// it does not or either is NULL. ASCII text is compared byte by byte; other
+// text goes through QString, whose case folding covers all of Unicode.
+void sqlContains(sqlite3_context* context, int, sqlite3_value** argv) {
+    const auto* text = sqlite3_value_text(argv[0]);
+    const int textSize = sqlite3_value_bytes(argv[0]);
+    const auto* part = sqlite3_value_text(argv[1]);
+    const int partSize = sqlite3_value_bytes(argv[1]);
+    if (!text || !part) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    bool ascii = true;
+    for (int i = 0; i < textSize && ascii; ++i)
+        ascii = text[i] < 0x80;
+    for (int i = 0; i < partSize && ascii; ++i)
+        ascii = part[i] < 0x80;
+    if (!ascii) {
+        const QString haystack = QString::fromUtf8(reinterpret_cast<const char*>(text), textSize);
+        const QString needle = QString::fromUtf8(reinterpret_cast<const char*>(part), partSize);
+        sqlite3_result_int(context, haystack.contains(needle, Qt::CaseInsensitive) ? 1 : 0);
+        return;
+    }
+    for (int start = 0; start + partSize <= textSize; ++start) {
+        int i = 0;
+        while (i < partSize && std::tolower(text[start + i]) == std::tolower(part[i]))
+            ++i;
+        if (i == partSize) {
+            sqlite3_result_int(context, 1);
+            return;
+        }
+    }
+    sqlite3_result_int(context, 0);
+}
+
+} // namespace
+
 void Database::open(const QString& folder) {
     close();
     if (!QFileInfo(folder).isDir())
@@ -170,6 +210,8 @@ void Database::open(const QString& folder) {
     // A short overlap with another program writing the books waits instead of failing.
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     m_maxAttached = qMin(10, sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, -1));
+    sqlite3_create_function_v2(m_db, "ledgrove_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                               nullptr, sqlContains, nullptr, nullptr, nullptr);
     m_folder = folder;
 }
 

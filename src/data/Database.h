@@ -36,6 +36,12 @@ struct SqlResult {
 // demand: before a statement is prepared the tables it names are attached,
 // the least recently used being detached when every slot is taken. Tables
 // must exist already (mode=rw) unless created through createTable().
+//
+// Besides SQLite's own functions, statements may call
+// ledgrove_contains(text, part): 1 when `part` occurs in `text` with case
+// ignored as QString::contains(Qt::CaseInsensitive) ignores it (all of
+// Unicode, where SQLite's lower() knows only ASCII), else 0 (also when either
+// is NULL).
 class Database {
 public:
     Database();

@@ -4,7 +4,6 @@
 #include "Progress.h"
 #include "TDataModule2.h"
 
-#include <QVector>
 #include <cmath>
 
 namespace {
@@ -22,29 +21,6 @@ QString trimControls(const QString& text) {
 QLocale strictNumbers(QLocale locale) {
     locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
     return locale;
-}
-
-// Copies the matched register rows (by rowid, in stored order) into
-// SearchResults with their account names, in one statement: the ids travel
-// as one bound JSON array, never as SQL text.
-void storeMatches(Database& db, const QVector<qint64>& rowids) {
-    if (rowids.isEmpty())
-        return;
-    QByteArray ids;
-    ids.reserve(rowids.size() * 8 + 2);
-    ids += '[';
-    for (qsizetype i = 0; i < rowids.size(); ++i) {
-        if (i)
-            ids += ',';
-        ids += QByteArray::number(rowids.at(i));
-    }
-    ids += ']';
-    db.exec(QStringLiteral("INSERT INTO SearchResults (Hash, CrAcct, AcctName, CrDate, CrPayee, CrTransAmount, "
-                           "CrChartMajorID) SELECT r.CrHash, r.CrAcct, COALESCE(a.AccName, ''), r.CrDate, r.CrPayee, "
-                           "r.CrTransAmount, r.CrChartMajorID FROM CheckRegister r LEFT JOIN Accounts a ON "
-                           "a.AccNumber = r.CrAcct WHERE r.rowid IN (SELECT value FROM json_each(:Ids)) "
-                           "ORDER BY r.rowid"),
-            {{QStringLiteral("Ids"), QString::fromLatin1(ids)}});
 }
 
 } // namespace
@@ -113,20 +89,38 @@ int SearchAllTransactions(TDataModule2& dm, const QString& text, Progress& progr
     if (criteria.isBlank())
         return 0;
 
-    const qint64 total =
-        db.query(QStringLiteral("SELECT COUNT(*) FROM CheckRegister")).rows.value(0).value(0).toLongLong();
+    // The rows are matched and copied in SQL, one statement over a range of
+    // rowids at a time so that the progress can be shown and the user can
+    // stop. The rules are those of SearchCriteria::matches.
+    const SqlRow bounds = db.query(QStringLiteral("SELECT MIN(rowid), MAX(rowid) FROM CheckRegister")).rows.value(0);
+    if (bounds.value(0).isNull())
+        return 0;
+    const qint64 first = bounds.value(0).toLongLong();
+    const qint64 last = bounds.value(1).toLongLong();
+    const qint64 total = last - first + 1;
+    constexpr qint64 Step = 16384;
+    const SqlParams rules{{QStringLiteral("Text"), criteria.text()},
+                          {QStringLiteral("Iso"), criteria.isoDate().isEmpty() ? QVariant() : criteria.isoDate()},
+                          {QStringLiteral("IsAmount"), criteria.isAmountSearch()},
+                          {QStringLiteral("Target"), std::fabs(criteria.targetAmount())}};
+    const QString sql = QStringLiteral(
+        "INSERT INTO SearchResults (Hash, CrAcct, AcctName, CrDate, CrPayee, CrTransAmount, CrChartMajorID) "
+        "SELECT r.CrHash, r.CrAcct, COALESCE(a.AccName, ''), r.CrDate, r.CrPayee, r.CrTransAmount, "
+        "r.CrChartMajorID FROM CheckRegister r LEFT JOIN Accounts a ON a.AccNumber = r.CrAcct "
+        "WHERE r.rowid >= :Lo AND r.rowid < :Hi AND (ledgrove_contains(r.CrPayee, :Text) "
+        "OR ledgrove_contains(r.CrChartMajorID, :Text) OR substr(r.CrDate, 1, 10) = :Iso "
+        "OR (:IsAmount AND abs(abs(COALESCE(r.CrTransAmount, 0)) / 10000.0 - :Target) < 0.001)) "
+        "ORDER BY r.rowid");
     progress.start(QStringLiteral("Searching transactions..."), total);
-    QVector<qint64> matches;
-    qint64 done = 0;
-    db.forEach(
-        QStringLiteral("SELECT rowid, CrPayee, CrChartMajorID, CrDate, CrTransAmount "
-                       "FROM CheckRegister ORDER BY rowid"),
-        {}, [&](const QStringList&, const SqlRow& r) {
-            if (criteria.matches(r.at(1).toString(), r.at(2).toString(), r.at(3).toString(), r.at(4).toLongLong()))
-                matches.push_back(r.at(0).toLongLong());
-            return (++done & 0x3fff) != 0 || progress.update(done, total);
-        });
+    int found = 0;
+    for (qint64 lo = first; lo <= last; lo += Step) {
+        SqlParams params = rules;
+        params.insert(QStringLiteral("Lo"), lo);
+        params.insert(QStringLiteral("Hi"), lo + Step);
+        found += db.exec(sql, params);
+        if (lo + Step <= last && !progress.update(lo + Step - first, total))
+            break;
+    }
     progress.end();
-    storeMatches(db, matches);
-    return int(matches.size());
+    return found;
 }

@@ -40,12 +40,13 @@ private:
 };
 
 // Empties SearchResults, then scans every row of CheckRegister (all
-// accounts, in stored order, streamed) and stores each match with its
-// account's name (empty when the account no longer exists). The search text
-// is only ever compared as text, never put into SQL. A blank text finds
-// nothing. When `progress` asks to stop, the matches found so far are kept.
-// The matches are stored together in one statement once the scan ends.
-// Re-opens the data module's nxSearchResults view on the new rows. Returns
-// the number of rows stored. Throws LedgroveError on an engine error (the
-// results are then empty).
+// accounts, in stored order) and stores each match with its account's name
+// (empty when the account no longer exists). The matching runs inside SQLite
+// (ledgrove_contains for the text), one statement per range of 16,384 rowids,
+// with the same rules as SearchCriteria::matches; the search text is only ever
+// a bound value, never SQL text. A blank text finds nothing. When `progress`
+// asks to stop (it is asked after each range), the matches found so far are
+// kept. Re-opens the data module's nxSearchResults view on the new rows.
+// Returns the number of rows stored. Throws LedgroveError on an engine error
+// (the matches of the ranges before it stay).
 int SearchAllTransactions(TDataModule2& dm, const QString& text, Progress& progress, const QLocale& locale = QLocale());

@@ -67,6 +67,8 @@ private slots:
     void parseSearchAmount();
     void search_data();
     void search();
+    void caseIgnoredBeyondAscii_data();
+    void caseIgnoredBeyondAscii();
     void resultRowHoldsTheRegisterRow();
     void aNewSearchReplacesTheResults();
     void cancelKeepsWhatWasFound();
@@ -144,6 +146,32 @@ void TestTransactionSearch::search() {
     QVERIFY(b.books.dm().nxSearchResults->isOpen());
     QCOMPARE(results(b.books.dm()), found);
     QCOMPARE(b.books.rowCount(QStringLiteral("CheckRegister")), 7);
+}
+
+void TestTransactionSearch::caseIgnoredBeyondAscii_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("accented, lower case") << QString::fromUtf8("café") << QStringList{QString::fromUtf8("CAFÉ MÜLLER")};
+    QTest::newRow("accented, upper case") << QString::fromUtf8("ÉCOLE") << QStringList{QString::fromUtf8("école d'été")};
+    QTest::newRow("ASCII text in an accented payee") << "mÜll" << QStringList{QString::fromUtf8("CAFÉ MÜLLER")};
+    QTest::newRow("an accent is not its plain letter") << "cafe" << QStringList{"cafe au lait"};
+    QTest::newRow("Greek") << QString::fromUtf8("ΑΘΉΝΑ") << QStringList{QString::fromUtf8("Αθήνα taverna")};
+    QTest::newRow("underscore is a plain character") << "_" << QStringList{"snake_case"};
+}
+
+void TestTransactionSearch::caseIgnoredBeyondAscii() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
+    TestBooks books;
+    const int account = books.addAccount(QStringLiteral("Checking"));
+    for (const char* payee : {"CAFÉ MÜLLER", "école d'été", "Αθήνα taverna", "snake_case", "cafe au lait"})
+        enterAmount(books, account, QDate(2025, 1, 10), Currency::fromCents(-100), payee, "FOOD");
+    SilentProgress progress;
+    QCOMPARE(SearchAllTransactions(books.dm(), text, progress), found.size());
+    QStringList payees;
+    for (const QString& r : results(books.dm()))
+        payees << r.section(QStringLiteral(" ("), 0, 0);
+    QCOMPARE(payees, found);
 }
 
 void TestTransactionSearch::resultRowHoldsTheRegisterRow() {
