@@ -31,20 +31,36 @@ int showRegister(CliContext& ctx) {
                     QStringLiteral("Category"), QStringLiteral("Memo"), QStringLiteral("Cleared"),
                     QStringLiteral("Amount"), QStringLiteral("Balance")},
                    {}};
-    // Rows before --from still count towards the balance shown.
+    // Rows before --from count towards the balance shown: one sum over them,
+    // then only the period's rows are read. The period is compared on the
+    // date text as stored, its end as "before the next day".
+    QString where = QStringLiteral("c.CrAcct = :Acc");
+    SqlParams params{{QStringLiteral("Acc"), account}};
+    if (from.isValid()) {
+        const SqlResult before = dm.database().query(
+            QStringLiteral("SELECT COALESCE(SUM(CrTransAmount), 0) FROM CheckRegister WHERE CrAcct = :Acc AND "
+                           "CrDate < :From"),
+            {{QStringLiteral("Acc"), account}, {QStringLiteral("From"), from}});
+        balance += Currency::fromRaw(before.rows.value(0).value(0).toLongLong());
+        where += QStringLiteral(" AND c.CrDate >= :From");
+        params.insert(QStringLiteral("From"), from);
+    }
+    if (to.isValid()) {
+        where += QStringLiteral(" AND c.CrDate < :End");
+        params.insert(QStringLiteral("End"), to.addDays(1));
+    }
     dm.database().forEach(
         QStringLiteral("SELECT c.CrDate, c.CrNumber, c.CrPayee, mj.ChartMajorDesc, mn.ChartMinorDesc, c.CrMemo, "
                        "c.CrClearedStat, c.CrTransAmount FROM CheckRegister c "
                        "LEFT JOIN Chart mj ON mj.ChartMajID = c.CrChartMajorID "
                        "LEFT JOIN ChartSub mn ON mn.ChartMajorID = c.CrChartMajorID "
                        "AND mn.ChartMinorID = c.CrChartMinorID "
-                       "WHERE c.CrAcct = :Acc ORDER BY c.CrDate, c.rowid"),
-        {{QStringLiteral("Acc"), account}}, [&](const QStringList&, const SqlRow& row) {
+                       "WHERE ") +
+            where + QStringLiteral(" ORDER BY c.CrDate, c.rowid"),
+        params, [&](const QStringList&, const SqlRow& row) {
             const QDate date = Dates::fromIso(row[0].toString());
             const QVariant amount = money(row[7]);
             balance += amount.isNull() ? Currency() : amount.value<Currency>();
-            if ((from.isValid() && date < from) || (to.isValid() && date > to))
-                return true;
             QString category = row[3].toString();
             if (!row[4].toString().isEmpty())
                 category += (category.isEmpty() ? QString() : QStringLiteral(": ")) + row[4].toString();

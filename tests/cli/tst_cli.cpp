@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <memory>
 #include <QTest>
+#include <sqlite3.h>
 
 class TestCli : public QObject {
     Q_OBJECT
@@ -79,6 +80,11 @@ private slots:
         const CliRun byNumber = cli({"register", "1", "--to", "2026-01-31", "--output", "csv"});
         VERIFY_CLI(byNumber, 0);
         QCOMPARE(byNumber.out.count(QLatin1Char('\n')), 3);
+        // A period of one day holds the rows of that day, both ends included.
+        const CliRun oneDay = cli({"register", "1", "--from", "2026-01-05", "--to", "2026-01-05", "--output", "csv"});
+        VERIFY_CLI(oneDay, 0);
+        QCOMPARE(oneDay.out, QStringLiteral("Date,Number,Payee,Category,Memo,Cleared,Amount,Balance\n"
+                                            "2026-01-05,,Grocer,,,,-42.50,3457.50\n"));
     }
 
     void errorsAndUsage_data() {
@@ -178,6 +184,34 @@ private slots:
         QVERIFY2(balance.out.contains(QStringLiteral(
                      "Account 1 \"Checking\": stored balance 100.00, beginning balance plus rows 99.00\n")),
                  qPrintable(balance.out));
+    }
+
+    // The default check reads every page and record of each table file; only
+    // --full also compares every index with its table, which takes longer.
+    void checkFullComparesIndexesWithTables() {
+        VERIFY_CLI(cli({"accounts", "add", "Checking", "--opening", "100"}), 0);
+        VERIFY_CLI(cli({"accounts", "add", "Savings", "--opening", "5"}), 0);
+        // The accounts' index now claims to hold names while its entries are numbers.
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(folder() + QStringLiteral("/Accounts.nx1")).constData(), &db),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db,
+                              "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, "
+                              "'\"AccNumber\"', '\"AccName\"') WHERE type = 'index' AND tbl_name = 'Accounts'",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_changes(db), 1);
+        sqlite3_close(db);
+
+        const CliRun quick = cli({"check"});
+        VERIFY_CLI(quick, 0);
+        QCOMPARE(quick.out, QStringLiteral("The books are consistent.\n"));
+        QCOMPARE(quick.err, QString()); // no progress line when standard error is not a terminal
+
+        const CliRun full = cli({"check", "--full"});
+        VERIFY_CLI(full, 1);
+        QVERIFY2(full.out.startsWith(QStringLiteral("Accounts.nx1: ")), qPrintable(full.out));
+        QVERIFY2(full.err.endsWith(QStringLiteral(" problem(s) found.\n")), qPrintable(full.err));
     }
 
     void oneProgramAtATime() {
