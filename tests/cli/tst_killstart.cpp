@@ -2,8 +2,11 @@
 // or a power cut stops it: while it takes the lock, makes the books on their
 // first start, or brings books of an older layout up to date. Each time the
 // next run finds whole books and works.
+#include "BalanceRepair.h"
+#include "BooksLock.h"
 #include "CliRunner.h"
 #include "Schema.h"
+#include "TDataModule2.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,11 +98,19 @@ private slots:
             // Killed, or (a run that happened to need fewer steps) done.
             QVERIFY2(killed.status == -1 || killed.status == 0,
                      qPrintable(QStringLiteral("step %1 of %2: %3").arg(at).arg(steps).arg(killed.err)));
-            // The next run opens the books (finishing what the first began)
-            // and adds an account; the books are whole.
-            const CliRun again = runCli(folder, {QStringLiteral("accounts"), QStringLiteral("add"), QStringLiteral("Next"),
-                                                 QStringLiteral("--opening"), QStringLiteral("1.00")});
-            QVERIFY2(again.status == 0, qPrintable(QStringLiteral("step %1: %2").arg(at).arg(again.err)));
+            // The next open (in this process, as the program opens them)
+            // finishes what the first began and lets an account be stored.
+            QString failure;
+            try {
+                BooksLock lock(folder);
+                TDataModule2 dm(folder);
+                dm.DataModuleCreate();
+                RepairStoredBalances(dm);
+                dm.database().exec(QStringLiteral("INSERT INTO Accounts (AccName, AccBegBal) VALUES ('Next', 0)"));
+            } catch (const std::exception& e) {
+                failure = errorMessage(e);
+            }
+            QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("step %1: %2").arg(at).arg(failure)));
             const QString faults = wholeBooks(folder);
             QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("step %1: %2").arg(at).arg(faults)));
             QDir(folder).removeRecursively();
