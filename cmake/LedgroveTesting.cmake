@@ -7,7 +7,13 @@ function(ledgrove_add_test)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ledgrove_testsupport Qt6::Test)
     target_compile_definitions(${T_NAME} PRIVATE LEDGROVE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/../data")
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    set_tests_properties(${T_NAME} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;QT_LOGGING_RULES=qt.qpa.*=false"
-        TIMEOUT 600)
+    set(env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;QT_LOGGING_RULES=qt.qpa.*=false")
+    if(LEDGROVE_SANITIZE)
+        # Leaks of the libraries under Qt are listed, with their reasons, in
+        # the suppression file; undefined behaviour stops the test with a trace.
+        list(APPEND env
+            "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/lsan.supp:print_suppressions=0"
+            "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
 endfunction()

@@ -1,6 +1,7 @@
 // check: the table files are sound and the books agree with themselves.
 #include "CliRegistry.h"
 
+#include "BooksLock.h"
 #include "Currency.h"
 #include "Schema.h"
 #include "TDataModule2.h"
@@ -43,11 +44,49 @@ int checkBooks(CliContext& ctx) {
         return 0;
     const Database::CheckDepth depth =
         ctx.isSet(QStringLiteral("full")) ? Database::CheckDepth::Full : Database::CheckDepth::Quick;
+    QStringList problems;
+    // The folder as found, before opening the books makes afresh what it may.
+    {
+        Database probe;
+        if (QFileInfo(ctx.dataFolder()).isDir()) {
+            probe.open(ctx.dataFolder());
+            for (const TableDef& table : Schema::tables()) {
+                const QString file = QFileInfo(probe.tableFilePath(table.name)).fileName();
+                const Database::TableFileState state = probe.inspectTableFile(table.name);
+                if (state.kind == Database::TableFileState::Missing)
+                    problems << QStringLiteral("%1: the table file is missing").arg(file);
+                else if (state.kind == Database::TableFileState::NoTable)
+                    problems << QStringLiteral("%1: the file holds no table").arg(file);
+                else if (state.kind == Database::TableFileState::Other)
+                    problems << QStringLiteral("%1: the file does not hold the table %2").arg(file, table.name);
+                else if (!state.writable)
+                    problems << QStringLiteral("%1: the table file cannot be written (read-only)").arg(file);
+            }
+        }
+    }
+    auto report = [&ctx](const QStringList& found) {
+        for (const QString& p : found)
+            ctx.out() << p << '\n';
+        ctx.err() << found.size() << " problem(s) found.\n";
+        return 1;
+    };
     // Reports the stored balances as found: repairing them first would hide
     // what the check is for.
-    TDataModule2& dm = ctx.books(CliContext::StoredBalances::AsFound);
+    TDataModule2* books = nullptr;
+    try {
+        books = &ctx.books(CliContext::StoredBalances::AsFound);
+    } catch (const BooksInUse&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (problems.isEmpty())
+            throw;
+        // What the folder showed is what keeps the books from opening.
+        ctx.out().flush();
+        problems << errorMessage(e);
+        return report(problems);
+    }
+    TDataModule2& dm = *books;
     Database& db = dm.database();
-    QStringList problems;
     {
         CheckProgress progress(ctx.err());
         const std::vector<TableDef>& tables = Schema::tables();
@@ -93,10 +132,7 @@ int checkBooks(CliContext& ctx) {
         ctx.out() << "The books are consistent.\n";
         return 0;
     }
-    for (const QString& p : problems)
-        ctx.out() << p << '\n';
-    ctx.err() << problems.size() << " problem(s) found.\n";
-    return 1;
+    return report(problems);
 }
 
 } // namespace

@@ -10,7 +10,9 @@ class QLockFile;
 // The books of one data folder are open in one Ledgrove at a time (the
 // windows or one command of ledgrove-cli). The holder keeps a lock file
 // ("ledgrove.lock") in the data folder for as long as the books are open; a
-// lock left by a process that no longer runs is taken over.
+// lock left by a process that no longer runs is taken over, and so is an
+// empty or unreadable lock file that no running process holds (a holder
+// stopped while creating it).
 class BooksLock {
 public:
     // Takes the lock of `dataFolder`, creating the folder when it is missing.
@@ -27,7 +29,8 @@ private:
     std::unique_ptr<QLockFile> m_lock;
 };
 
-// "The books in <folder> are open in another Ledgrove (process <pid>)."
+// "The books in <folder> are open in another Ledgrove (process <pid>)."; a
+// lock of another computer names that computer and the lock file to remove.
 class BooksInUse : public LedgroveError {
 public:
     using LedgroveError::LedgroveError;

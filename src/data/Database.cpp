@@ -1,8 +1,10 @@
 #include "Database.h"
 
 #include "Currency.h"
+#include "FileSystem.h"
 #include "LedgroveError.h"
 #include "Schema.h"
+#include "SchemaMigrations.h"
 
 #include <QDate>
 #include <QDir>
@@ -11,8 +13,17 @@
 #include <QUrl>
 #include <sqlite3.h>
 
+#include <QLoggingCategory>
+
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
+
+// "ledgrove.data", defined with the data module.
+Q_DECLARE_LOGGING_CATEGORY(lcData)
 
 int SqlResult::columnIndex(const QString& name) const {
     for (int i = 0; i < columns.size(); ++i)
@@ -142,6 +153,53 @@ constexpr int kBusyTimeoutMs = 5000;
     throw LedgroveError(QStringLiteral("Cannot read table file %1: %2").arg(files.join(QStringLiteral(", ")), msg));
 }
 
+
+// ATTACH the file at `path` under `name` with the given URI mode ("rw": it
+// must exist; "rwc": it may be created). Throws naming the file.
+void attachFile(sqlite3* db, const QString& name, const QString& path, const char* mode) {
+    QUrl uri = QUrl::fromLocalFile(path);
+    uri.setScheme(QStringLiteral("file"));
+    const QByteArray uriText = uri.toEncoded() + "?mode=" + mode;
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = QStringLiteral("ATTACH DATABASE ?1 AS \"%1\"").arg(name).toUtf8();
+    int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, uriText.constData(), int(uriText.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(stmt);
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        throw LedgroveError(QStringLiteral("Cannot open table file %1: %2")
+                                .arg(QDir::toNativeSeparators(path), QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+void removeWithJournals(const QString& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+// fsync of a file or a folder; false with the system's reason on failure.
+bool syncPath(const QString& path, QString* why) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(errno)));
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+bool renamePath(const QString& from, const QString& to, QString* why) {
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        *why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(to), QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Database::Database() = default;
@@ -266,11 +324,11 @@ void Database::touch(const QString& table) {
         m_lru.splice(m_lru.begin(), m_lru, it);
 }
 
-void Database::attach(const QString& table, bool create) {
+void Database::attach(const QString& table) {
     if (!m_db)
         throw LedgroveError(QStringLiteral("The database is closed."));
     const QString path = tableFilePath(table);
-    if (!create && !QFileInfo::exists(path))
+    if (!QFileInfo::exists(path))
         throw LedgroveError(QStringLiteral("Table %1 cannot be opened: its file %2 does not exist.")
                                 .arg(table, QDir::toNativeSeparators(path)));
     // Make room: release the least recently used table that no running
@@ -292,31 +350,179 @@ void Database::attach(const QString& table, bool create) {
         if (!freed)
             throw LedgroveError(QStringLiteral("Too many tables in use at once."));
     }
-    QUrl uri = QUrl::fromLocalFile(path);
-    uri.setScheme(QStringLiteral("file"));
-    const QByteArray uriText = uri.toEncoded() + (create ? "?mode=rwc" : "?mode=rw");
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray sql = QStringLiteral("ATTACH DATABASE ?1 AS \"%1\"").arg(table).toUtf8();
-    if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("Cannot open table %1").arg(table));
-    sqlite3_bind_text(stmt, 1, uriText.constData(), int(uriText.size()), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        fail(QStringLiteral("Cannot open table file %1").arg(QDir::toNativeSeparators(path)));
+    attachFile(m_db, table, path, "rw");
     m_lru.push_front(table);
-    // Reading the journal mode touches the file: a file that is not a
-    // database is reported here, naming the file, and left as it is.
+    // Everything below leaves the file as it was found when it refuses it.
+    auto refuse = [&](const QString& message) {
+        try {
+            detach(table);
+        } catch (const LedgroveError&) {
+        }
+        throw LedgroveError(message);
+    };
+    if (sqlite3_db_readonly(m_db, table.toUtf8().constData()) == 1)
+        refuse(readOnlyMessage(table));
+    // Reading the header touches the file: a file that is not a database is
+    // reported here, naming the file, and left as it is.
+    int version = 0;
+    bool unstamped = false; // written before versions were recorded
+    {
+        const QByteArray sql = QStringLiteral("PRAGMA \"%1\".user_version").arg(table).toUtf8();
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr);
+        if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            unstamped = sqlite3_column_int(stmt, 0) == 0;
+            version = Schema::versionOfHeader(sqlite3_column_int(stmt, 0));
+        }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_ROW)
+            refuse(QStringLiteral("Cannot open table file %1: %2")
+                       .arg(QDir::toNativeSeparators(path), QString::fromUtf8(sqlite3_errmsg(m_db))));
+    }
+    const int current = Schema::currentVersion(table);
+    if (version > current)
+        refuse(newerVersionMessage(table, version));
     const QByteArray pragmas =
         QStringLiteral("PRAGMA \"%1\".journal_mode=WAL; PRAGMA \"%1\".synchronous=NORMAL;").arg(table).toUtf8();
     char* err = nullptr;
     if (sqlite3_exec(m_db, pragmas.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "unknown error");
         sqlite3_free(err);
-        detach(table);
-        throw LedgroveError(
-            QStringLiteral("Cannot open table file %1: %2").arg(QDir::toNativeSeparators(path), msg));
+        refuse(QStringLiteral("Cannot open table file %1: %2").arg(QDir::toNativeSeparators(path), msg));
     }
+    if (version < current) {
+        try {
+            upgrade(table, version);
+        } catch (const LedgroveError& e) {
+            refuse(e.message());
+        }
+    } else if (unstamped) {
+        // The first layout, unchanged: it only records its version.
+        const QByteArray stamp = QStringLiteral("PRAGMA \"%1\".user_version = %2").arg(table).arg(current).toUtf8();
+        if (sqlite3_exec(m_db, stamp.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(err ? err : "unknown error");
+            sqlite3_free(err);
+            refuse(QStringLiteral("Cannot open table file %1: %2").arg(QDir::toNativeSeparators(path), msg));
+        }
+    }
+}
+
+void Database::upgrade(const QString& table, int fromVersion) {
+    const QString path = tableFilePath(table);
+    const int current = Schema::currentVersion(table);
+    const auto steps = Schema::migrationsFrom(table, fromVersion);
+    if (steps.empty() || fromVersion + int(steps.size()) != current)
+        throw LedgroveError(QStringLiteral("The table file %1 has the layout version %2, which this program cannot "
+                                           "bring up to date. Nothing was changed.")
+                                .arg(QDir::toNativeSeparators(path))
+                                .arg(fromVersion));
+    auto failed = [&](const QString& what) {
+        return LedgroveError(QStringLiteral("Cannot bring the table file %1 up to date (version %2 to %3): %4")
+                                 .arg(QDir::toNativeSeparators(path))
+                                 .arg(fromVersion)
+                                 .arg(current)
+                                 .arg(what));
+    };
+    // The copy is taken from the file alone: put what its journal holds into it first.
+    char* err = nullptr;
+    const QByteArray checkpoint = QStringLiteral("PRAGMA \"%1\".wal_checkpoint(TRUNCATE)").arg(table).toUtf8();
+    if (sqlite3_exec(m_db, checkpoint.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "unknown error");
+        sqlite3_free(err);
+        throw failed(msg);
+    }
+    const QString copy = Schema::setAsidePath(path, fromVersion);
+    FileSystem::copyFile(path, copy);
+    qCWarning(lcData, "Set aside a copy of %s (layout version %d) as %s before bringing it to version %d",
+           qPrintable(QDir::toNativeSeparators(path)), fromVersion, qPrintable(QDir::toNativeSeparators(copy)),
+           current);
+    QString script = QStringLiteral("BEGIN;\n");
+    for (const Migration* m : steps)
+        script += m->statements.join(QStringLiteral(";\n")) + QStringLiteral(";\n");
+    script += QStringLiteral("PRAGMA \"%1\".user_version = %2;\nCOMMIT;").arg(table).arg(current);
+    if (sqlite3_exec(m_db, script.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "unknown error");
+        sqlite3_free(err);
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw failed(msg);
+    }
+    qCInfo(lcData, "Brought %s from layout version %d to %d", qPrintable(QDir::toNativeSeparators(path)),
+           fromVersion, current);
+}
+
+void Database::prepareTable(const QString& table) {
+    const TableDef& def = Schema::require(table);
+    if (std::find(m_lru.begin(), m_lru.end(), def.name) != m_lru.end())
+        return;
+    attachFor({def.name});
+}
+
+QString Database::newerVersionMessage(const QString& table, int fileVersion) const {
+    return QStringLiteral("The table file %1 was written by a newer Ledgrove: its layout is version %2, and this "
+                          "program knows version %3 at most. Nothing was changed; open these books with the newer "
+                          "Ledgrove.")
+        .arg(QDir::toNativeSeparators(tableFilePath(table)))
+        .arg(fileVersion)
+        .arg(Schema::currentVersion(table));
+}
+
+QString Database::readOnlyMessage(const QString& table) const {
+    return QStringLiteral("The table file %1 cannot be written: it or its folder is read-only. "
+                          "Make it writable and start again.")
+        .arg(QDir::toNativeSeparators(tableFilePath(table)));
+}
+
+Database::TableFileState Database::inspectTableFile(const QString& table) const {
+    TableFileState state;
+    const QString path = tableFilePath(table);
+    const QFileInfo info(path);
+    if (!info.exists())
+        return state;
+    state.writable = info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
+    // A connection of its own, so that nothing is attached, migrated or
+    // switched to another journal mode. Closing it applies a journal left by
+    // a run that stopped, which changes no content.
+    sqlite3* db = nullptr;
+    const QByteArray file = QFile::encodeName(path);
+    int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    auto unreadable = [&](const QString& why) {
+        state.kind = TableFileState::Unreadable;
+        state.error = why;
+    };
+    if (rc != SQLITE_OK) {
+        unreadable(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+        sqlite3_close_v2(db);
+        return state;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_stmt* stmt = nullptr;
+    rc = sqlite3_prepare_v2(db,
+                            "SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'), "
+                            "(SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE)",
+                            -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        const QByteArray name = table.toUtf8();
+        sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(stmt);
+    }
+    if (rc == SQLITE_ROW) {
+        const int tables = sqlite3_column_int(stmt, 0);
+        const int ours = sqlite3_column_int(stmt, 1);
+        state.kind = ours > 0 ? TableFileState::Present : tables == 0 ? TableFileState::NoTable : TableFileState::Other;
+    } else {
+        unreadable(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    sqlite3_finalize(stmt);
+    if (state.kind == TableFileState::Present) {
+        stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            state.version = Schema::versionOfHeader(sqlite3_column_int(stmt, 0));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close_v2(db);
+    return state;
 }
 
 void Database::detach(const QString& table) {
@@ -351,7 +557,7 @@ void Database::attachFor(const QStringList& tables) {
         for (const QString& p : tables)
             ++m_pins[p];
         try {
-            attach(t, false);
+            attach(t);
         } catch (...) {
             for (const QString& p : tables)
                 --m_pins[p];
@@ -363,11 +569,25 @@ void Database::attachFor(const QStringList& tables) {
 }
 
 bool Database::createTable(const TableDef& table) {
+    if (!m_db)
+        throw LedgroveError(QStringLiteral("The database is closed."));
     if (tableFileExists(table.name))
         return false;
-    attach(table.name, true);
+    const QString path = tableFilePath(table.name);
+    const QString building = path + QStringLiteral("-creating");
+    removeWithJournals(building);
+    // Built under its own attachment name, so that a table of the same name
+    // attached meanwhile is never confused with it.
+    const QString schema = QStringLiteral("creating_%1").arg(table.name);
+    // No journal: the file is thrown away unless it is finished. It is made
+    // a WAL file at the end, as every table file is once opened.
+    QString sql = QStringLiteral("PRAGMA \"%1\".journal_mode=OFF;\nPRAGMA \"%1\".synchronous=OFF;\nBEGIN;\n")
+                      .arg(schema);
     QStringList script = Schema::createStatements(table);
-    QString sql = QStringLiteral("BEGIN;\n") + script.join(QStringLiteral(";\n")) + QStringLiteral(";\n");
+    for (QString& statement : script)
+        statement.replace(QStringLiteral("\"%1\".").arg(table.name), QStringLiteral("\"%1\".").arg(schema));
+    sql += script.join(QStringLiteral(";\n")) + QStringLiteral(";\n");
+    sql += QStringLiteral("PRAGMA \"%1\".user_version = %2;\n").arg(schema).arg(Schema::currentVersion(table.name));
     for (const auto& row : table.seedRows) {
         QStringList names, values;
         for (const auto& [name, value] : row) {
@@ -376,24 +596,38 @@ bool Database::createTable(const TableDef& table) {
                            ? QStringLiteral("'%1'").arg(value.toString().replace(QLatin1Char('\''), QStringLiteral("''")))
                            : value.toString());
         }
-        sql += QStringLiteral("INSERT INTO \"%1\".\"%1\" (%2) VALUES (%3);\n")
-                   .arg(table.name, names.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
+        sql += QStringLiteral("INSERT INTO \"%1\".\"%2\" (%3) VALUES (%4);\n")
+                   .arg(schema, table.name, names.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
     }
-    sql += QStringLiteral("COMMIT;");
+    sql += QStringLiteral("COMMIT;\nPRAGMA \"%1\".journal_mode=WAL;").arg(schema);
+    auto giveUp = [&](const QString& msg) {
+        sqlite3_exec(m_db, QStringLiteral("DETACH DATABASE \"%1\"").arg(schema).toUtf8().constData(), nullptr,
+                     nullptr, nullptr);
+        removeWithJournals(building);
+        throw LedgroveError(QStringLiteral("Cannot create table %1: %2").arg(table.name, msg));
+    };
+    try {
+        attachFile(m_db, schema, building, "rwc");
+    } catch (const LedgroveError& e) {
+        giveUp(e.message());
+    }
     char* err = nullptr;
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "unknown error");
         sqlite3_free(err);
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        // Leave no half-made file behind: the next start-up creates it afresh.
-        try {
-            detach(table.name);
-        } catch (const LedgroveError&) {
-        }
-        const QString path = tableFilePath(table.name);
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-            QFile::remove(path + QLatin1String(suffix));
-        throw LedgroveError(QStringLiteral("Cannot create table %1: %2").arg(table.name, msg));
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        giveUp(msg);
+    }
+    sqlite3_exec(m_db, QStringLiteral("DETACH DATABASE \"%1\"").arg(schema).toUtf8().constData(), nullptr, nullptr,
+                 nullptr);
+    // The file is whole on disk before it takes the table's name, and the
+    // name is on disk before anything relies on it.
+    QString why;
+    if (!syncPath(building, &why) || !renamePath(building, path, &why) || !syncPath(m_folder, &why)) {
+        if (!QFileInfo::exists(path))
+            removeWithJournals(building);
+        throw LedgroveError(QStringLiteral("Cannot create table %1: %2").arg(table.name, why));
     }
     return true;
 }

@@ -59,9 +59,39 @@ public:
     QString tableFilePath(const QString& table) const;
     bool tableFileExists(const QString& table) const;
 
-    // Creates the table's file with its columns, indexes and seed rows. Never
-    // touches an existing file: returns false if the table file exists.
+    // Creates the table's file with its columns, indexes, seed rows and the
+    // schema version this program writes. The file is built under a
+    // temporary name ("<Table>.nx1-creating"), synced and renamed into place,
+    // so "<Table>.nx1" appears whole or not at all, even when the program is
+    // killed half-way. Never touches an existing file: returns false if the
+    // table file exists. Throws LedgroveError naming the table.
     bool createTable(const TableDef& table);
+
+    // What a table file holds, read without changing it (no migration, no
+    // journal mode set). `version` is the layout version of its header
+    // (0 read as 1); meaningful when kind is Present.
+    struct TableFileState {
+        enum Kind {
+            Missing,   // no file
+            Unreadable,// not an SQLite database, or cannot be read: `error` says why
+            NoTable,   // a database holding no table at all (a file left by a creation that stopped)
+            Present,   // holds the table
+            Other,     // holds tables, but not this one
+        } kind = Missing;
+        int version = 0;
+        bool writable = true; // false: the file (or its folder) is read-only
+        QString error;
+    };
+    TableFileState inspectTableFile(const QString& table) const;
+
+    // The refusal of a file newer than this program, naming it and both versions.
+    QString newerVersionMessage(const QString& table, int fileVersion) const;
+    // "The table file X cannot be written ...": a read-only file found at open.
+    QString readOnlyMessage(const QString& table) const;
+
+    // Attaches the table now (if not attached), which brings an older file up
+    // to date: see attach(). Throws what attach throws.
+    void prepareTable(const QString& table);
 
     // Runs one statement or a script of several and returns the number of rows
     // the last statement changed. Throws LedgroveError with SQLite's message.
@@ -101,7 +131,13 @@ private:
     void bindNamed(Cached& c, const SqlParams& params);
     void dropCache();
     void attachFor(const QStringList& tables);
-    void attach(const QString& table, bool create);
+    // Attaches an existing table file. Refuses a read-only file and a file of
+    // a newer layout version (both left untouched); brings a file of an older
+    // version up to date: its WAL is checkpointed, a copy is set aside
+    // (Schema::setAsidePath) and the migrations run in one transaction that
+    // also records the new version.
+    void attach(const QString& table);
+    void upgrade(const QString& table, int fromVersion);
     void detach(const QString& table);
     void touch(const QString& table);
     [[noreturn]] void fail(const QString& context) const;

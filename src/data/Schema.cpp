@@ -53,7 +53,9 @@ std::vector<TableDef> buildTables() {
                   col("CrClearedStat", T::Text, 10), col("CrAmountDebit", T::Currency),
                   col("CrAmountCredit", T::Currency), col("CrTransAmount", T::Currency), col("CrBalance", T::Currency),
                   col("CrFitID", T::Text, 50), col("CrHash", T::Text, 50), col("CrTransferID", T::Integer),
-                  col("CrMemo", T::Text, 100)},
+                  col("CrMemo", T::Text, 100),
+                  // Version 2 (see SchemaMigrations.cpp).
+                  col("CrBankPayee", T::Text, 100)},
                  // AcctIndx is the register's order. The other two keep the
                  // balance sum and the duplicate check off a table scan.
                  {idx("AcctIndx", {"CrAcct", "CrDate"}), idx("AmountIndx", {"CrAcct", "CrTransAmount"}),

@@ -3,9 +3,11 @@
 #include "BalanceRepair.h"
 #include "Currency.h"
 #include "Schema.h"
+#include "SchemaMigrations.h"
 #include "StartupMessage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <filesystem>
 #include <limits>
@@ -239,6 +241,15 @@ void refuseIfAccountsReferenced(Database& db) {
     }
 }
 
+// A counters table made afresh hands out transfer identifiers after the
+// highest one the register already uses, never one of them again.
+void continueTransferIds(Database& db) {
+    const SqlResult r = db.query(QStringLiteral("SELECT MAX(CrTransferID) FROM CheckRegister"));
+    const qint64 highest = r.rows.isEmpty() ? 0 : r.rows.first().value(0).toLongLong();
+    db.exec(QStringLiteral("UPDATE IDGenerator SET NextID = :N WHERE KeyName = 'TransferID' AND NextID <= :Highest"),
+            {{QStringLiteral("N"), highest + 1}, {QStringLiteral("Highest"), highest}});
+}
+
 } // namespace
 
 void TDataModule2::DataModuleCreate() {
@@ -261,10 +272,67 @@ void TDataModule2::InitializeDatabase() {
                                          QString::fromLocal8Bit(ec ? ec.message().c_str() : "not a folder")));
     }
     m_db.open(m_folder);
-    if (!TableFileExists(QStringLiteral("Accounts"))) {
+
+    // First what would refuse the books, before anything in the folder changes.
+    QStringList missing;    // no file
+    QStringList tableless;  // a file left by a creation that stopped: it holds nothing
+    QStringList unreadable; // reported, naming the file, when the table is opened
+    for (const TableDef& t : Schema::tables()) {
+        const Database::TableFileState state = m_db.inspectTableFile(t.name);
+        switch (state.kind) {
+        case Database::TableFileState::Missing:
+            missing << t.name;
+            break;
+        case Database::TableFileState::NoTable:
+            tableless << t.name;
+            break;
+        case Database::TableFileState::Present:
+            if (!state.writable)
+                throw LedgroveError(m_db.readOnlyMessage(t.name));
+            if (state.version > Schema::currentVersion(t.name))
+                throw LedgroveError(m_db.newerVersionMessage(t.name, state.version));
+            break;
+        case Database::TableFileState::Unreadable:
+        case Database::TableFileState::Other:
+            unreadable << t.name;
+            break;
+        }
+    }
+    const QString accounts = QStringLiteral("Accounts");
+    const bool firstStart = missing.contains(accounts) || tableless.contains(accounts);
+    // The books exist but a table of their own is missing: it is left to
+    // fail at opening, and nothing in the folder changes.
+    if (!firstStart)
+        for (const QString& name : missing)
+            if (Schema::require(name).createdAtStartup)
+                return;
+    for (const QString& name : tableless) {
+        qCWarning(lcData, "The table file %s holds no table; it is made afresh.",
+                  qPrintable(QDir::toNativeSeparators(m_db.tableFilePath(name))));
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(m_db.tableFilePath(name) + QLatin1String(suffix));
+    }
+    if (firstStart) {
         refuseIfAccountsReferenced(m_db);
         CreateMissingTables();
+        return;
     }
+    // A table the program provides beside the books' own (counters, payees,
+    // CSV settings, search results, report work tables) holds nothing the
+    // user typed: when it is missing it is made afresh.
+    for (const QString& name : missing + tableless) {
+        m_db.createTable(Schema::require(name));
+        if (missing.contains(name))
+            qCWarning(lcData, "The table file %s was missing; it is made afresh, empty.",
+                      qPrintable(QDir::toNativeSeparators(m_db.tableFilePath(name))));
+        if (name == QLatin1String("IDGenerator"))
+            continueTransferIds(m_db);
+    }
+    // Every file of an older layout is brought up to date now, so that no
+    // view meets one in the middle of its work.
+    for (const TableDef& t : Schema::tables())
+        if (!unreadable.contains(t.name))
+            m_db.prepareTable(t.name);
 }
 
 bool TDataModule2::TableFileExists(const QString& table) const {
@@ -276,10 +344,18 @@ bool TDataModule2::TableFileExists(const QString& table) const {
 
 void TDataModule2::CreateMissingTables() {
     // The ten tables of the books, then the ones the program provides beside
-    // them (counters, payees, search results, report work tables).
+    // them (counters, payees, search results, report work tables). Each file
+    // appears whole or not at all; the accounts file comes last, so that the
+    // books count as made only when every table is there, and a start that
+    // was stopped half-way is finished by the next one.
+    std::vector<const TableDef*> order;
     for (const TableDef& t : Schema::tables())
-        if (!TableFileExists(t.name))
-            m_db.createTable(t);
+        if (t.name != QLatin1String("Accounts"))
+            order.push_back(&t);
+    order.push_back(&Schema::require(QStringLiteral("Accounts")));
+    for (const TableDef* t : order)
+        if (!TableFileExists(t->name))
+            m_db.createTable(*t);
 }
 
 void TDataModule2::OpenForRegister() {

@@ -36,7 +36,8 @@ QString editorText(QWidget* editor) {
 } // namespace
 
 DBGridEditor::DBGridEditor(QTableView* grid, TableViewModel* model)
-    : QStyledItemDelegate(grid), m_grid(grid), m_model(model), m_view(model->view()) {
+    : QStyledItemDelegate(grid), m_grid(grid), m_gridObject(grid), m_viewportObject(grid->viewport()), m_model(model),
+      m_view(model->view()) {
     grid->setItemDelegate(this);
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
@@ -282,10 +283,10 @@ void DBGridEditor::keepEditing() {
 // --- Keys and mouse ---
 
 bool DBGridEditor::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_grid && event->type() == QEvent::KeyPress)
+    if (watched == m_gridObject && event->type() == QEvent::KeyPress)
         return gridKeyPress(static_cast<QKeyEvent*>(event));
 
-    if (watched == m_grid->viewport() &&
+    if (watched == m_viewportObject &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         QWidget* editor = openEditor();
         const QString bad = editor ? editorProblem(editor) : QString();
@@ -301,7 +302,7 @@ bool DBGridEditor::eventFilter(QObject* watched, QEvent* event) {
 
     // The grid and its viewport are watched for the keys and clicks above
     // only; the delegate's own key handling is for cell editors.
-    if (watched == m_grid || watched == m_grid->viewport())
+    if (watched == m_gridObject || watched == m_viewportObject)
         return false;
     auto* editor = qobject_cast<QWidget*>(watched);
     if (editor && editor == m_editor.data()) {

@@ -71,6 +71,11 @@ private:
     bool editorKeyPress(QWidget* editor, QKeyEvent* key);
 
     QTableView* m_grid;
+    // The grid and its viewport as the event filter meets them. Compared by
+    // address only: while the grid is destroyed its viewport still sends
+    // events here, and the half-destroyed grid must not be called then.
+    const QObject* m_gridObject;
+    const QObject* m_viewportObject;
     TableViewModel* m_model;
     TableView* m_view;
     QHash<QString, PickList> m_pickLists;

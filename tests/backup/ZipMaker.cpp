@@ -11,21 +11,34 @@ void makeZip(const QString& path, const QList<ZipItem>& items) {
     zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za)
         throw std::runtime_error("zip_open");
+    // A failure leaves nothing allocated behind: the archive is discarded
+    // and a source the archive did not take is freed.
+    auto fail = [za]() -> std::runtime_error {
+        const std::runtime_error e(zip_strerror(za));
+        zip_discard(za);
+        return e;
+    };
     for (const ZipItem& item : items) {
-        // libzip frees the buffer source; the data must outlive zip_close, so copy it.
+        // The buffer source frees the copy once the archive is written (or discarded).
         void* data = malloc(size_t(qMax<qsizetype>(item.content.size(), 1)));
         memcpy(data, item.content.constData(), size_t(item.content.size()));
         zip_source_t* src = zip_source_buffer(za, data, zip_uint64_t(item.content.size()), 1);
+        if (!src) {
+            free(data);
+            throw fail();
+        }
         const zip_int64_t index = zip_file_add(za, item.name.constData(), src, ZIP_FL_ENC_RAW);
-        if (index < 0)
-            throw std::runtime_error(zip_strerror(za));
+        if (index < 0) {
+            zip_source_free(src);
+            throw fail();
+        }
         zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
         if (item.symlink)
             zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
                                              zip_uint32_t(S_IFLNK | 0777) << 16);
     }
     if (zip_close(za) != 0)
-        throw std::runtime_error(zip_strerror(za));
+        throw fail();
 }
 
 void patchBytes(const QString& path, const QByteArray& from, const QByteArray& to) {

@@ -184,6 +184,26 @@ private slots:
         QVERIFY2(balance.out.contains(QStringLiteral(
                      "Account 1 \"Checking\": stored balance 100.00, beginning balance plus rows 99.00\n")),
                  qPrintable(balance.out));
+
+        execBehindTheProgram(QStringLiteral("UPDATE Accounts SET AccBalance = 990000 WHERE AccNumber = 1"));
+        execBehindTheProgram(QStringLiteral("DELETE FROM CheckRegister WHERE CrTransferID = 7"));
+        execBehindTheProgram(QStringLiteral("UPDATE Accounts SET AccBalance = 1000000 WHERE AccNumber = 1"));
+
+        // Table files lost or left empty: named by the check, then made afresh by the open.
+        QVERIFY(QFile::remove(folder() + "/Payees.nx1"));
+        QFile empty(folder() + "/Rpt_CategorySpending.nx1");
+        QVERIFY(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        empty.close();
+        const CliRun files = cli({"check"});
+        VERIFY_CLI(files, 1);
+        QCOMPARE(files.out, QStringLiteral("Payees.nx1: the table file is missing\n"
+                                           "Rpt_CategorySpending.nx1: the file holds no table\n"));
+        VERIFY_CLI(cli({"check"}), 0);
+        // A table of the books themselves cannot be made afresh: the check names it and the open fails.
+        QVERIFY(QFile::remove(folder() + "/Names.nx1"));
+        const CliRun lost = cli({"check"});
+        VERIFY_CLI(lost, 1);
+        QVERIFY2(lost.out.startsWith(QStringLiteral("Names.nx1: the table file is missing\n")), qPrintable(lost.out));
     }
 
     // The default check reads every page and record of each table file; only

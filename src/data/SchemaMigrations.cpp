@@ -1,0 +1,50 @@
+#include "SchemaMigrations.h"
+
+#include "Schema.h"
+
+namespace {
+
+std::vector<Migration> buildMigrations() {
+    return {
+        // Version 2: the payee text exactly as the bank file gave it, before
+        // any name mapping renames it.
+        {QStringLiteral("CheckRegister"),
+         1,
+         {QStringLiteral("ALTER TABLE \"CheckRegister\".\"CheckRegister\" ADD COLUMN \"CrBankPayee\" TEXT")}},
+    };
+}
+
+} // namespace
+
+namespace Schema {
+
+const std::vector<Migration>& migrations() {
+    static const std::vector<Migration> all = buildMigrations();
+    return all;
+}
+
+int currentVersion(const QString& table) {
+    const TableDef& def = require(table);
+    int version = 1;
+    for (const Migration& m : migrations())
+        if (m.table.compare(def.name, Qt::CaseInsensitive) == 0 && m.fromVersion == version)
+            ++version;
+    return version;
+}
+
+std::vector<const Migration*> migrationsFrom(const QString& table, int fromVersion) {
+    std::vector<const Migration*> steps;
+    int version = fromVersion;
+    for (const Migration& m : migrations())
+        if (m.table.compare(table, Qt::CaseInsensitive) == 0 && m.fromVersion == version) {
+            steps.push_back(&m);
+            ++version;
+        }
+    return steps;
+}
+
+QString setAsidePath(const QString& tableFilePath, int oldVersion) {
+    return tableFilePath + QStringLiteral(".v%1").arg(oldVersion);
+}
+
+} // namespace Schema
