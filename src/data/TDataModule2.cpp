@@ -260,6 +260,7 @@ void TDataModule2::InitializeDatabase() {
                                     .arg(QDir::toNativeSeparators(m_folder),
                                          QString::fromLocal8Bit(ec ? ec.message().c_str() : "not a folder")));
     }
+    m_restoreRecovery = RestoreJournal::recover(m_folder);
     m_db.open(m_folder);
     if (!TableFileExists(QStringLiteral("Accounts"))) {
         refuseIfAccountsReferenced(m_db);
