@@ -3,7 +3,7 @@
 #   bash tools/setup.sh             the build and test packages
 #   bash tools/setup.sh PACKAGE...  those packages instead (e.g. the fuzzing toolchain)
 set -euo pipefail
-packages=(g++ cmake make pkg-config qt6-base-dev libsqlite3-dev libzip-dev libgl-dev xvfb xauth poppler-utils fonts-dejavu-core)
+packages=(g++ cmake make pkg-config qt6-base-dev libsqlite3-dev libzip-dev libgl-dev xvfb xauth poppler-utils fonts-dejavu-core zip unzip)
 (($#)) && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do

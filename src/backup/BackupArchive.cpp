@@ -1,5 +1,6 @@
 #include "BackupArchive.h"
 
+#include "FileSystem.h"
 #include "LedgroveError.h"
 #include "Progress.h"
 
@@ -8,8 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -43,7 +46,7 @@ ZipHandle openForReading(const QString& zipPath) {
     if (!QFileInfo(zipPath).isFile())
         cannotOpen(zipPath, QStringLiteral("the file does not exist"));
     int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t* za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &code);
     if (!za)
         cannotOpen(zipPath, zipErrorText(code));
     return ZipHandle(za);
@@ -120,6 +123,10 @@ QList<ArchiveEntry> readArchiveEntries(const QString& zipPath) {
     return entries;
 }
 
+int archiveCompressionLevel() {
+    return 6;
+}
+
 void writeArchive(const QString& folder, const QString& zipPath, Progress& progress) {
     QStringList files;
     const QDir root(folder);
@@ -128,6 +135,12 @@ void writeArchive(const QString& folder, const QString& zipPath, Progress& progr
     while (it.hasNext())
         files.append(root.relativeFilePath(it.next()));
     std::sort(files.begin(), files.end());
+    writeArchive(folder, files, zipPath, progress);
+}
+
+void writeArchive(const QString& folder, const QStringList& files, const QString& zipPath, Progress& progress,
+                  int level) {
+    const QDir root(folder);
     if (files.isEmpty())
         return;
 
@@ -139,6 +152,9 @@ void writeArchive(const QString& folder, const QString& zipPath, Progress& progr
     if (!za)
         fail(zipErrorText(code));
     for (const QString& rel : files) {
+        const QString fault = FileSystem::writeFaultFor(zipPath, QFileInfo(root.filePath(rel)).size());
+        if (!fault.isEmpty())
+            fail(fault);
         zip_source_t* src = zip_source_file(za.get(), QFile::encodeName(root.filePath(rel)).constData(), 0, -1);
         if (!src)
             fail(QString::fromUtf8(zip_strerror(za.get())));
@@ -148,7 +164,7 @@ void writeArchive(const QString& folder, const QString& zipPath, Progress& progr
             zip_source_free(src);
             fail(QString::fromUtf8(zip_strerror(za.get())));
         }
-        if (zip_set_file_compression(za.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0)
+        if (zip_set_file_compression(za.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level)) != 0)
             fail(QString::fromUtf8(zip_strerror(za.get())));
     }
 
@@ -184,6 +200,9 @@ QString entryNameProblem(const QByteArray& name) {
         return QStringLiteral("an empty name");
     if (name.contains('\0'))
         return QStringLiteral("a NUL character in its name");
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20)
+            return QStringLiteral("a control character in its name");
     if (name.startsWith('/'))
         return QStringLiteral("an absolute path");
     if (name.contains('\\'))
@@ -196,6 +215,49 @@ QString entryNameProblem(const QByteArray& name) {
     return QString();
 }
 
+qint64 unpackCap(qint64 freeBytes) {
+    constexpr qint64 Ceiling = qint64(4) << 30;
+    if (freeBytes < 0)
+        return Ceiling; // a disk that does not say: the write itself reports a full disk
+    const qint64 margin = qMax(qint64(16) << 20, freeBytes / 20);
+    return qBound(qint64(0), freeBytes - margin, Ceiling);
+}
+
+namespace {
+
+// The folder inside the archive that holds the books: "" when Accounts.nx1 or
+// CheckRegister.nx1 sits at the top, "X/" when every file sits under one
+// folder X (a folder zipped as itself). Refuses an archive with neither.
+QString booksRoot(const QStringList& files) {
+    auto holdsTables = [&](const QString& root) {
+        return files.contains(root + QStringLiteral("Accounts.nx1")) &&
+               files.contains(root + QStringLiteral("CheckRegister.nx1"));
+    };
+    if (holdsTables(QString()))
+        return QString();
+    QString common;
+    for (const QString& f : files) {
+        const qsizetype slash = f.indexOf(QLatin1Char('/'));
+        const QString first = slash < 0 ? QString() : f.left(slash + 1);
+        if (first.isEmpty() || (!common.isEmpty() && first != common)) {
+            common.clear();
+            break;
+        }
+        common = first;
+    }
+    if (!common.isEmpty() && holdsTables(common))
+        return common;
+    QStringList lacking;
+    for (const char* table : {"Accounts.nx1", "CheckRegister.nx1"})
+        if (!files.contains(QString::fromLatin1(table)))
+            lacking << QString::fromLatin1(table);
+    throw LedgroveError(QStringLiteral("The archive is not a backup of Ledgrove's books: it holds no %1 at its top "
+                                       "level (nor in one folder holding every file). Nothing was restored.")
+                            .arg(lacking.join(QStringLiteral(" and no "))));
+}
+
+} // namespace
+
 QStringList extractArchive(const QString& zipPath, const QString& targetFolder, Progress& progress,
                            const ExtractLimits& limits) {
     ZipHandle za = openForReading(zipPath);
@@ -205,8 +267,14 @@ QStringList extractArchive(const QString& zipPath, const QString& targetFolder, 
                                            "can hold. Nothing was restored.")
                                 .arg(count)
                                 .arg(limits.maxEntries));
-    const qint64 archiveSize = QFileInfo(zipPath).size();
-    const qint64 limit = qMin(limits.maxTotalBytes, qMax(limits.ratioFloor, archiveSize * limits.maxRatio));
+    const qint64 limit =
+        limits.maxTotalBytes >= 0 ? limits.maxTotalBytes : unpackCap(FileSystem::freeSpace(targetFolder));
+    auto tooBig = [&](const QString& entry) {
+        return LedgroveError(QStringLiteral("The backup archive unpacks to more than %1 bytes (entry \"%2\"), more "
+                                            "than the data folder's disk can take. Nothing was restored.")
+                                 .arg(limit)
+                                 .arg(entry));
+    };
 
     // Check every entry before anything is written.
     const QList<QByteArray> raw = rawCentralDirectoryNames(zipPath);
@@ -216,6 +284,7 @@ QStringList extractArchive(const QString& zipPath, const QString& targetFolder, 
         qint64 size;
     };
     QList<Item> items;
+    QSet<QString> seen, folders;
     qint64 declared = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* stored = zip_get_name(za.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
@@ -239,17 +308,37 @@ QStringList extractArchive(const QString& zipPath, const QString& targetFolder, 
             cannotOpen(zipPath, QString::fromUtf8(zip_strerror(za.get())));
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
             refuse(shown, QStringLiteral("encrypted"));
-        if (name.endsWith('/'))
-            continue; // a folder: its files bring it along
+        QString key = QString::fromUtf8(stored);
+        const bool folder = key.endsWith(QLatin1Char('/'));
+        if (folder)
+            key.chop(1);
+        if (seen.contains(key) && !(folder && folders.contains(key)))
+            refuse(shown, QStringLiteral("its name occurs twice in the archive"));
+        seen.insert(key);
+        for (qsizetype slash = key.indexOf(QLatin1Char('/')); slash > 0;
+             slash = key.indexOf(QLatin1Char('/'), slash + 1))
+            folders.insert(key.left(slash));
+        if (folder) {
+            folders.insert(key);
+            continue; // its files bring it along
+        }
+        if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
+            refuse(shown, QStringLiteral("compressed by a method Ledgrove cannot read"));
         const qint64 size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
         declared += size;
-        if (declared > limit)
-            throw LedgroveError(QStringLiteral("The backup archive unpacks to more than %1 bytes (entry \"%2\"). "
-                                               "Nothing was restored.")
-                                    .arg(limit)
-                                    .arg(shown));
-        items.append({zip_uint64_t(i), QString::fromUtf8(stored), size});
+        if (size < 0 || declared > limit)
+            throw tooBig(shown);
+        items.append({zip_uint64_t(i), key, size});
     }
+    // A file whose name is also the folder of other entries cannot be unpacked beside them.
+    for (const Item& item : items)
+        if (folders.contains(item.name))
+            refuse(item.name, QStringLiteral("a file and a folder of the same name"));
+
+    QStringList names;
+    for (const Item& item : items)
+        names << item.name;
+    const QString root = booksRoot(names);
 
     const QDir target(targetFolder);
     QStringList written;
@@ -261,7 +350,8 @@ QStringList extractArchive(const QString& zipPath, const QString& targetFolder, 
     };
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     for (const Item& item : items) {
-        const QString path = target.filePath(item.name);
+        const QString rel = item.name.mid(root.size());
+        const QString path = target.filePath(rel);
         if (!QDir().mkpath(QFileInfo(path).absolutePath()))
             stop(QStringLiteral("Cannot create a folder for %1.").arg(native(path)));
         QFile out(path);
@@ -287,10 +377,10 @@ QStringList extractArchive(const QString& zipPath, const QString& targetFolder, 
                          .arg(item.name)
                          .arg(item.size));
             if (total > limit)
-                stop(QStringLiteral("The backup archive unpacks to more than %1 bytes (entry \"%2\"). "
-                                    "Nothing was restored.")
-                         .arg(limit)
-                         .arg(item.name));
+                stop(tooBig(item.name).message());
+            const QString fault = FileSystem::writeFaultFor(path, n);
+            if (!fault.isEmpty())
+                stop(QStringLiteral("Cannot write %1: %2").arg(native(path), fault));
             if (out.write(buffer.constData(), n) != n)
                 stop(QStringLiteral("Cannot write %1: %2").arg(native(path), out.errorString()));
             if (!progress.update(total, qMax<qint64>(declared, 1)))
@@ -300,10 +390,12 @@ QStringList extractArchive(const QString& zipPath, const QString& targetFolder, 
             stop(QStringLiteral("The entry \"%1\" of the backup archive is shorter than it declares. Nothing was "
                                 "restored.")
                      .arg(item.name));
+        if (!out.flush() || ::fsync(out.handle()) != 0)
+            stop(QStringLiteral("Cannot write %1: %2").arg(native(path), FileSystem::systemReason(errno)));
         out.close();
         if (out.error() != QFileDevice::NoError)
             stop(QStringLiteral("Cannot write %1: %2").arg(native(path), out.errorString()));
-        written.append(item.name);
+        written.append(rel);
     }
     progress.end();
     return written;

@@ -2,10 +2,13 @@
 
 #include "BackupProgressDialog.h"
 #include "BackupRestore.h"
+#include "LedgroveError.h"
 #include "Prompts.h"
 #include "TDataModule2.h"
 #include "TfrmRestorePreview.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QWidget>
 #include <memory>
 
@@ -23,7 +26,7 @@ void BackupCommands::mnuBackupClick() {
         Prompts::instance().error(backupReopenFailedText(details));
     });
     progress.dismiss();
-    Prompts::instance().information(backupSucceededText(outcome.archivePath));
+    Prompts::instance().information(backupSucceededText(outcome.archivePath, outcome.skipped));
 }
 
 void BackupCommands::mnuRestoreClick() {
@@ -48,4 +51,58 @@ void BackupCommands::mnuRestoreClick() {
         Prompts::instance().information(restoreSucceededText(outcome.safetyArchive));
     else
         Prompts::instance().error(restoreFailedText());
+}
+
+QString startupRestoreQuestion(const QString& proposed) {
+    QString text = QStringLiteral("Ledgrove can restore a backup over its data files now.\n\n");
+    if (!proposed.isEmpty())
+        text += QStringLiteral("The newest backup it knows of is\n%1\n\nYes restores it, No lets you choose another "
+                               "backup archive, Cancel ends Ledgrove.")
+                    .arg(QDir::toNativeSeparators(proposed));
+    else
+        text += QStringLiteral("It knows of no backup. Yes or No lets you choose a backup archive, Cancel ends "
+                               "Ledgrove.");
+    return text;
+}
+
+bool offerRestoreAtStartup(const QString& dataFolder) {
+    for (;;) {
+        QString proposed;
+        QDateTime proposedTaken;
+        const QList<BackupArchiveInfo> safety = listSafetyCopies();
+        if (!safety.isEmpty()) {
+            proposed = safety.last().path;
+            proposedTaken = safety.last().taken;
+        }
+        const QString logged = newestLoggedBackup();
+        if (!logged.isEmpty()) {
+            const QList<BackupArchiveInfo> there = listBackups(QFileInfo(logged).absolutePath());
+            QDateTime taken = QFileInfo(logged).lastModified();
+            for (const BackupArchiveInfo& info : there)
+                if (info.path == QFileInfo(logged).absoluteFilePath())
+                    taken = info.taken;
+            if (proposed.isEmpty() || taken > proposedTaken)
+                proposed = logged;
+        }
+        const Prompts::Answer answer = Prompts::instance().yesNoCancel(startupRestoreQuestion(proposed));
+        if (answer == Prompts::Answer::Cancel)
+            return false;
+        QString archive = answer == Prompts::Answer::Yes ? proposed : QString();
+        if (archive.isEmpty())
+            archive = Prompts::instance().openFile(QStringLiteral("Select Backup Archive"),
+                                                   QStringLiteral("Backup Archives (*.zip);;All Files (*)"),
+                                                   proposed.isEmpty() ? QString() : QFileInfo(proposed).absolutePath());
+        if (archive.isEmpty())
+            continue;
+        try {
+            BackupProgressDialog progress(nullptr);
+            QString saved;
+            RestoreFromZip(archive, dataFolder, progress, &saved);
+            progress.dismiss();
+            Prompts::instance().information(restoreSucceededText(saved));
+            return true;
+        } catch (const std::exception& e) {
+            Prompts::instance().error(errorMessage(e));
+        }
+    }
 }

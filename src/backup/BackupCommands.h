@@ -22,3 +22,14 @@ private:
     TDataModule2& m_dm;
     QWidget* m_parent;
 };
+
+// When the books cannot be opened at start-up: proposes to restore a backup
+// over the data folder (the newer of the newest safety copy and the newest
+// backup in Ledgrove's log; No lets the user pick any archive; Cancel ends).
+// The caller holds the folder's lock and has closed the books. Returns true
+// when a restore was made and the start-up should be tried again; a failed
+// restore is shown and the offer made again.
+bool offerRestoreAtStartup(const QString& dataFolder);
+
+// The question offerRestoreAtStartup asks, naming the proposed archive.
+QString startupRestoreQuestion(const QString& proposed);

@@ -2,6 +2,10 @@
 
 #include "BackupArchive.h"
 #include "BooksLock.h"
+#include "Database.h"
+#include "RestoreJournal.h"
+#include "Schema.h"
+#include "TableFileCheck.h"
 #include "Clock.h"
 #include "FileSystem.h"
 #include "LedgroveError.h"
@@ -11,12 +15,15 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,15 +34,23 @@ QString native(const QString& path) {
 const QString ArchivePrefix = QStringLiteral("CheckbookBackup_");
 const QString RestoringSuffix = QStringLiteral(".ledgrove-restore");
 
-bool isInside(const QString& path, const QString& folder) {
-    const QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    return p == f || p.startsWith(f + QLatin1Char('/'));
+const QString SafetyPrefix = QStringLiteral("CheckbookSafety_");
+
+// A staging folder or libzip's temporary archive of a backup that was killed.
+const QRegularExpression LeftoverStaging(
+    QStringLiteral("^Checkbook(Backup|Safety)_\\d{4}_\\d{2}_\\d{2}_\\d{6}(_\\d{2})?$"));
+const QRegularExpression LeftoverArchive(
+    QStringLiteral("^Checkbook(Backup|Safety)_\\d{4}_\\d{2}_\\d{2}_\\d{6}(_\\d{2})?\\.zip\\.[A-Za-z0-9]{6}$"));
+
+bool isRegularFile(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Files under `folder`, relative to it, sorted; transient files and anything
-// inside `exclude` left out.
-QStringList filesUnder(const QString& folder, const QString& exclude = QString()) {
+// The files a backup of `folder` holds, relative to it and sorted: regular
+// files only (others go to `skipped`), transient ones and `excluded` left out.
+QStringList filesUnder(const QString& folder, const std::function<bool(const QString& path)>& excluded,
+                       QStringList* skipped) {
     QStringList files;
     const QDir root(folder);
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -43,44 +58,30 @@ QStringList filesUnder(const QString& folder, const QString& exclude = QString()
     while (it.hasNext()) {
         const QString path = it.next();
         const QString rel = root.relativeFilePath(path);
-        if (isTransientDataFile(rel) || (!exclude.isEmpty() && isInside(path, exclude)))
+        if (isTransientDataFile(rel) || (excluded && excluded(path)))
             continue;
+        if (!isRegularFile(path)) {
+            if (skipped)
+                skipped->append(rel);
+            continue;
+        }
         files.append(rel);
     }
     std::sort(files.begin(), files.end());
+    if (skipped)
+        std::sort(skipped->begin(), skipped->end());
     return files;
 }
 
-qint64 totalSize(const QString& folder, const QStringList& files) {
-    qint64 total = 0;
-    for (const QString& rel : files)
-        total += QFileInfo(QDir(folder).filePath(rel)).size();
-    return total;
-}
-
-// Copies `files` (relative paths) from one folder into another; `suffix` is
-// appended to each target name.
-void copyFiles(const QString& from, const QString& to, const QStringList& files, const QString& suffix,
-               Progress& progress, const QString& label) {
-    const qint64 total = qMax<qint64>(totalSize(from, files), 1);
-    qint64 done = 0;
-    progress.start(label, total);
-    try {
-        for (const QString& rel : files) {
-            const QString target = QDir(to).filePath(rel) + suffix;
-            if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-                throw LedgroveError(
-                    QStringLiteral("Cannot create the folder %1.").arg(native(QFileInfo(target).absolutePath())));
-            FileSystem::copyFile(QDir(from).filePath(rel), target);
-            done += QFileInfo(QDir(from).filePath(rel)).size();
-            if (!progress.update(done, total))
-                throw LedgroveError(QStringLiteral("The work was stopped."));
-        }
-    } catch (...) {
-        progress.end();
-        throw;
+// Removes what killed backups left directly in `destination`.
+void removeLeftovers(const QString& destination) {
+    for (const QFileInfo& info :
+         QDir(destination).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (info.isDir() && !info.isSymLink() && LeftoverStaging.match(info.fileName()).hasMatch())
+            QDir(info.absoluteFilePath()).removeRecursively();
+        else if (info.isFile() && LeftoverArchive.match(info.fileName()).hasMatch())
+            QFile::remove(info.absoluteFilePath());
     }
-    progress.end();
 }
 
 void removeFolder(const QString& path) {
@@ -136,7 +137,8 @@ QString backupArchiveName(const QDateTime& moment) {
 bool isTransientDataFile(const QString& relativePath) {
     const QString name = QFileInfo(relativePath).fileName();
     if (name.endsWith(QStringLiteral("-wal")) || name.endsWith(QStringLiteral("-shm")) ||
-        name.endsWith(QStringLiteral("-journal")) || name.endsWith(RestoringSuffix))
+        name.endsWith(QStringLiteral("-journal")) || name.endsWith(RestoringSuffix) ||
+        RestoreJournal::isWorkPath(relativePath))
         return true;
     // The lock file of the running program (and QLockFile's helpers beside it)
     // sits at the top of the data folder.
@@ -144,32 +146,51 @@ bool isTransientDataFile(const QString& relativePath) {
            (name.startsWith(BooksLock::fileName()) || name.endsWith(QStringLiteral(".lock")));
 }
 
-QString makeBackupArchive(const QString& dataFolder, const QString& destination, const QDateTime& moment,
-                          Progress& progress) {
-    const QString staging = QDir(destination).filePath(ArchivePrefix + backupStamp(moment));
-    const QString archive = staging + QStringLiteral(".zip");
-    const bool archiveExisted = QFileInfo::exists(archive);
+QString makeBackupArchive(const QString& dataFolder, const QString& destination, const QString& archiveName,
+                          Progress& progress, QStringList* skipped) {
+    const QString archive = QDir(destination).filePath(archiveName);
+    const QString staging = archive.chopped(4);
+    removeLeftovers(destination);
+    if (!QDir().mkpath(staging))
+        throw LedgroveError(QStringLiteral("Cannot create the folder %1.").arg(native(staging)));
+    const QString inStaging = QDir(staging).filePath(archiveName);
     try {
-        if (!QDir().mkpath(staging))
-            throw LedgroveError(QStringLiteral("Cannot create the folder %1.").arg(native(staging)));
-        const QStringList files = filesUnder(dataFolder, destination);
-        copyFiles(dataFolder, staging, files, QString(), progress, QStringLiteral("Copying the data files..."));
+        // Only the destination's own archives and staging folders are left
+        // out, so a destination holding the data folder (or inside it) works.
+        const QString dest = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
+        const QStringList files = filesUnder(
+            dataFolder,
+            [&](const QString& path) {
+                const QFileInfo info(path);
+                if (info.absolutePath() == dest && info.fileName().startsWith(ArchivePrefix) &&
+                    info.fileName().endsWith(QStringLiteral(".zip")))
+                    return true;
+                const QString rel = QDir(dest).relativeFilePath(path);
+                return !rel.startsWith(QStringLiteral("../")) &&
+                       LeftoverStaging.match(rel.section(QLatin1Char('/'), 0, 0)).hasMatch() &&
+                       rel.contains(QLatin1Char('/'));
+            },
+            skipped);
         if (files.isEmpty())
             throw LedgroveError(QStringLiteral("Backup ZIP integrity check failed: ZIP is empty."));
-        writeArchive(staging, archive, progress);
+        writeArchive(dataFolder, files, inStaging, progress);
+        FileSystem::syncFile(inStaging);
         // Read the finished archive back: it must open and hold every file.
-        const QList<ArchiveEntry> entries = readArchiveEntries(archive);
+        const QList<ArchiveEntry> entries = readArchiveEntries(inStaging);
         if (entries.isEmpty())
             throw LedgroveError(QStringLiteral("Backup ZIP integrity check failed: ZIP is empty."));
         if (entries.size() != files.size())
             throw LedgroveError(QStringLiteral("Backup ZIP integrity check failed: the archive holds %1 of %2 files.")
                                     .arg(entries.size())
                                     .arg(files.size()));
+        if (QFileInfo(archive).isDir())
+            throw LedgroveError(QStringLiteral("Cannot write the backup archive %1: a folder of that name is in the way.")
+                                    .arg(native(archive)));
+        FileSystem::rename(inStaging, archive);
+        FileSystem::syncFolder(destination);
         removeFolder(staging);
     } catch (...) {
         removeFolder(staging);
-        if (!archiveExisted)
-            QFile::remove(archive);
         throw;
     }
     return archive;
@@ -220,12 +241,40 @@ QStringList pruneBackups(const QString& destination, int keep) {
     return deleted;
 }
 
+namespace {
+// Names the staging folder of the backup under way, for clearKilledBackup().
+QString stagingMarker() {
+    return QFileInfo(ownBackupLog()).absolutePath() + QStringLiteral("/backup-under-way");
+}
+} // namespace
+
+void clearKilledBackup() {
+    QFile marker(stagingMarker());
+    if (!marker.open(QIODevice::ReadOnly))
+        return;
+    const QString staging = QString::fromUtf8(marker.readAll()).trimmed();
+    marker.close();
+    const QFileInfo info(staging);
+    if (!staging.isEmpty() && info.isDir() && !info.isSymLink() && LeftoverStaging.match(info.fileName()).hasMatch())
+        QDir(staging).removeRecursively();
+    QFile::remove(stagingMarker());
+}
+
 BackupOutcome runBackup(DataFolderAccess& data, const QString& destination, Progress& progress,
                         const ReopenFailed& reopenFailed) {
     const QDateTime start = Clock::now();
     const QString staging = QDir(destination).filePath(ArchivePrefix + backupStamp(start));
     if (!QDir().mkpath(staging))
         throw LedgroveError(QStringLiteral("Cannot create the folder %1.").arg(native(staging)));
+    // Should this backup be killed, the next start clears its staging folder away.
+    if (QDir().mkpath(QFileInfo(stagingMarker()).absolutePath())) {
+        try {
+            FileSystem::writeFile(stagingMarker(), QFileInfo(staging).absoluteFilePath().toUtf8());
+        } catch (const std::exception&) {
+            // the next backup into this folder clears it all the same
+        }
+    }
+    const auto unmark = qScopeGuard([] { QFile::remove(stagingMarker()); });
     try {
         data.close();
     } catch (...) {
@@ -235,16 +284,46 @@ BackupOutcome runBackup(DataFolderAccess& data, const QString& destination, Prog
     BackupOutcome outcome;
     std::exception_ptr failure;
     try {
-        outcome.archivePath = makeBackupArchive(data.folder, destination, start, progress);
+        outcome.archivePath =
+            makeBackupArchive(data.folder, destination, backupArchiveName(start), progress, &outcome.skipped);
     } catch (...) {
         failure = std::current_exception();
     }
     reopenBooks(data, reopenFailed);
     if (failure)
         std::rethrow_exception(failure);
-    appendBackupLog(destination, outcome.archivePath, Clock::now());
+    const QDateTime end = Clock::now();
+    appendBackupLog(destination, outcome.archivePath, end);
+    // Ledgrove's own record, for proposing a backup when the books cannot be opened.
+    try {
+        QDir().mkpath(QFileInfo(ownBackupLog()).absolutePath());
+        appendBackupLog(QFileInfo(ownBackupLog()).absolutePath(), outcome.archivePath, end);
+    } catch (const std::exception&) {
+        // the backup itself is sound; the destination's log has its line
+    }
     outcome.pruned = pruneBackups(destination);
     return outcome;
+}
+
+QString ownBackupLog() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Ledgrove/BackupLog.txt"));
+}
+
+QString newestLoggedBackup() {
+    QFile log(ownBackupLog());
+    if (!log.open(QIODevice::ReadOnly))
+        return QString();
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        const qsizetype arrow = it->indexOf("  ->  ");
+        if (arrow < 0)
+            continue;
+        const QString path = QString::fromUtf8(it->mid(arrow + 6)).trimmed();
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return QString();
 }
 
 QString preRestoreFolder() {
@@ -252,51 +331,140 @@ QString preRestoreFolder() {
         .filePath(QStringLiteral("Ledgrove/PreRestore"));
 }
 
-bool RestoreFromZip(const QString& zipPath, const QString& dataFolder, Progress& progress, QString* safetyArchive) {
-    const QDateTime now = Clock::now();
-    // A private folder of our own: a fixed name in a shared temporary folder
-    // could be prepared by someone else (a link to elsewhere).
-    QTemporaryDir temp(QDir(QDir::tempPath())
-                           .filePath(QStringLiteral("Restore_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
-                                     QStringLiteral("_XXXXXX")));
-    if (!temp.isValid())
-        throw LedgroveError(
-            QStringLiteral("Cannot create a temporary folder for the restore: %1").arg(temp.errorString()));
-    extractArchive(zipPath, temp.path(), progress);
-    const QStringList files = filesUnder(temp.path());
+namespace {
 
-    // Keep the books as they are now, so that this restore can be undone.
+QString safetyStamped(const QString& folder, const QDateTime& moment) {
+    const QString base = SafetyPrefix + backupStamp(moment);
+    QString name = base + QStringLiteral(".zip");
+    for (int n = 2; QFileInfo::exists(QDir(folder).filePath(name)) ||
+                    QFileInfo::exists(QDir(folder).filePath(name.chopped(4)));
+         ++n)
+        name = base + QStringLiteral("_%1.zip").arg(n, 2, 10, QLatin1Char('0'));
+    return name;
+}
+
+bool isTableFile(const QString& rel) {
+    return !rel.contains(QLatin1Char('/')) && rel.endsWith(QStringLiteral(".nx1")) && Schema::table(rel.chopped(4));
+}
+
+} // namespace
+
+QList<BackupArchiveInfo> listSafetyCopies(const QString& folder) {
+    QList<BackupArchiveInfo> list;
+    QStringList names = QDir(folder).entryList({SafetyPrefix + QStringLiteral("*.zip")}, QDir::Files);
+    std::sort(names.begin(), names.end());
+    for (const QString& name : names) {
+        const QFileInfo info(QDir(folder).filePath(name));
+        QDateTime taken = QDateTime::fromString(name.mid(SafetyPrefix.size(), 17), QStringLiteral("yyyy_MM_dd_HHmmss"));
+        if (!taken.isValid())
+            taken = info.lastModified();
+        list.append({info.absoluteFilePath(), taken, info.size()});
+    }
+    return list;
+}
+
+QStringList pruneSafetyCopies(const QString& folder, const QDateTime& now) {
+    constexpr int KeepNewest = 10;
+    constexpr int KeepDays = 30;
+    const QList<BackupArchiveInfo> copies = listSafetyCopies(folder);
+    QStringList deleted;
+    for (qsizetype i = 0; i + KeepNewest < copies.size(); ++i) {
+        if (copies[i].taken.daysTo(now) <= KeepDays)
+            continue;
+        if (QFile::remove(copies[i].path))
+            deleted << copies[i].path;
+    }
+    return deleted;
+}
+
+bool RestoreFromZip(const QString& zipPath, const QString& dataFolder, Progress& progress, QString* safetyArchive,
+                    const ExtractLimits& limits) {
+    const QDateTime now = Clock::now();
+    // An earlier restore that was interrupted is settled first.
+    RestoreJournal::recover(dataFolder);
+    const QString fresh = RestoreJournal::newFilesFolder(dataFolder);
+    const QString work = RestoreJournal::workFolder(dataFolder);
+    if (!QDir().mkpath(fresh))
+        throw LedgroveError(QStringLiteral("Cannot create the folder %1.").arg(native(fresh)));
+    auto nothingRestored = [](const QString& text) {
+        return LedgroveError(text.endsWith(QStringLiteral("Nothing was restored."))
+                                 ? text
+                                 : text + QStringLiteral(" Nothing was restored."));
+    };
     QString saved;
-    if (!filesUnder(dataFolder, preRestoreFolder()).isEmpty()) {
-        const QString folder = preRestoreFolder();
-        saved = makeBackupArchive(dataFolder, folder, now, progress);
-        appendBackupLog(folder, saved, Clock::now());
-        pruneBackups(folder);
+    QStringList files;
+    try {
+        files = extractArchive(zipPath, fresh, progress, limits);
+        files.erase(std::remove_if(files.begin(), files.end(),
+                                   [&](const QString& rel) {
+                                       if (!isTransientDataFile(rel))
+                                           return false;
+                                       QFile::remove(QDir(fresh).filePath(rel));
+                                       return true;
+                                   }),
+                    files.end());
+
+        // Every table file must be one the program can open.
+        for (const QString& rel : files)
+            if (isTableFile(rel)) {
+                const QString problem = tableFileProblem(QDir(fresh).filePath(rel), Schema::require(rel.chopped(4)));
+                if (!problem.isEmpty())
+                    throw LedgroveError(
+                        QStringLiteral("The backup archive's table file %1 cannot be restored: %2.").arg(rel, problem));
+            }
+        // The tables the archive lacks start empty, so that no table of the
+        // old books stays beside the restored ones.
+        {
+            Database scratch;
+            scratch.open(fresh);
+            for (const TableDef& t : Schema::tables())
+                if (!files.contains(t.name + QStringLiteral(".nx1")) && scratch.createTable(t))
+                    files << t.name + QStringLiteral(".nx1");
+            scratch.close();
+            for (const QString& rel : files)
+                if (isTableFile(rel))
+                    FileSystem::syncFile(QDir(fresh).filePath(rel));
+            FileSystem::syncFolder(fresh);
+        }
+
+        // Nothing but a file (or nothing) may stand where a file goes.
+        const QDir data(dataFolder);
+        for (const QString& rel : files) {
+            QString path = data.filePath(rel);
+            if (QFileInfo::exists(path) && !isRegularFile(path))
+                throw LedgroveError(QStringLiteral("Cannot restore %1: %2 is in the way and is not a file.")
+                                        .arg(rel, native(path)));
+            for (QString part = QFileInfo(rel).path(); part != QLatin1String("."); part = QFileInfo(part).path()) {
+                const QFileInfo in(data.filePath(part));
+                if (in.exists() && !in.isDir())
+                    throw LedgroveError(QStringLiteral("Cannot restore %1: %2 is a file where a folder goes.")
+                                            .arg(rel, native(in.filePath())));
+            }
+        }
+
+        // Keep the books as they are now, so that this restore can be undone.
+        if (!filesUnder(dataFolder, {}, nullptr).isEmpty()) {
+            const QString folder = preRestoreFolder();
+            QDir().mkpath(folder);
+            saved = makeBackupArchive(dataFolder, folder, safetyStamped(folder, now), progress);
+            appendBackupLog(folder, saved, Clock::now());
+        }
+    } catch (const std::exception& e) {
+        QDir(work).removeRecursively();
+        throw nothingRestored(errorMessage(e));
     }
     if (safetyArchive)
         *safetyArchive = saved;
 
-    // Copy beside the targets first; the data folder changes only once every copy is complete.
     try {
-        copyFiles(temp.path(), dataFolder, files, RestoringSuffix, progress,
-                  QStringLiteral("Copying the restored files..."));
+        RestoreJournal::apply(dataFolder, files, {});
     } catch (const std::exception& e) {
-        for (const QString& rel : files)
-            QFile::remove(QDir(dataFolder).filePath(rel) + RestoringSuffix);
-        throw LedgroveError(errorMessage(e) + QStringLiteral(" Nothing was restored."));
+        if (QFileInfo::exists(work))
+            throw LedgroveError(errorMessage(e) + QStringLiteral(" The restore will be undone when Ledgrove next opens "
+                                                                 "the books."));
+        throw nothingRestored(errorMessage(e));
     }
-    for (const QString& rel : files) {
-        const QString target = QDir(dataFolder).filePath(rel);
-        // A journal left beside a table file would be replayed onto the restored table.
-        for (const char* journal : {"-wal", "-shm", "-journal"})
-            QFile::remove(target + QLatin1String(journal));
-        std::error_code ec;
-        std::filesystem::rename(QFile::encodeName(target + RestoringSuffix).toStdString(),
-                                QFile::encodeName(target).toStdString(), ec);
-        if (ec)
-            throw LedgroveError(QStringLiteral("Cannot replace %1: %2")
-                                    .arg(native(target), QString::fromLocal8Bit(ec.message().c_str())));
-    }
+    pruneSafetyCopies(preRestoreFolder(), now);
     return true;
 }
 
@@ -317,8 +485,12 @@ RestoreOutcome runRestore(DataFolderAccess& data, const QString& zipPath, Progre
     return outcome;
 }
 
-QString backupSucceededText(const QString& archivePath) {
-    return QStringLiteral("Backup completed successfully:\n") + native(archivePath);
+QString backupSucceededText(const QString& archivePath, const QStringList& skipped) {
+    QString text = QStringLiteral("Backup completed successfully:\n") + native(archivePath);
+    if (!skipped.isEmpty())
+        text += QStringLiteral("\n\nThese are not regular files and were left out:\n") +
+                skipped.join(QLatin1Char('\n'));
+    return text;
 }
 
 QString backupReopenFailedText(const QString& details) {
@@ -332,8 +504,9 @@ QString restoreSucceededText(const QString& safetyArchive) {
     QString text = QStringLiteral("Restore completed successfully.");
     if (!safetyArchive.isEmpty())
         text += QStringLiteral("\n\nThe data as it was before this restore is saved in\n%1\nRestore that archive to "
-                               "undo this restore.")
-                    .arg(native(safetyArchive));
+                               "undo this restore. Such safety copies stay in %2 for at least 30 days (the last 10 "
+                               "always).")
+                    .arg(native(safetyArchive), native(QFileInfo(safetyArchive).absolutePath()));
     return text;
 }
 

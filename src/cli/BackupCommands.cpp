@@ -25,7 +25,7 @@ int backup(CliContext& ctx) {
     });
     for (const QString& old : outcome.pruned)
         ctx.err() << "Deleted the old backup " << QDir::toNativeSeparators(old) << '\n';
-    ctx.out() << backupSucceededText(outcome.archivePath) << '\n';
+    ctx.out() << backupSucceededText(outcome.archivePath, outcome.skipped) << '\n';
     return reopened ? 0 : 1;
 }
 
@@ -47,32 +47,40 @@ int restore(CliContext& ctx) {
         return 0;
     }
     readArchiveEntries(zip); // an archive that cannot be read fails before the books are touched
-    // The books are about to be replaced: a register that cannot be summed
-    // must not stand in the way of the backup that mends it.
-    DataFolderAccess access = dataModuleAccess(ctx.books(CliContext::StoredBalances::AsFound));
-    const RestoreOutcome outcome = runRestore(access, zip, ctx.progress(), [&](const QString& details) {
-        ctx.err() << restoreReopenFailedText(details) << '\n';
-    });
-    if (!outcome.restored) {
-        ctx.err() << restoreFailedText() << '\n';
+    // The books need not open: a restore is the way back from books that
+    // cannot. Only the lock is taken; the files are replaced as they stand.
+    ctx.lockBooks();
+    QString safety;
+    RestoreFromZip(zip, ctx.dataFolder(), ctx.progress(), &safety);
+    try {
+        ctx.books(CliContext::StoredBalances::AsFound);
+    } catch (const std::exception& e) {
+        ctx.err() << restoreReopenFailedText(errorMessage(e)) << '\n' << restoreFailedText() << '\n';
         return 1;
     }
-    ctx.out() << restoreSucceededText(outcome.safetyArchive) << '\n';
+    ctx.out() << restoreSucceededText(safety) << '\n';
     return 0;
 }
 
 int listArchives(CliContext& ctx) {
     ctx.parser().addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("The folder that holds the backups."));
+    ctx.parser().addOption({QStringLiteral("safety"), QStringLiteral("List the safety copies that restores made of the "
+                                                                     "books they replaced, instead of DIR's backups.")});
     ctx.addOutputOption();
-    if (!ctx.parse(1, 1))
+    if (!ctx.parse(0, 1))
         return 0;
-    const QString folder = ctx.positional().first();
-    if (!QFileInfo(folder).isDir())
+    const bool safety = ctx.isSet(QStringLiteral("safety"));
+    if (safety != ctx.positional().isEmpty())
+        throw CliUsageError(safety ? QStringLiteral("--safety takes no folder") : QStringLiteral("missing argument"));
+    const QString folder = safety ? preRestoreFolder() : ctx.positional().first();
+    if (!safety && !QFileInfo(folder).isDir())
         throw LedgroveError(QStringLiteral("The folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
     CliTable table{{QStringLiteral("Archive"), QStringLiteral("Date"), QStringLiteral("Size")}, {}};
-    for (const BackupArchiveInfo& info : listBackups(folder))
+    if (safety)
+        table.headers[0] = QStringLiteral("Safety copy");
+    for (const BackupArchiveInfo& info : safety ? listSafetyCopies(folder) : listBackups(folder))
         table.rows.push_back(
-            {QFileInfo(info.path).fileName(), info.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), info.size});
+            {safety ? QDir::toNativeSeparators(info.path) : QFileInfo(info.path).fileName(), info.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), info.size});
     ctx.printTable(table);
     return 0;
 }
@@ -84,5 +92,6 @@ void addBackupCommands(CliRegistry& registry) {
                   backup});
     registry.add({QStringLiteral("restore"), QStringLiteral("Show a backup archive's entries; with --yes restore it."),
                   restore});
-    registry.add({QStringLiteral("backups"), QStringLiteral("List the backup archives in DIR."), listArchives});
+    registry.add({QStringLiteral("backups"), QStringLiteral("List the backup archives in DIR; with --safety the restores' safety copies."),
+                  listArchives});
 }

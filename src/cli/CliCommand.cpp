@@ -1,5 +1,6 @@
 #include "CliCommand.h"
 
+#include "BackupRestore.h"
 #include "BalanceRepair.h"
 #include "BooksLock.h"
 #include "Currency.h"
@@ -144,7 +145,7 @@ QString CliContext::dataFolder() const {
 
 TDataModule2& CliContext::books(StoredBalances balances) {
     if (!m_books) {
-        m_lock = std::make_unique<BooksLock>(dataFolder());
+        lockBooks();
         auto dm = std::make_unique<TDataModule2>(dataFolder());
         dm->DataModuleCreate();
         if (balances == StoredBalances::Repair)
@@ -152,6 +153,13 @@ TDataModule2& CliContext::books(StoredBalances balances) {
         m_books = std::move(dm);
     }
     return *m_books;
+}
+
+void CliContext::lockBooks() {
+    if (!m_lock) {
+        m_lock = std::make_unique<BooksLock>(dataFolder());
+        clearKilledBackup();
+    }
 }
 
 QDate CliContext::parseDate(const QString& text, const QString& what) {

@@ -71,6 +71,10 @@ public:
     // ledgrove.data for each. AsFound leaves them as found, for a command
     // that reports them. Opened once per command.
     TDataModule2& books(StoredBalances balances = StoredBalances::Repair);
+    // Takes the folder's lock (creating the folder when missing) without
+    // opening the books, for work on the files themselves (restore); books()
+    // keeps the same lock.
+    void lockBooks();
 
     // Reads DATE as YYYY-MM-DD; `what` names the option in the usage error.
     static QDate parseDate(const QString& text, const QString& what);

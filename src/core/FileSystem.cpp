@@ -6,6 +6,13 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 namespace FileSystem {
 namespace {
 
@@ -73,6 +80,45 @@ void appendToFile(const QString& path, const QByteArray& bytes) {
     out.close();
     if (out.error() != QFileDevice::NoError)
         cannotWrite(path, out.errorString());
+}
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+void rename(const QString& from, const QString& to) {
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw LedgroveError(QStringLiteral("Cannot move %1 to %2: %3")
+                                .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), systemReason(errno)));
+}
+
+namespace {
+void syncPath(const QString& path, int flags) {
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        cannotWrite(path, systemReason(errno));
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        cannotWrite(path, systemReason(error));
+    }
+    ::close(fd);
+}
+} // namespace
+
+void syncFile(const QString& path) {
+    syncPath(path, O_RDONLY);
+}
+
+void syncFolder(const QString& path) {
+    syncPath(path, O_RDONLY | O_DIRECTORY);
+}
+
+qint64 freeSpace(const QString& path) {
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return qint64(st.f_bavail) * qint64(st.f_frsize);
 }
 
 QString writeFaultFor(const QString& path, qint64 bytes) {

@@ -23,6 +23,22 @@ void writeFile(const QString& path, const QByteArray& bytes);
 // Appends `bytes` to `path`, creating the file when missing.
 void appendToFile(const QString& path, const QByteArray& bytes);
 
+// Renames `from` to `to` in one step (both on one disk), replacing a file at
+// `to`. Throws "Cannot move <from> to <to>: <reason>".
+void rename(const QString& from, const QString& to);
+
+// Forces a file's contents, or a folder's list of names (the renames and
+// removals done in it), onto the disk. Throws "Cannot write <path>: <reason>".
+void syncFile(const QString& path);
+void syncFolder(const QString& path);
+
+// The system's reason for the last failed call (strerror of errno), e.g.
+// "No space left on device".
+QString systemReason(int error);
+
+// Bytes that a user may still write on the disk holding `path`; -1 when unknown.
+qint64 freeSpace(const QString& path);
+
 // Test seam. The hook is asked before every block these calls write, with the
 // path written and the size of the block; a non-empty answer is taken as the
 // system's reason for the write failing (e.g. "No space left on device").

@@ -271,6 +271,7 @@ void TDataModule2::InitializeDatabase() {
                                     .arg(QDir::toNativeSeparators(m_folder),
                                          QString::fromLocal8Bit(ec ? ec.message().c_str() : "not a folder")));
     }
+    m_restoreRecovery = RestoreJournal::recover(m_folder);
     m_db.open(m_folder);
 
     // First what would refuse the books, before anything in the folder changes.

@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "LedgroveError.h"
 #include "Query.h"
+#include "RestoreJournal.h"
 #include "TableView.h"
 
 #include <QLoggingCategory>
@@ -53,7 +54,10 @@ public:
     // Start-up: InitializeDatabase (its errors pass through unchanged), then
     // OpenForRegister; an opening failure is thrown as StartupFailure.
     void DataModuleCreate();
+    // Before anything reads a table, finishes or undoes a restore that was
+    // interrupted (RestoreJournal::recover); restoreRecovery() says which.
     void InitializeDatabase();
+    RestoreJournal::Recovery restoreRecovery() const { return m_restoreRecovery; }
     bool TableFileExists(const QString& table) const;
     void CreateMissingTables();
     void OpenForRegister();
@@ -156,6 +160,7 @@ private:
     void refreshAccountsView();
 
     QList<TableView*> m_views;
+    RestoreJournal::Recovery m_restoreRecovery = RestoreJournal::Recovery::Nothing;
     QStringList m_owned;
     int m_balanceHolds = 0;
     bool m_balanceStale = false;

@@ -1,6 +1,7 @@
 #include "LedgroveShell.h"
 
 #include "BackupCommands.h"
+#include "BackupRestore.h"
 #include "BalanceRepair.h"
 #include "ExportCommand.h"
 #include "HelpCommands.h"
@@ -13,6 +14,7 @@
 #include "QtPrompts.h"
 #include "RegisterEditing.h"
 #include "StartupMessage.h"
+#include "RestoreJournal.h"
 #include "TDataModule2.h"
 #include "TReportManager.h"
 #include "TdmReports.h"
@@ -122,28 +124,43 @@ int runLedgrove(int argc, char** argv) {
         Prompts::instance().error(e.message());
         return 1;
     }
-    TDataModule2 dm(folder);
-    try {
-        dm.DataModuleCreate();
-    } catch (const StartupFailure& e) {
-        Prompts::instance().error(e.message());
-        return 2;
-    } catch (const std::exception& e) {
-        LedgroveApplication::reportError(e);
-        return 1;
-    }
-    LedgroveShell shell(dm);
-    try {
-        RepairStoredBalances(dm);
-        // Building the windows reads the books for the first time (the
-        // register, the calendar, the reminders): a damaged table file shows
-        // up here and is reported as a start-up failure, naming the file.
-        shell.createWindows();
-        maximizeOnScreen(shell.frmMain);
-        shell.frmMain->show();
-    } catch (const std::exception& e) {
-        Prompts::instance().error(startupFailureText(errorMessage(e)));
-        return 2;
+    clearKilledBackup();
+    // A start-up that fails on the books offers to restore a backup and,
+    // once one is restored, starts again.
+    std::unique_ptr<TDataModule2> dm;
+    std::unique_ptr<LedgroveShell> shell;
+    for (;;) {
+        dm = std::make_unique<TDataModule2>(folder);
+        QString failure;
+        try {
+            dm->DataModuleCreate();
+        } catch (const StartupFailure& e) {
+            failure = e.message();
+        } catch (const std::exception& e) {
+            LedgroveApplication::reportError(e);
+            return 1;
+        }
+        if (failure.isEmpty()) try {
+            const QString recovered = RestoreJournal::recoveryText(dm->restoreRecovery());
+            if (!recovered.isEmpty())
+                Prompts::instance().information(recovered);
+            shell = std::make_unique<LedgroveShell>(*dm);
+            RepairStoredBalances(*dm);
+            // Building the windows reads the books for the first time (the
+            // register, the calendar, the reminders): a damaged table file shows
+            // up here and is reported as a start-up failure, naming the file.
+            shell->createWindows();
+            maximizeOnScreen(shell->frmMain);
+            shell->frmMain->show();
+            break;
+        } catch (const std::exception& e) {
+            failure = startupFailureText(errorMessage(e));
+        }
+        shell.reset();
+        dm.reset();
+        Prompts::instance().error(failure);
+        if (!offerRestoreAtStartup(folder))
+            return 2;
     }
     return app.exec();
 }

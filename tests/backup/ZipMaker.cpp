@@ -6,9 +6,10 @@
 #include <sys/stat.h>
 #include <zip.h>
 
-void makeZip(const QString& path, const QList<ZipItem>& items) {
+namespace {
+void writeItems(const QString& path, const QList<ZipItem>& items, int flags) {
     int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), flags, &code);
     if (!za)
         throw std::runtime_error("zip_open");
     // A failure leaves nothing allocated behind: the archive is discarded
@@ -39,6 +40,15 @@ void makeZip(const QString& path, const QList<ZipItem>& items) {
     }
     if (zip_close(za) != 0)
         throw fail();
+}
+} // namespace
+
+void makeZip(const QString& path, const QList<ZipItem>& items) {
+    writeItems(path, items, ZIP_CREATE | ZIP_TRUNCATE);
+}
+
+void addToZip(const QString& path, const QList<ZipItem>& items) {
+    writeItems(path, items, 0);
 }
 
 void patchBytes(const QString& path, const QByteArray& from, const QByteArray& to) {

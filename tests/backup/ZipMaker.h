@@ -14,6 +14,8 @@ struct ZipItem {
 
 // Writes the items as Deflate entries; names are stored as given.
 void makeZip(const QString& path, const QList<ZipItem>& items);
+// Adds the items to an existing archive (Deflate entries, names as given).
+void addToZip(const QString& path, const QList<ZipItem>& items);
 // Replaces `from` by `to` (same length) everywhere in the file: entry names in
 // the local headers and the central directory.
 void patchBytes(const QString& path, const QByteArray& from, const QByteArray& to);

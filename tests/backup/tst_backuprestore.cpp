@@ -157,6 +157,12 @@ private slots:
     void hostileArchives();
     void preview_data();
     void preview();
+    void paddingPastTheFreeSpace();
+    void twoRestoresInOneSecond();
+    void unpackCap_data();
+    void unpackCap();
+    void safetyCopyPruning_data();
+    void safetyCopyPruning();
 
 private:
     SilentProgress m_progress;
@@ -330,12 +336,12 @@ void tst_BackupRestore::backupFaults_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("destination is a file") << "destination file"
                                            << "Cannot create the folder";
-    QTest::newRow("disk full while copying") << "copy"
-                                             << "No space left on device";
+    QTest::newRow("disk full while writing the archive") << "copy"
+                                                        << "No space left on device";
     QTest::newRow("archive name taken by a folder") << "archive folder"
                                                     << "Cannot write the backup archive";
     QTest::newRow("file-size limit while compressing") << "size limit"
-                                                       << "Cannot write the backup archive";
+                                                       << "File too large";
 }
 
 void tst_BackupRestore::backupFaults() {
@@ -450,19 +456,19 @@ void tst_BackupRestore::restoreRoundTrip() {
 }
 
 void tst_BackupRestore::restoreForeignArchive() {
-    // A ZIP of other files is accepted: its files land in the data folder,
-    // subfolders kept, journals and lock files skipped, the tables unchanged.
+    // Files beside the books in an archive land in the data folder, subfolders
+    // kept, journals and lock files skipped.
     TestBooks books;
     books.addAccount(QStringLiteral("Checking"));
     const Snapshot before = snapshot(books.dm());
     QTemporaryDir dir;
-    const QString zip = dir.filePath(QStringLiteral("foreign.zip"));
-    makeZip(zip, {{"notes/readme.txt", "hello"},
-                  {"Accounts.nx1-wal", "journal"},
-                  {"other.lock", "1"},
-                  {"folder/", ""},
-                  {"top.txt", "top"}});
     DataFolderAccess access = dataModuleAccess(books.dm());
+    const QString zip = runBackup(access, dir.path(), m_progress, reopenFailed()).archivePath;
+    addToZip(zip, {{"notes/readme.txt", "hello"},
+                   {"Accounts.nx1-wal", "journal"},
+                   {"other.lock", "1"},
+                   {"folder/", ""},
+                   {"top.txt", "top"}});
     QVERIFY(runRestore(access, zip, m_progress, reopenFailed()).restored);
     QCOMPARE(snapshot(books.dm()), before);
     QFile readme(books.folder() + QStringLiteral("/notes/readme.txt"));
@@ -470,7 +476,7 @@ void tst_BackupRestore::restoreForeignArchive() {
     QCOMPARE(readme.readAll(), QByteArray("hello"));
     QVERIFY(QFile::exists(books.folder() + QStringLiteral("/top.txt")));
     QVERIFY(!QFile::exists(books.folder() + QStringLiteral("/other.lock")));
-    QVERIFY(QDir(books.folder()).entryList({QStringLiteral("*.ledgrove-restore")}).isEmpty());
+    QVERIFY(!QFileInfo::exists(books.folder() + QStringLiteral("/.ledgrove-restore")));
 }
 
 void tst_BackupRestore::hostileArchives_data() {
@@ -496,8 +502,8 @@ void tst_BackupRestore::hostileArchives_data() {
                                          << "holds 10001 entries";
     QTest::newRow("unpacks past its size") << "liar"
                                            << "unpacks to more than the 100 bytes it declares";
-    QTest::newRow("declares more than the limit") << "huge"
-                                                  << "unpacks to more than 16777216 bytes (entry \"big.nx1\")";
+    QTest::newRow("declares more than 4 GiB") << "huge"
+                                              << "(entry \"big2.nx1\"), more than the data folder's disk can take";
     QTest::newRow("truncated") << "truncated"
                                << "Cannot open the backup archive";
     QTest::newRow("not a ZIP") << "text"
@@ -540,11 +546,12 @@ void tst_BackupRestore::hostileArchives() {
             items.append({"f" + QByteArray::number(i), "x"});
         makeZip(zip, items);
     } else if (kind == QLatin1String("liar")) {
-        makeZip(zip, {{good, "ok"}, {"big.nx1", QByteArray(10 << 20, '\0')}});
-        patchDeclaredSize(zip, "big.nx1", 100);
+        makeZip(zip, {{"CheckRegister.nx1", "ok"}, {"Accounts.nx1", QByteArray(10 << 20, '\0')}});
+        patchDeclaredSize(zip, "Accounts.nx1", 100);
     } else if (kind == QLatin1String("huge")) {
-        makeZip(zip, {{good, "ok"}, {"big.nx1", QByteArray(1000, '\0')}});
-        patchDeclaredSize(zip, "big.nx1", 0xC0000000u);
+        makeZip(zip, {{good, "ok"}, {"big1.nx1", QByteArray(1000, '\0')}, {"big2.nx1", QByteArray(1000, '\0')}});
+        patchDeclaredSize(zip, "big1.nx1", 0xC0000000u);
+        patchDeclaredSize(zip, "big2.nx1", 0xC0000000u);
     } else if (kind == QLatin1String("truncated")) {
         makeZip(zip, {{good, randomBytes(4000)}, {"Accounts.nx1", randomBytes(4000)}});
         QFile f(zip);
@@ -594,6 +601,97 @@ void tst_BackupRestore::preview() {
         QCOMPARE(entries[i].name, names[i]);
         QCOMPARE(entries[i].size, 1000 * (i + 1) + i);
     }
+}
+
+void tst_BackupRestore::paddingPastTheFreeSpace() {
+    // An entry that honestly declares more than the disk can take is refused
+    // before a byte is written, however well it compresses.
+    TestBooks books;
+    books.addAccount(QStringLiteral("Checking"));
+    QTemporaryDir dir;
+    DataFolderAccess access = dataModuleAccess(books.dm());
+    const QString zip = runBackup(access, dir.path(), m_progress, reopenFailed()).archivePath;
+    addToZip(zip, {{"padding.bin", QByteArray(16 << 20, '\0')}});
+    QVERIFY(QFileInfo(zip).size() < (1 << 20));
+    const auto dataBefore = folderState(books.folder());
+    access.close();
+    const QString error = errorOf([&] {
+        RestoreFromZip(zip, books.folder(), m_progress, nullptr, ExtractLimits{1000, 8 << 20});
+    });
+    access.reopen();
+    QVERIFY2(error.contains(QStringLiteral("unpacks to more than 8388608 bytes (entry \"padding.bin\")")),
+             qPrintable(error));
+    QCOMPARE(folderState(books.folder()), dataBefore);
+}
+
+void tst_BackupRestore::twoRestoresInOneSecond() {
+    TestBooks books;
+    books.addAccount(QStringLiteral("Checking"));
+    QTemporaryDir dir;
+    DataFolderAccess access = dataModuleAccess(books.dm());
+    const QString first = runBackup(access, dir.path(), m_progress, reopenFailed()).archivePath;
+    books.addAccount(QStringLiteral("Savings"));
+    Clock::pin(QDateTime(QDate(2026, 12, 13), QTime(17, 1, 2)));
+    const RestoreOutcome a = runRestore(access, first, m_progress, reopenFailed());
+    const RestoreOutcome b = runRestore(access, first, m_progress, reopenFailed());
+    QVERIFY(a.safetyArchive != b.safetyArchive);
+    QCOMPARE(QFileInfo(a.safetyArchive).fileName(), QStringLiteral("CheckbookSafety_2026_12_13_170102.zip"));
+    QCOMPARE(QFileInfo(b.safetyArchive).fileName(), QStringLiteral("CheckbookSafety_2026_12_13_170102_02.zip"));
+    QCOMPARE(listSafetyCopies().size(), 2);
+    // The first holds the books with both accounts, the second those after the first restore.
+    runRestore(access, a.safetyArchive, m_progress, reopenFailed());
+    QCOMPARE(books.rowCount(QStringLiteral("Accounts")), 2);
+    runRestore(access, b.safetyArchive, m_progress, reopenFailed());
+    QCOMPARE(books.rowCount(QStringLiteral("Accounts")), 1);
+    // Ordinary pruning never reaches them.
+    QCOMPARE(pruneBackups(preRestoreFolder(), 0), QStringList());
+    QCOMPARE(listSafetyCopies().size(), 4);
+}
+
+void tst_BackupRestore::unpackCap_data() {
+    QTest::addColumn<qint64>("freeBytes");
+    QTest::addColumn<qint64>("cap");
+    const qint64 MiB = qint64(1) << 20;
+    QTest::newRow("unknown") << qint64(-1) << (qint64(4) << 30);
+    QTest::newRow("full disk") << qint64(0) << qint64(0);
+    QTest::newRow("less than the margin") << 10 * MiB << qint64(0);
+    QTest::newRow("small disk: 16 MiB margin") << 100 * MiB << 84 * MiB;
+    QTest::newRow("a twentieth kept") << 1000 * MiB << 950 * MiB;
+    QTest::newRow("never past 4 GiB") << (qint64(80) << 30) << (qint64(4) << 30);
+}
+
+void tst_BackupRestore::unpackCap() {
+    QFETCH(qint64, freeBytes);
+    QFETCH(qint64, cap);
+    QCOMPARE(::unpackCap(freeBytes), cap);
+}
+
+void tst_BackupRestore::safetyCopyPruning_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("daysApart");
+    QTest::addColumn<int>("deleted");
+    QTest::newRow("ten kept however old") << 10 << 100 << 0;
+    QTest::newRow("all within 30 days kept") << 25 << 1 << 0;
+    QTest::newRow("old ones beyond the last ten go") << 14 << 10 << 4;
+    QTest::newRow("a few old beyond the last ten") << 14 << 3 << 3;
+}
+
+void tst_BackupRestore::safetyCopyPruning() {
+    QFETCH(int, count);
+    QFETCH(int, daysApart);
+    QFETCH(int, deleted);
+    QTemporaryDir dir;
+    const QDateTime now(QDate(2026, 12, 13), QTime(12, 0));
+    for (int i = 0; i < count; ++i)
+        writeBytes(dir.filePath(QStringLiteral("CheckbookSafety_%1.zip").arg(backupStamp(now.addDays(-i * daysApart)))),
+                   "x");
+    writeBytes(dir.filePath(QStringLiteral("CheckbookBackup_2000_01_01_000000.zip")), "an ordinary backup");
+    const QStringList gone = pruneSafetyCopies(dir.path(), now);
+    QCOMPARE(gone.size(), deleted);
+    QCOMPARE(listSafetyCopies(dir.path()).size(), count - deleted);
+    for (const QString& path : gone)
+        QVERIFY(QFileInfo(path).fileName() < listSafetyCopies(dir.path()).first().path.section(QLatin1Char('/'), -1));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("CheckbookBackup_2000_01_01_000000.zip"))));
 }
 
 QTEST_GUILESS_MAIN(tst_BackupRestore)

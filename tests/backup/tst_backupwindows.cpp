@@ -62,6 +62,7 @@ private slots:
     void backupCommand();
     void restoreCommand();
     void restoreThatCannotBeOpened();
+    void startupOffersRestore();
 };
 
 void tst_BackupWindows::previewLists_data() {
@@ -201,39 +202,60 @@ void tst_BackupWindows::restoreCommand() {
 }
 
 void tst_BackupWindows::restoreThatCannotBeOpened() {
-    // An archive whose table file is no database: the reopen fails, the user is
-    // told so and that the restore failed; the books saved before it bring them back.
+    // An archive whose table file is no database is refused before anything
+    // changes, naming the file and what is wrong with it.
     TestBooks books;
     books.addAccount(QStringLiteral("Checking"), Currency::fromUnits(20));
     QWidget main;
     BackupCommands commands(books.dm(), &main);
     QTemporaryDir dir;
     const QString zip = dir.filePath(QStringLiteral("broken.zip"));
-    makeZip(zip, {{"Accounts.nx1", "this is not a database"}});
-    books.prompts()
-        .expect(ScriptedPrompts::Kind::OpenFile, QString(), zip)
-        .expect(ScriptedPrompts::Kind::Error, QStringLiteral("Ledgrove could not reopen its data files after the "
-                                                             "restore.\n\nDetails: "))
-        .expect(ScriptedPrompts::Kind::Error, QStringLiteral("Restore failed or invalid backup."));
+    makeZip(zip, {{"Accounts.nx1", "this is not a database"}, {"CheckRegister.nx1", ""}});
+    books.prompts().expect(ScriptedPrompts::Kind::OpenFile, QString(), zip);
     answerPreview(true);
-    commands.mnuRestoreClick();
+    QCOMPARE(errorOf([&] { commands.mnuRestoreClick(); }),
+             QStringLiteral("The backup archive's table file Accounts.nx1 cannot be restored: it is not a Ledgrove "
+                            "table file (file is not a database). Nothing was restored."));
     VERIFY_PROMPTS(books.prompts());
-    QVERIFY(books.prompts()
-                .seen()
-                .join(QLatin1Char('|'))
-                .contains(QStringLiteral(
-                    "The restored files may be from an incompatible or corrupted backup. Please restart the "
-                    "application and try a different backup if this continues.")));
-
-    const QStringList saved = QDir(preRestoreFolder()).entryList({QStringLiteral("CheckbookBackup_*.zip")});
-    QCOMPARE(saved.size(), 1);
-    books.prompts()
-        .expect(ScriptedPrompts::Kind::OpenFile, QString(), QDir(preRestoreFolder()).filePath(saved[0]))
-        .expect(ScriptedPrompts::Kind::Information, QStringLiteral("Restore completed successfully."));
-    answerPreview(true);
-    commands.mnuRestoreClick();
-    VERIFY_PROMPTS(books.prompts());
+    QVERIFY(books.dm().nxAccounts->isOpen());
     QCOMPARE(books.dm().nxAccounts->asString(QStringLiteral("AccName")), QStringLiteral("Checking"));
+    QVERIFY(listSafetyCopies().isEmpty());
+}
+
+void tst_BackupWindows::startupOffersRestore() {
+    // Books that cannot be opened at start-up: the newest backup is proposed,
+    // restored on Yes, and the books open again.
+    TestBooks books;
+    books.addAccount(QStringLiteral("Checking"), Currency::fromUnits(20));
+    QWidget main;
+    BackupCommands commands(books.dm(), &main);
+    QTemporaryDir dest;
+    books.prompts()
+        .expect(ScriptedPrompts::Kind::PickFolder, QString(), dest.path())
+        .expect(ScriptedPrompts::Kind::Information, QStringLiteral("Backup completed successfully:"));
+    commands.mnuBackupClick();
+    const QString archive = QDir(dest.path()).entryInfoList({QStringLiteral("*.zip")}).value(0).absoluteFilePath();
+    DataFolderAccess access = dataModuleAccess(books.dm());
+    access.close();
+    QFile broken(books.folder() + QStringLiteral("/CheckRegister.nx1"));
+    QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("garbage");
+    broken.close();
+    QVERIFY(!errorOf([&] { access.reopen(); }).isEmpty());
+    access.close();
+
+    books.prompts()
+        .expect(ScriptedPrompts::Kind::YesNoCancel, startupRestoreQuestion(archive), QVariant::fromValue(Prompts::Answer::Yes))
+        .expect(ScriptedPrompts::Kind::Information, QStringLiteral("Restore completed successfully."));
+    QVERIFY(offerRestoreAtStartup(books.folder()));
+    VERIFY_PROMPTS(books.prompts());
+    access.reopen();
+    QCOMPARE(books.dm().nxAccounts->asString(QStringLiteral("AccName")), QStringLiteral("Checking"));
+    // The damaged books are the newest safety copy now, proposed next time; Cancel ends.
+    books.prompts().expect(ScriptedPrompts::Kind::YesNoCancel, startupRestoreQuestion(listSafetyCopies().last().path),
+                           QVariant::fromValue(Prompts::Answer::Cancel));
+    QVERIFY(!offerRestoreAtStartup(books.folder()));
+    VERIFY_PROMPTS(books.prompts());
 }
 
 LEDGROVE_TEST_MAIN(tst_BackupWindows)

@@ -54,8 +54,9 @@ private slots:
         } catch (const StartupFailure& e) {
             QVERIFY(e.message().startsWith("Ledgrove could not open its data files and cannot continue.\r\n\r\nDetails: "));
             QVERIFY2(e.message().contains("Names"), qPrintable(e.message()));
-            QVERIFY(e.message().endsWith("\r\n\r\nIf this keeps happening, try restoring from a recent backup "
-                                         "(File > Restore) after restarting the application."));
+            QVERIFY(e.message().endsWith("\r\n\r\nIf this keeps happening, restore a recent backup: the window offers "
+                                         "one when it cannot open the books, and \"ledgrove-cli restore ARCHIVE "
+                                         "--yes\" restores any backup archive."));
         }
         QCOMPARE(QDir(books.folder()).entryList({"*.nx1"}, QDir::Files), before.filter(".nx1"));
     }
