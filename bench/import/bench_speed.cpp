@@ -268,13 +268,13 @@ struct Bench {
 
     static TCSVMap csvMap() {
         return TCSVMap{QStringLiteral("Date"), QStringLiteral("Amount"), {}, {}, QStringLiteral("Description"), {}, {},
-                       QStringLiteral("Transaction ID")};
+                       QStringLiteral("Transaction ID"), {}};
     }
 
     void csv(const QString& name, const QString& books, const QString& file, const QString& aim) {
         import(name, books, aim, [&file](TDataModule2& dm) {
             SilentProgress p;
-            ImportCSVRows(dm, LoadCSVFile(file), csvMap(), *dm.nxCkReg, p);
+            ImportCSVRows(dm, 1, LoadCSVFile(file), csvMap(), p);
         });
     }
 
@@ -284,7 +284,7 @@ struct Bench {
         import(QStringLiteral("10k OFX into 100k-row account"), templateOf(100000, 3650), QStringLiteral("<= 1.3x"),
                [&file](TDataModule2& dm) {
                    SilentProgress p;
-                   ImportOFXFile(dm, file, *dm.nxCkReg, p);
+                   ImportOFXFile(dm, 1, file, p);
                });
     }
 
@@ -378,7 +378,7 @@ int child(const QString& what, const QString& books, const QString& file) {
         OpenBooks b(books);
         if (what == QLatin1String("import")) {
             SilentProgress p;
-            ImportCSVRows(b.dm, LoadCSVFile(file), Bench::csvMap(), *b.dm.nxCkReg, p);
+            ImportCSVRows(b.dm, 1, LoadCSVFile(file), Bench::csvMap(), p);
         }
     }
     // VmHWM, not getrusage(): ru_maxrss keeps the forking parent's size across exec.

@@ -22,8 +22,7 @@ QString* mapField(TCSVMap& m, int i) {
 
 } // namespace
 
-TCSVMap LoadCSVMapping(TDataModule2& dm) {
-    const int account = SelectedAccountNumber(dm);
+TCSVMap LoadCSVMapping(TDataModule2& dm, int account) {
     QStringList cols;
     for (const char* c : kMapColumns)
         cols << QString::fromLatin1(c);
@@ -41,8 +40,7 @@ TCSVMap LoadCSVMapping(TDataModule2& dm) {
     return map;
 }
 
-void SaveCSVMapping(TDataModule2& dm, const TCSVMap& map) {
-    const int account = SelectedAccountNumber(dm);
+void SaveCSVMapping(TDataModule2& dm, int account, const TCSVMap& map) {
     // Written with SQL rather than through the table view: an unmapped column
     // is stored as an empty name (the date, amount, memo and category columns
     // are required, and a view stores empty text as null), and a header name is
@@ -84,6 +82,7 @@ TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int a
     const int categoryCol = FindHeaderIndex(h, map.CategoryCol);
     const int fitIdCol = FindHeaderIndex(h, map.FITIDCol);
     const int transIdCol = FindHeaderIndex(h, map.TransIDCol);
+    const int noteCol = FindHeaderIndex(h, map.NoteCol);
     if (dateCol < 0)
         throw LedgroveError(QStringLiteral("Date column is not mapped."));
     const int indicatorCol = FindHeaderIndex(h, settings.IndicatorCol.trimmed());
@@ -162,7 +161,7 @@ TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int a
         }
         const QString memo = cell(memoCol);
         t.Payee = memo;
-        t.Memo = memo;
+        t.Memo = cell(noteCol);
         t.Category = cell(categoryCol);
         if (!fitIdText.isEmpty())
             t.Hash = MakeTransactionHash(accountText, fitIdText, QString(), QString(), QString());
@@ -181,10 +180,10 @@ TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int a
     return out;
 }
 
-TImportSummary ImportCSVRows(TDataModule2& dm, const TCSVFile& file, const TCSVMap& map, TableView& reg,
+TImportSummary ImportCSVRows(TDataModule2& dm, int account, const TCSVFile& file, const TCSVMap& map,
                              Progress& progress, const TCSVSettings& settings) {
-    const TStatementRecords records = ReadCSVRecords(file, map, SelectedAccountNumber(dm), settings);
-    return PostStatement(dm, reg, records, QStringLiteral("P"), progress);
+    const TStatementRecords records = ReadCSVRecords(file, map, account, settings);
+    return PostStatement(dm, account, records, QStringLiteral("P"), progress);
 }
 
 QString CSVWarningText() {

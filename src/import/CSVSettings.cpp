@@ -50,7 +50,7 @@ int monthNumber(const QString& name) {
 
 } // namespace
 
-TCSVSettings LoadCSVSettings(TDataModule2& dm) {
+TCSVSettings LoadCSVSettings(TDataModule2& dm, int account) {
     TCSVSettings s;
     if (!dm.TableFileExists(kTable))
         return s;
@@ -58,7 +58,7 @@ TCSVSettings LoadCSVSettings(TDataModule2& dm) {
         QStringLiteral("SELECT csvDelimiter, csvHeaderLine, csvDateOrder, csvDecimal, csvEncoding, csvIndicatorCol, "
                        "csvIndicatorDebit, csvIndicatorCredit FROM CSVSettings WHERE csvAccount = :Account "
                        "ORDER BY rowid LIMIT 1"),
-        {{QStringLiteral("Account"), SelectedAccountNumber(dm)}});
+        {{QStringLiteral("Account"), account}});
     if (r.rows.isEmpty())
         return s;
     const SqlRow& v = r.rows[0];
@@ -73,8 +73,7 @@ TCSVSettings LoadCSVSettings(TDataModule2& dm) {
     return s;
 }
 
-void SaveCSVSettings(TDataModule2& dm, const TCSVSettings& s) {
-    const int account = SelectedAccountNumber(dm);
+void SaveCSVSettings(TDataModule2& dm, int account, const TCSVSettings& s) {
     Database& db = dm.database();
     if (!dm.TableFileExists(kTable))
         db.createTable(Schema::require(kTable));
