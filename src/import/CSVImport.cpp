@@ -72,7 +72,13 @@ void SaveCSVMapping(TDataModule2& dm, int account, const TCSVMap& map) {
         dm.nxcsvMapping->refresh();
 }
 
-TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int account, const TCSVSettings& settings) {
+namespace {
+
+// The records of `file`; with `consume` (the same file), each row's cells are
+// let go once the row is read, so the cells and the records are not both
+// held whole.
+TStatementRecords readRecords(const TCSVFile& file, const TCSVMap& map, int account, const TCSVSettings& settings,
+                              TCSVFile* consume) {
     const QStringList& h = file.Headers;
     const int dateCol = FindHeaderIndex(h, map.DateCol);
     const int amountCol = FindHeaderIndex(h, map.AmountCol);
@@ -107,6 +113,8 @@ TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int a
     out.Records.reserve(file.Rows.size());
     TTransactionRecord t;
     for (qsizetype r = 0; r < file.Rows.size(); ++r) {
+        if (consume && r > 0)
+            consume->Rows[r - 1] = QStringList();
         const QStringList& row = file.Rows.at(r);
         const int line = r < file.RowLines.size() ? file.RowLines.at(r) : int(r) + 2; // header on line 1
         const auto cell = [&row](int col) { return col >= 0 && col < row.size() ? row.at(col) : QString(); };
@@ -177,7 +185,19 @@ TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int a
                 {line, dateCell.trimmed().isEmpty() ? QStringLiteral("no date") : QStringLiteral("date unreadable"),
                  dateCell});
     }
+    if (consume)
+        consume->Rows.clear();
     return out;
+}
+
+} // namespace
+
+TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int account, const TCSVSettings& settings) {
+    return readRecords(file, map, account, settings, nullptr);
+}
+
+TStatementRecords ReadCSVRecords(TCSVFile&& file, const TCSVMap& map, int account, const TCSVSettings& settings) {
+    return readRecords(file, map, account, settings, &file);
 }
 
 TImportSummary ImportCSVRows(TDataModule2& dm, int account, const TCSVFile& file, const TCSVMap& map,

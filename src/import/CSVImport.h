@@ -40,6 +40,9 @@ void SaveCSVMapping(TDataModule2& dm, int account, const TCSVMap& map);
 // else the desktop's), the date order (empty: the desktop's short date
 // format, then its order with any separator) and an indicator column.
 TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int account, const TCSVSettings& settings);
+// The same, letting go of each row's cells once it is read (the file is left
+// without rows): a large file's cells and records are not both held whole.
+TStatementRecords ReadCSVRecords(TCSVFile&& file, const TCSVMap& map, int account, const TCSVSettings& settings);
 
 // Reads the records and posts them to the account's register as pending
 // ("P") rows.

@@ -41,13 +41,11 @@ public:
     }
 
     std::optional<std::pair<TCSVMap, TCSVSettings>> csvChoice(const QByteArray& bytes) override {
-        {
-            const auto window = std::make_unique<TfrmCSVMapping>(m_dm, m_account, m_window);
-            if (window->Execute(bytes) != QDialog::Accepted)
-                return std::nullopt;
-        }
+        const auto window = std::make_unique<TfrmCSVMapping>(m_dm, m_account, m_window);
+        if (window->Execute(bytes) != QDialog::Accepted)
+            return std::nullopt;
         // What the window stored, applied as the command line applies it.
-        return std::make_pair(LoadCSVMapping(m_dm, m_account), LoadCSVSettings(m_dm, m_account));
+        return std::make_pair(window->currentMap(), window->currentSettings());
     }
 
     void csvSplit(const TCSVLayout&, const TCSVMap&, const TCSVSettings&) override {}

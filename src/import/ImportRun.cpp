@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 QByteArray ReadStatementFile(const QString& fileName) {
     const QFileInfo info(fileName);
     if (info.isFile() && info.size() > kMaxStatementBytes)
@@ -89,8 +91,10 @@ std::optional<TIndicatorColumn> FindIndicatorColumn(const TCSVFile& file, const 
     for (const QStringList& row : file.Rows) {
         if (amountCol >= row.size())
             continue;
+        // Rows without a number there (a header repeated at the end, a
+        // total line) say nothing about the signs.
         const QString amount = row.at(amountCol).trimmed();
-        if (amount.isEmpty())
+        if (std::none_of(amount.cbegin(), amount.cend(), [](QChar c) { return c.isDigit(); }))
             continue;
         if (!unsignedAmount(amount))
             return std::nullopt;
@@ -151,7 +155,7 @@ ImportOutcome RunImport(TDataModule2& dm, int account, const QString& fileName, 
                         ImportAnswers& answers, Progress& progress) {
     ImportOutcome outcome;
     // The file is read whole before the books change at all.
-    const QByteArray bytes = ReadStatementFile(fileName);
+    QByteArray bytes = ReadStatementFile(fileName);
     if (!format)
         format = FormatFromName(fileName);
     outcome.Format = format ? *format : FormatFromContent(bytes);
@@ -173,14 +177,20 @@ ImportOutcome RunImport(TDataModule2& dm, int account, const QString& fileName, 
         if (!choice)
             return outcome;
         const auto& [map, settings] = *choice;
-        const TCSVLayout layout = SplitCSV(DecodeCSVBytes(bytes, settings.Encoding), settings, map.DateCol);
-        answers.csvSplit(layout, map, settings);
-        if (const auto found = FindIndicatorColumn(layout.File, map, settings))
-            if (!answers.importUnsigned(*found))
-                return outcome;
-        ClearStalePending(dm);
-        // "Date column is not mapped." comes after the promotion and posts nothing.
-        const TStatementRecords statement = ReadCSVRecords(layout.File, map, account, settings);
+        TStatementRecords statement;
+        {
+            // The file's bytes, its text and its cells live only until the
+            // records are read: a large file is held once, not four times.
+            TCSVLayout layout = SplitCSV(DecodeCSVBytes(bytes, settings.Encoding), settings, map.DateCol);
+            bytes.clear();
+            answers.csvSplit(layout, map, settings);
+            if (const auto found = FindIndicatorColumn(layout.File, map, settings))
+                if (!answers.importUnsigned(*found))
+                    return outcome;
+            ClearStalePending(dm);
+            // "Date column is not mapped." comes after the promotion and posts nothing.
+            statement = ReadCSVRecords(std::move(layout.File), map, account, settings);
+        }
         outcome.Summary = PostRepairingOnFailure(
             dm, account, [&] { return PostStatement(dm, account, statement, QStringLiteral("P"), progress); });
     }

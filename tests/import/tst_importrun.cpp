@@ -321,6 +321,10 @@ private slots:
                                     << "Af Bij"
                                     << "Af"
                                     << "Bij";
+        QTest::newRow("a header repeated at the end")
+            << QByteArray("Date,Amount,Description,Transaction Type\n2015-06-12,\"1,000.00\",X,debit\n"
+                          "2015-06-13,\"2,000.00\",Y,credit\nDate,Amount,Description,Transaction Type\n")
+            << "Transaction Type" << "debit" << "credit";
         QTest::newRow("signed amounts") << QByteArray("Date,Amount,Description,CD\n2024-01-01,-5,X,D\n"
                                                       "2024-01-02,7,Y,C\n")
                                         << ""
