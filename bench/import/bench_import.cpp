@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     for (const char* pass : {"new", "all duplicates"}) {
         t.restart();
         const auto p = progress();
-        const int count = ImportOFXFile(dm, ofx, *dm.nxCkReg, *p);
+        const int count = ImportOFXFile(dm, 1, ofx, *p);
         std::printf("OFX %6d transactions, %-15s %7.3f s  (%d new rows)\n", imported, pass, seconds(t), count);
     }
     dm.nxAccounts->locate(QStringLiteral("AccNumber"), 2);
@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
     for (const char* pass : {"new", "all duplicates"}) {
         t.restart();
         const auto p = progress();
-        ImportCSVRows(dm, LoadCSVFile(csv), TCSVMap{"Date", "Amount", {}, {}, "Description", {}, {}, "Transaction ID"},
-                      *dm.nxCkReg, *p);
+        ImportCSVRows(dm, 2, LoadCSVFile(csv),
+                      TCSVMap{"Date", "Amount", {}, {}, "Description", {}, {}, "Transaction ID", {}}, *p);
         std::printf("CSV %6d rows,         %-15s %7.3f s\n", imported, pass, seconds(t));
     }
     const SqlResult r = dm.database().query(QStringLiteral("SELECT COUNT(*) FROM CheckRegister"));

@@ -4,13 +4,19 @@
 //   bench_speed [--runs N] [--case NAME]... [--hledger]
 // Cases: post, ofx10k, csv100k, csv10k-in-1m, rss (peak memory of the 100,000
 // row CSV import and of loading a 1,000,000 row account, each in a process of
-// its own). Without --case every case runs. --hledger also times
+// its own), ofx100k-statements (an OFX file of 100,000 statements, each for
+// another account ID, up to the refusal that lists them), csv200m (a 200 MB
+// CSV file: the import's refusal, and the reader on it, time and peak
+// memory). Without --case every case runs. --hledger also times
 // `hledger -f FILE --rules-file RULES print` on the same 100,000 row CSV file.
 // Prints min / median / max of the runs and the ratio to the limit; asserts
 // nothing. Run it niced on a quiet machine: see bench/README.md.
 #include "BalanceRepair.h"
 #include "CSVImport.h"
+#include "CSVSettings.h"
 #include "Clock.h"
+#include "ImportRun.h"
+#include "LedgroveError.h"
 #include "OFXImport.h"
 #include "Progress.h"
 #include "StatementGenerator.h"
@@ -19,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -268,13 +275,13 @@ struct Bench {
 
     static TCSVMap csvMap() {
         return TCSVMap{QStringLiteral("Date"), QStringLiteral("Amount"), {}, {}, QStringLiteral("Description"), {}, {},
-                       QStringLiteral("Transaction ID")};
+                       QStringLiteral("Transaction ID"), {}};
     }
 
     void csv(const QString& name, const QString& books, const QString& file, const QString& aim) {
         import(name, books, aim, [&file](TDataModule2& dm) {
             SilentProgress p;
-            ImportCSVRows(dm, LoadCSVFile(file), csvMap(), *dm.nxCkReg, p);
+            ImportCSVRows(dm, 1, LoadCSVFile(file), csvMap(), p);
         });
     }
 
@@ -284,7 +291,7 @@ struct Bench {
         import(QStringLiteral("10k OFX into 100k-row account"), templateOf(100000, 3650), QStringLiteral("<= 1.3x"),
                [&file](TDataModule2& dm) {
                    SilentProgress p;
-                   ImportOFXFile(dm, file, *dm.nxCkReg, p);
+                   ImportOFXFile(dm, 1, file, p);
                });
     }
 
@@ -334,6 +341,97 @@ struct Bench {
                     load.median(), load.max());
     }
 
+    // 100,000 statements, one transaction each, every one for another account
+    // ID: the import reads them and refuses, listing 20 of the IDs. The limit:
+    // reading the file and finding every tag, which any reader must do.
+    void ofx100kStatements() {
+        const QString file = dir + QStringLiteral("/ofx100k-statements.ofx");
+        {
+            QFile f(file);
+            if (!f.open(QIODevice::WriteOnly))
+                qFatal("cannot write %s", qPrintable(file));
+            f.write("OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n<OFX><BANKMSGSRSV1>\r\n");
+            for (int i = 0; i < 100000; ++i)
+                f.write(QStringLiteral("<STMTTRNRS><STMTRS><BANKACCTFROM><ACCTID>%1</BANKACCTFROM><BANKTRANLIST>"
+                                       "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240115<TRNAMT>-4.50<FITID>F%1"
+                                       "<NAME>SHOP</STMTTRN></BANKTRANLIST></STMTRS></STMTTRNRS>\r\n")
+                            .arg(100000000 + i)
+                            .toLatin1());
+            f.write("</BANKMSGSRSV1></OFX>\r\n");
+        }
+        const QString books = templateOf(0, 0);
+        Figures limit, ours, rss;
+        qsizetype messageLength = 0;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const QString text = QString::fromLatin1(readAll(file));
+            qsizetype tags = 0;
+            for (qsizetype at = text.indexOf(QLatin1Char('<')); at >= 0; at = text.indexOf(QLatin1Char('<'), at + 1))
+                ++tags;
+            if (tags == 0)
+                qFatal("no tags in %s", qPrintable(file));
+            limit.add(ms(t) / 1000);
+            copyBooks(books, dir + QStringLiteral("/ours"));
+            t.restart();
+            const QString out = childOutput(QStringLiteral("refuse-ofx"), dir + QStringLiteral("/ours"), file);
+            ours.add(ms(t) / 1000);
+            rss.add(out.section(QLatin1Char(' '), 0, 0).toDouble() / 1024);
+            messageLength = out.section(QLatin1Char(' '), 1, 1).toLongLong();
+        }
+        QDir(dir + QStringLiteral("/ours")).removeRecursively();
+        std::printf("%-34s limit %9.3f %9.3f %9.3f | ours %9.3f %9.3f %9.3f s (process) | ratio %5.2f\n",
+                    "OFX of 100k statements, refused", limit.min(), limit.median(), limit.max(), ours.min(),
+                    ours.median(), ours.max(), ours.median() / limit.median());
+        std::printf("%-34s peak RSS %7.1f %7.1f %7.1f MB (file %.1f MB); message %lld characters\n", "",
+                    rss.min(), rss.median(), rss.max(), double(QFileInfo(file).size()) / 1048576.0,
+                    qint64(messageLength));
+    }
+
+    // A 200 MB CSV file: the import refuses it before reading it; the reader,
+    // run on it anyway, shows what a file below the limit costs per byte.
+    void csv200m() {
+        const QString file = dir + QStringLiteral("/csv200m.csv");
+        if (!QFile::exists(file))
+            StatementGenerator::writeCSV(file, 4200000, QDate(2000, 1, 1));
+        const double mb = double(QFileInfo(file).size()) / 1048576.0;
+        const QString books = templateOf(0, 0);
+        Figures refuse, refuseRss, read, readRss;
+        for (int i = 0; i < runs; ++i) {
+            copyBooks(books, dir + QStringLiteral("/ours"));
+            QElapsedTimer t;
+            t.start();
+            refuseRss.add(childOutput(QStringLiteral("refuse-csv"), dir + QStringLiteral("/ours"), file).toDouble() /
+                          1024);
+            refuse.add(ms(t) / 1000);
+            t.restart();
+            readRss.add(childOutput(QStringLiteral("read-csv"), dir + QStringLiteral("/ours"), file).toDouble() / 1024);
+            read.add(ms(t) / 1000);
+        }
+        QDir(dir + QStringLiteral("/ours")).removeRecursively();
+        std::printf("%-34s %9.3f %9.3f %9.3f s (process) | peak RSS %7.1f MB\n", "200 MB CSV import, refused",
+                    refuse.min(), refuse.median(), refuse.max(), refuseRss.median());
+        std::printf("%-34s %9.3f %9.3f %9.3f s (process) | peak RSS %7.1f MB = %.1fx the file (%.1f MB)\n",
+                    "200 MB CSV read into records", read.min(), read.median(), read.max(), readRss.median(),
+                    readRss.median() / mb, mb);
+    }
+
+    static QByteArray readAll(const QString& file) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(file));
+        return f.readAll();
+    }
+
+    QString childOutput(const QString& what, const QString& books, const QString& file) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), what, books, file});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0)
+            qFatal("child %s failed", qPrintable(what));
+        return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+    }
+
     void hledger() {
         const QString exe = QStandardPaths::findExecutable(QStringLiteral("hledger"));
         if (exe.isEmpty()) {
@@ -374,11 +472,44 @@ struct Bench {
 // A child process that opens books (reading account 1's register) and, given
 // a file, imports it as CSV; prints its peak resident size in KiB.
 int child(const QString& what, const QString& books, const QString& file) {
+    QString message;
     {
         OpenBooks b(books);
         if (what == QLatin1String("import")) {
             SilentProgress p;
-            ImportCSVRows(b.dm, LoadCSVFile(file), Bench::csvMap(), *b.dm.nxCkReg, p);
+            ImportCSVRows(b.dm, 1, LoadCSVFile(file), Bench::csvMap(), p);
+        } else if (what.startsWith(QLatin1String("refuse-"))) {
+            // The import run as the command line makes it, up to its refusal.
+            struct Refuse final : ImportAnswers {
+                std::optional<QString> accountIdToImport(const QList<QPair<QString, int>>& ids) override {
+                    throw LedgroveError(QStringLiteral("The file holds statements for %1 accounts: %2.")
+                                            .arg(ids.size())
+                                            .arg(ListAccountIds(ids)));
+                }
+                std::optional<std::pair<TCSVMap, TCSVSettings>> csvChoice(const QByteArray&) override {
+                    return std::make_pair(Bench::csvMap(), TCSVSettings());
+                }
+                void csvSplit(const TCSVLayout&, const TCSVMap&, const TCSVSettings&) override {}
+                bool importUnsigned(const TIndicatorColumn&) override { return true; }
+            } answers;
+            SilentProgress p;
+            try {
+                RunImport(b.dm, 1, file, std::nullopt, answers, p);
+                qFatal("the import was not refused");
+            } catch (const LedgroveError& e) {
+                message = e.message();
+            }
+        } else if (what == QLatin1String("read-csv")) {
+            // What the import does with a CSV file's bytes before posting.
+            QByteArray bytes = Bench::readAll(file);
+            TStatementRecords records;
+            {
+                TCSVLayout layout = SplitCSV(DecodeCSVBytes(bytes, QString()), TCSVSettings(), Bench::csvMap().DateCol);
+                bytes.clear();
+                records = ReadCSVRecords(std::move(layout.File), Bench::csvMap(), 1, TCSVSettings());
+            }
+            if (records.Records.isEmpty())
+                qFatal("no records read");
         }
     }
     // VmHWM, not getrusage(): ru_maxrss keeps the forking parent's size across exec.
@@ -387,7 +518,8 @@ int child(const QString& what, const QString& books, const QString& file) {
         qFatal("cannot read /proc/self/status");
     for (const QByteArray& line : status.readAll().split('\n'))
         if (line.startsWith("VmHWM:"))
-            std::printf("%s\n", line.mid(6).trimmed().split(' ').value(0).constData());
+            std::printf("%s%s\n", line.mid(6).trimmed().split(' ').value(0).constData(),
+                        message.isEmpty() ? "" : qPrintable(QStringLiteral(" %1").arg(message.size())));
     return 0;
 }
 
@@ -424,6 +556,10 @@ int main(int argc, char** argv) {
         bench.csv10kIn1m();
     if (all || cases.contains(QLatin1String("rss")))
         bench.rss();
+    if (all || cases.contains(QLatin1String("ofx100k-statements")))
+        bench.ofx100kStatements();
+    if (all || cases.contains(QLatin1String("csv200m")))
+        bench.csv200m();
     if (all || args.contains(QLatin1String("--hledger")) || cases.contains(QLatin1String("hledger")))
         bench.hledger();
     return 0;

@@ -6,7 +6,7 @@
 #include "CSVImport.h"
 #include "CSVSettings.h"
 #include "ImportCommon.h"
-#include "ImportPoster.h"
+#include "ImportRun.h"
 #include "OFXImport.h"
 #include "TDataModule2.h"
 
@@ -25,13 +25,14 @@ const QString kDateOrder = QStringLiteral("date-order");
 const QString kDecimal = QStringLiteral("decimal");
 const QString kEncoding = QStringLiteral("encoding");
 const QString kIndicator = QStringLiteral("indicator");
+const QString kUnsignedOk = QStringLiteral("unsigned-ok");
 
-const char* const kMapKeys[] = {"date", "amount", "debit", "credit", "memo", "category", "fitid", "transid"};
+const char* const kMapKeys[] = {"date", "amount", "debit", "credit", "memo", "category", "fitid", "transid", "note"};
 
 QString* mapField(TCSVMap& m, const QString& key) {
-    QString* fields[] = {&m.DateCol, &m.AmountCol,   &m.AmountDebitCol, &m.AmountCreditCol,
-                         &m.MemoCol, &m.CategoryCol, &m.FITIDCol,       &m.TransIDCol};
-    for (int i = 0; i < 8; ++i)
+    QString* fields[] = {&m.DateCol,     &m.AmountCol, &m.AmountDebitCol, &m.AmountCreditCol, &m.MemoCol,
+                         &m.CategoryCol, &m.FITIDCol,  &m.TransIDCol,     &m.NoteCol};
+    for (int i = 0; i < 9; ++i)
         if (key == QLatin1String(kMapKeys[i]))
             return fields[i];
     return nullptr;
@@ -59,7 +60,8 @@ TCSVMap parseMap(const QString& text) {
         if (seen.contains(key))
             throw CliUsageError(QStringLiteral("--map gives '%1' twice.").arg(key));
         seen << key;
-        *field = pair.mid(eq + 1);
+        // Blanks around a name are the typist's, as the header's own are the bank's.
+        *field = pair.mid(eq + 1).trimmed();
     }
     if (map.DateCol.isEmpty())
         throw CliUsageError(QStringLiteral("--map must name the date column (date=NAME)."));
@@ -162,28 +164,85 @@ void requireColumns(const TCSVLayout& layout, const QList<QPair<QString, QString
     }
 }
 
-QString formatOf(CliContext& ctx, const QString& file) {
-    if (ctx.isSet(kFormat)) {
-        const QString f = ctx.option(kFormat).toLower();
-        if (f != QLatin1String("ofx") && f != QLatin1String("csv"))
-            throw CliUsageError(QStringLiteral("--format is ofx or csv, not '%1'.").arg(ctx.option(kFormat)));
-        return f;
-    }
-    const QString suffix = QFileInfo(file).suffix().toLower();
-    if (suffix == QLatin1String("ofx") || suffix == QLatin1String("qfx"))
-        return QStringLiteral("ofx");
-    if (suffix == QLatin1String("csv"))
-        return QStringLiteral("csv");
-    throw CliUsageError(
-        QStringLiteral("Cannot tell the format of '%1' from its name; give --format ofx or --format csv.").arg(file));
+// The format given with --format; nothing when the run is to tell it from the
+// file's name or content.
+std::optional<ImportFormat> givenFormat(CliContext& ctx) {
+    if (!ctx.isSet(kFormat))
+        return std::nullopt;
+    const QString f = ctx.option(kFormat).toLower();
+    if (f == QLatin1String("ofx"))
+        return ImportFormat::OFX;
+    if (f == QLatin1String("csv"))
+        return ImportFormat::CSV;
+    throw CliUsageError(QStringLiteral("--format is ofx or csv, not '%1'.").arg(ctx.option(kFormat)));
 }
+
+// The command line's answers: its options.
+class OptionAnswers final : public ImportAnswers {
+public:
+    OptionAnswers(CliContext& ctx, TDataModule2& dm, int account, const std::optional<TCSVMap>& given)
+        : m_ctx(ctx), m_dm(dm), m_account(account), m_given(given) {}
+
+    std::optional<QString> accountIdToImport(const QList<QPair<QString, int>>& ids) override {
+        if (!m_ctx.isSet(kAcctId))
+            throw LedgroveError(QStringLiteral("The file holds statements for %1 accounts: %2. Give --acctid ID to "
+                                               "import one of them, or --acctid all to import all of them.")
+                                    .arg(ids.size())
+                                    .arg(ListAccountIds(ids)));
+        const QString wanted = m_ctx.option(kAcctId);
+        if (wanted != kAllAccountIds &&
+            std::none_of(ids.cbegin(), ids.cend(), [&](const QPair<QString, int>& p) { return p.first == wanted; }))
+            throw LedgroveError(QStringLiteral("The file holds no statement for account ID %1; it holds: %2.")
+                                    .arg(wanted, ListAccountIds(ids)));
+        return wanted;
+    }
+
+    std::optional<std::pair<TCSVMap, TCSVSettings>> csvChoice(const QByteArray&) override {
+        TCSVSettings settings = LoadCSVSettings(m_dm, m_account);
+        m_settingsGiven = applySettingOptions(m_ctx, settings);
+        const TCSVMap map = m_given ? *m_given : LoadCSVMapping(m_dm, m_account);
+        if (map == TCSVMap())
+            throw LedgroveError(QStringLiteral("Account %1 has no CSV column mapping yet. Give --map with the file's "
+                                               "header names, e.g. --map date=Date,amount=Amount,memo=Description "
+                                               "(keys: %2).")
+                                    .arg(m_account)
+                                    .arg(keyList()));
+        return std::make_pair(map, settings);
+    }
+
+    void csvSplit(const TCSVLayout& layout, const TCSVMap&, const TCSVSettings& settings) override {
+        // Names given here must be in the file: a misspelt one would import
+        // every row without that item. Nothing is stored when one is not.
+        if (m_given)
+            requireColumns(layout, mapNames(*m_given));
+        if (m_ctx.isSet(kIndicator))
+            requireColumns(layout, {{QStringLiteral("--indicator"), settings.IndicatorCol.trimmed()}});
+        if (m_given)
+            SaveCSVMapping(m_dm, m_account, *m_given);
+        if (m_settingsGiven)
+            SaveCSVSettings(m_dm, m_account, settings);
+    }
+
+    bool importUnsigned(const TIndicatorColumn& found) override {
+        if (m_ctx.isSet(kUnsignedOk))
+            return true;
+        throw LedgroveError(UnsignedFileMessage(found));
+    }
+
+private:
+    CliContext& m_ctx;
+    TDataModule2& m_dm;
+    int m_account;
+    std::optional<TCSVMap> m_given;
+    bool m_settingsGiven = false;
+};
 
 int importFile(CliContext& ctx) {
     QCommandLineParser& p = ctx.parser();
     p.addPositionalArgument(QStringLiteral("ACCOUNT"), QStringLiteral("The account's number or name."));
     p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The bank file (OFX, QFX or CSV)."));
-    p.addOption(
-        {kFormat, QStringLiteral("ofx or csv (default: from the file's extension)."), QStringLiteral("FORMAT")});
+    p.addOption({kFormat, QStringLiteral("ofx or csv (default: from the file's extension, else from its first bytes)."),
+                 QStringLiteral("FORMAT")});
     p.addOption({kMap,
                  QStringLiteral("Stores the account's CSV column mapping first: KEY=NAME pairs separated by commas, "
                                 "NAME a header as it stands in the file; keys: ") +
@@ -210,74 +269,37 @@ int importFile(CliContext& ctx) {
     p.addOption({kIndicator,
                  QStringLiteral("CSV: a debit/credit indicator column for unsigned amounts, e.g. CreditDebet=D/C."),
                  QStringLiteral("COLUMN=DEBIT/CREDIT")});
+    p.addOption(
+        {kUnsignedOk, QStringLiteral("CSV: import a file whose amounts are all unsigned although a column looks like a "
+                                     "debit/credit indicator (every amount is then money in).")});
     if (!ctx.parse(2, 2))
         return 0;
     const QString file = ctx.positional().at(1);
-    const QString format = formatOf(ctx, file);
-    std::optional<TCSVMap> given;
-    if (format != QLatin1String("csv"))
-        for (const QString& o : {kMap, kDelimiter, kHeaderLine, kNoHeader, kDateOrder, kDecimal, kEncoding, kIndicator})
+    // The format decides which options apply: given, else from the name, else
+    // from the first bytes (read again by the run, which refuses huge files).
+    std::optional<ImportFormat> format = givenFormat(ctx);
+    if (!format)
+        format = FormatFromName(file);
+    if (!format)
+        format = FormatFromContent(ReadStatementFile(file));
+    if (*format != ImportFormat::CSV)
+        for (const QString& o :
+             {kMap, kDelimiter, kHeaderLine, kNoHeader, kDateOrder, kDecimal, kEncoding, kIndicator, kUnsignedOk})
             if (ctx.isSet(o))
                 throw CliUsageError(QStringLiteral("--%1 is for CSV files only.").arg(o));
-    if (format != QLatin1String("ofx") && ctx.isSet(kAcctId))
+    if (*format != ImportFormat::OFX && ctx.isSet(kAcctId))
         throw CliUsageError(QStringLiteral("--acctid is for OFX files only."));
+    std::optional<TCSVMap> given;
     if (ctx.isSet(kMap))
         given = parseMap(ctx.option(kMap));
-    // The file is read before the books change at all.
-    const QByteArray bytes = BankFileText::readBytes(file);
+    // The file must be readable before the books are opened at all.
+    if (!QFileInfo(file).isFile())
+        (void)ReadStatementFile(file);
     const int account = ctx.selectAccount(ctx.positional().first());
     TDataModule2& dm = ctx.books();
-    TImportSummary summary;
-    if (format == QLatin1String("ofx")) {
-        TStatementRecords statement = ReadOFXBytes(bytes, account);
-        const QList<QPair<QString, int>> ids = StatementAccountIds(statement);
-        QStringList listed;
-        for (const auto& [id, count] : ids)
-            listed << QStringLiteral("%1 (%2 transaction(s))")
-                          .arg(id.isEmpty() ? QStringLiteral("(none)") : id)
-                          .arg(count);
-        const QString wanted = ctx.option(kAcctId);
-        if (ctx.isSet(kAcctId) && wanted != QLatin1String("all")) {
-            if (std::none_of(ids.cbegin(), ids.cend(), [&](const QPair<QString, int>& p) { return p.first == wanted; }))
-                throw LedgroveError(QStringLiteral("The file holds no statement for account ID %1; it holds: %2.")
-                                        .arg(wanted, listed.join(QStringLiteral(", "))));
-            KeepAccountId(statement, wanted);
-        } else if (!ctx.isSet(kAcctId) && ids.size() > 1) {
-            throw LedgroveError(QStringLiteral("The file holds statements for %1 accounts: %2. Give --acctid ID to "
-                                               "import one of them, or --acctid all to import all of them.")
-                                    .arg(ids.size())
-                                    .arg(listed.join(QStringLiteral(", "))));
-        }
-        ClearStalePending(dm);
-        summary = PostRepairingOnFailure(
-            dm, [&] { return PostStatement(dm, *dm.nxCkReg, statement, QStringLiteral("C"), ctx.progress()); });
-    } else {
-        TCSVSettings settings = LoadCSVSettings(dm);
-        const bool settingsGiven = applySettingOptions(ctx, settings);
-        const TCSVMap map = given ? *given : LoadCSVMapping(dm);
-        if (map == TCSVMap())
-            throw LedgroveError(QStringLiteral("Account %1 has no CSV column mapping yet. Give --map with the file's "
-                                               "header names, e.g. --map date=Date,amount=Amount,memo=Description "
-                                               "(keys: %2).")
-                                    .arg(account)
-                                    .arg(keyList()));
-        const TCSVLayout layout = SplitCSV(DecodeCSVBytes(bytes, settings.Encoding), settings, map.DateCol);
-        // Names given here must be in the file: a misspelt one would import
-        // every row without that item. Nothing is stored when one is not.
-        if (given)
-            requireColumns(layout, mapNames(*given));
-        if (ctx.isSet(kIndicator))
-            requireColumns(layout, {{QStringLiteral("--indicator"), settings.IndicatorCol.trimmed()}});
-        if (given)
-            SaveCSVMapping(dm, *given);
-        if (settingsGiven)
-            SaveCSVSettings(dm, settings);
-        ClearStalePending(dm);
-        summary = PostRepairingOnFailure(
-            dm, [&] { return ImportCSVRows(dm, layout.File, map, *dm.nxCkReg, ctx.progress(), settings); });
-    }
-    StampImportDate(dm);
-    for (const QString& line : ImportSummaryLines(summary))
+    OptionAnswers answers(ctx, dm, account, given);
+    const ImportOutcome outcome = RunImport(dm, account, file, format, answers, ctx.progress());
+    for (const QString& line : ImportSummaryLines(outcome.Summary))
         ctx.out() << line << '\n';
     return 0;
 }

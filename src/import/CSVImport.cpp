@@ -22,8 +22,7 @@ QString* mapField(TCSVMap& m, int i) {
 
 } // namespace
 
-TCSVMap LoadCSVMapping(TDataModule2& dm) {
-    const int account = SelectedAccountNumber(dm);
+TCSVMap LoadCSVMapping(TDataModule2& dm, int account) {
     QStringList cols;
     for (const char* c : kMapColumns)
         cols << QString::fromLatin1(c);
@@ -41,8 +40,7 @@ TCSVMap LoadCSVMapping(TDataModule2& dm) {
     return map;
 }
 
-void SaveCSVMapping(TDataModule2& dm, const TCSVMap& map) {
-    const int account = SelectedAccountNumber(dm);
+void SaveCSVMapping(TDataModule2& dm, int account, const TCSVMap& map) {
     // Written with SQL rather than through the table view: an unmapped column
     // is stored as an empty name (the date, amount, memo and category columns
     // are required, and a view stores empty text as null), and a header name is
@@ -74,7 +72,13 @@ void SaveCSVMapping(TDataModule2& dm, const TCSVMap& map) {
         dm.nxcsvMapping->refresh();
 }
 
-TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int account, const TCSVSettings& settings) {
+namespace {
+
+// The records of `file`; with `consume` (the same file), each row's cells are
+// let go once the row is read, so the cells and the records are not both
+// held whole.
+TStatementRecords readRecords(const TCSVFile& file, const TCSVMap& map, int account, const TCSVSettings& settings,
+                              TCSVFile* consume) {
     const QStringList& h = file.Headers;
     const int dateCol = FindHeaderIndex(h, map.DateCol);
     const int amountCol = FindHeaderIndex(h, map.AmountCol);
@@ -84,6 +88,7 @@ TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int a
     const int categoryCol = FindHeaderIndex(h, map.CategoryCol);
     const int fitIdCol = FindHeaderIndex(h, map.FITIDCol);
     const int transIdCol = FindHeaderIndex(h, map.TransIDCol);
+    const int noteCol = FindHeaderIndex(h, map.NoteCol);
     if (dateCol < 0)
         throw LedgroveError(QStringLiteral("Date column is not mapped."));
     const int indicatorCol = FindHeaderIndex(h, settings.IndicatorCol.trimmed());
@@ -108,6 +113,8 @@ TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int a
     out.Records.reserve(file.Rows.size());
     TTransactionRecord t;
     for (qsizetype r = 0; r < file.Rows.size(); ++r) {
+        if (consume && r > 0)
+            consume->Rows[r - 1] = QStringList();
         const QStringList& row = file.Rows.at(r);
         const int line = r < file.RowLines.size() ? file.RowLines.at(r) : int(r) + 2; // header on line 1
         const auto cell = [&row](int col) { return col >= 0 && col < row.size() ? row.at(col) : QString(); };
@@ -162,7 +169,7 @@ TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int a
         }
         const QString memo = cell(memoCol);
         t.Payee = memo;
-        t.Memo = memo;
+        t.Memo = cell(noteCol);
         t.Category = cell(categoryCol);
         if (!fitIdText.isEmpty())
             t.Hash = MakeTransactionHash(accountText, fitIdText, QString(), QString(), QString());
@@ -178,13 +185,25 @@ TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int a
                 {line, dateCell.trimmed().isEmpty() ? QStringLiteral("no date") : QStringLiteral("date unreadable"),
                  dateCell});
     }
+    if (consume)
+        consume->Rows.clear();
     return out;
 }
 
-TImportSummary ImportCSVRows(TDataModule2& dm, const TCSVFile& file, const TCSVMap& map, TableView& reg,
+} // namespace
+
+TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int account, const TCSVSettings& settings) {
+    return readRecords(file, map, account, settings, nullptr);
+}
+
+TStatementRecords ReadCSVRecords(TCSVFile&& file, const TCSVMap& map, int account, const TCSVSettings& settings) {
+    return readRecords(file, map, account, settings, &file);
+}
+
+TImportSummary ImportCSVRows(TDataModule2& dm, int account, const TCSVFile& file, const TCSVMap& map,
                              Progress& progress, const TCSVSettings& settings) {
-    const TStatementRecords records = ReadCSVRecords(file, map, SelectedAccountNumber(dm), settings);
-    return PostStatement(dm, reg, records, QStringLiteral("P"), progress);
+    const TStatementRecords records = ReadCSVRecords(file, map, account, settings);
+    return PostStatement(dm, account, records, QStringLiteral("P"), progress);
 }
 
 QString CSVWarningText() {

@@ -19,14 +19,16 @@ struct TCSVMap {
     QString CategoryCol;
     QString FITIDCol;
     QString TransIDCol;
+    QString NoteCol; // a second text column, kept in the row's memo
 
     bool operator==(const TCSVMap&) const = default;
 };
 
-// The mapping stored for the selected account (all names empty when none is).
-TCSVMap LoadCSVMapping(TDataModule2& dm);
-// Stores the mapping as the selected account's one (edits its row or adds it).
-void SaveCSVMapping(TDataModule2& dm, const TCSVMap& map);
+// The mapping stored for the account numbered `account` (all names empty when
+// none is). The note column is stored with the account's CSV settings.
+TCSVMap LoadCSVMapping(TDataModule2& dm, int account);
+// Stores the mapping as the account's one (edits its row or adds it).
+void SaveCSVMapping(TDataModule2& dm, int account, const TCSVMap& map);
 
 // One record per data row of the file for the account numbered `account`,
 // through the mapping. Throws "Date column is not mapped." when the date
@@ -38,10 +40,13 @@ void SaveCSVMapping(TDataModule2& dm, const TCSVMap& map);
 // else the desktop's), the date order (empty: the desktop's short date
 // format, then its order with any separator) and an indicator column.
 TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int account, const TCSVSettings& settings);
+// The same, letting go of each row's cells once it is read (the file is left
+// without rows): a large file's cells and records are not both held whole.
+TStatementRecords ReadCSVRecords(TCSVFile&& file, const TCSVMap& map, int account, const TCSVSettings& settings);
 
-// Reads the records and posts them to the selected account's register as
-// pending ("P") rows.
-TImportSummary ImportCSVRows(TDataModule2& dm, const TCSVFile& file, const TCSVMap& map, TableView& reg,
+// Reads the records and posts them to the account's register as pending
+// ("P") rows.
+TImportSummary ImportCSVRows(TDataModule2& dm, int account, const TCSVFile& file, const TCSVMap& map,
                              Progress& progress, const TCSVSettings& settings = TCSVSettings());
 
 // The warning shown each time CSV is chosen in the import command.

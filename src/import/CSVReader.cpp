@@ -126,13 +126,15 @@ QDate ParseCSVDate(const QString& text) {
 
 namespace {
 
+// Marks that set the direction of text and other characters that show
+// nothing; bank exports put them around amounts in right-to-left languages.
 bool isInvisible(QChar c) {
     const char16_t u = c.unicode();
-    return u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0xFEFF ||
-           u == 0x200B;
+    return u == 0x200E || u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) ||
+           u == 0xFEFF || u == 0x200B;
 }
 
-bool isBlankOrInvisible(QChar c) {
+bool isBlank(QChar c) {
     return c.isSpace() || c.unicode() == 0x00A0 || c.unicode() == 0x202F || isInvisible(c);
 }
 
@@ -140,58 +142,95 @@ bool isDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+bool isSign(QChar c) {
+    return c == QLatin1Char('-') || c == QLatin1Char('+') || c == QChar(0x2212);
+}
+
+bool isCurrencyChar(QChar c) {
+    return c.isLetter() || c.category() == QChar::Symbol_Currency || c.isMark();
+}
+
 } // namespace
 
 std::optional<Currency> ReadBankAmount(const QString& text, QChar decimal) {
-    QString s;
-    s.reserve(text.size());
-    for (const QChar c : text)
-        if (!isBlankOrInvisible(c))
-            s += c;
+    // Blanks and invisible marks at either end go; inside, they separate the
+    // currency from the number or group the number's digits.
+    qsizetype from = 0, to = text.size();
+    while (from < to && isBlank(text.at(from)))
+        ++from;
+    while (to > from && isBlank(text.at(to - 1)))
+        --to;
     bool negative = false;
-    if (s.size() >= 2 && s.startsWith(QLatin1Char('(')) && s.endsWith(QLatin1Char(')'))) {
+    if (to - from >= 2 && text.at(from) == QLatin1Char('(') && text.at(to - 1) == QLatin1Char(')')) {
         negative = true;
-        s = s.mid(1, s.size() - 2);
+        ++from;
+        --to;
     }
-    // Signs and currency symbols or codes before the number, in any order
-    // ("-$220.00", "$-12.00", "EUR -4,50"); symbols and codes after it.
-    const QChar thousands = decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
-    const auto isNumberChar = [&](QChar c) { return isDigit(c) || c == decimal; };
+    // A currency before the number is one whole token: letters, symbols and
+    // a "." inside or after an abbreviation ("EUR", "$", "CHF", "د.إ", "Fr."),
+    // with signs and blanks around it in any order ("-$220.00", "$-12.00",
+    // "EUR -4,50", "- $220.00").
     int signs = 0;
-    qsizetype from = 0;
-    while (from < s.size() && !isNumberChar(s.at(from))) {
-        const QChar c = s.at(from);
-        if (c == QLatin1Char('-') || c == QLatin1Char('+') || c == QChar(0x2212)) {
+    bool currencySeen = false;
+    while (from < to) {
+        const QChar c = text.at(from);
+        if (isBlank(c)) {
+            ++from;
+        } else if (isSign(c)) {
             if (++signs > 1)
                 return std::nullopt;
             negative = negative != (c != QLatin1Char('+'));
-        } else if (!c.isLetter() && !(c.category() == QChar::Symbol_Currency)) {
-            return std::nullopt;
+            ++from;
+        } else if (isCurrencyChar(c) && !currencySeen) {
+            currencySeen = true;
+            while (from < to && (isCurrencyChar(text.at(from)) ||
+                                 (text.at(from) == QLatin1Char('.') && from + 1 < to &&
+                                  (isCurrencyChar(text.at(from + 1)) || isBlank(text.at(from + 1))))))
+                ++from;
+        } else {
+            break;
         }
-        ++from;
     }
-    qsizetype to = s.size();
-    while (to > from && !isDigit(s.at(to - 1))) {
-        const QChar c = s.at(to - 1);
-        if (!c.isLetter() && c.category() != QChar::Symbol_Currency)
-            return std::nullopt; // "12.00-" and other trailing marks stay unreadable
-        --to;
+    // A currency after the number, the same way ("4,50 €", "4.750 د.إ", "12 CHF").
+    bool trailing = false;
+    while (to > from) {
+        const QChar c = text.at(to - 1);
+        if (isBlank(c)) {
+            --to;
+        } else if (!trailing &&
+                   (isCurrencyChar(c) || (c == QLatin1Char('.') && to - 2 > from && text.at(to - 2).isLetter()))) {
+            trailing = true;
+            if (c == QLatin1Char('.'))
+                --to;
+            while (to > from && (isCurrencyChar(text.at(to - 1)) || (text.at(to - 1) == QLatin1Char('.') &&
+                                                                     to - 1 > from && isCurrencyChar(text.at(to - 2)))))
+                --to;
+        } else {
+            break; // "12.00-" and other trailing marks stay unreadable
+        }
     }
+    // The number: digits, one decimal mark, and thousands separators (the
+    // other mark, an apostrophe, a blank) that each group three digits (two in
+    // lakh grouping, before another separator) and never follow the decimal
+    // mark: "-4,50" or "1.234,56" read with a decimal point are unreadable,
+    // not -450.00 or -1.23.
+    const QChar thousands = decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+    const auto isSeparator = [&](QChar c) {
+        return c == thousands || c == QLatin1Char('\'') || c == QChar(0x2019) || isBlank(c);
+    };
     QString number;
     number.reserve(to - from);
     bool seenDecimal = false;
     for (qsizetype i = from; i < to; ++i) {
-        const QChar c = s.at(i);
-        if (c == thousands || c == QLatin1Char('\'') || c == QChar(0x2019)) {
-            // A separator groups three digits (two in lakh grouping, before
-            // another separator) and never stands after the decimal mark:
-            // "-4,50" or "1.234,56" read with a decimal point are unreadable,
-            // not -450.00 or -1.23.
+        const QChar c = text.at(i);
+        if (isSeparator(c)) {
+            if (number.isEmpty())
+                return std::nullopt;
             qsizetype digits = 0;
-            while (i + 1 + digits < to && isDigit(s.at(i + 1 + digits)))
+            while (i + 1 + digits < to && isDigit(text.at(i + 1 + digits)))
                 ++digits;
             const qsizetype next = i + 1 + digits;
-            const bool anotherSeparator = next < to && !isDigit(s.at(next)) && s.at(next) != decimal;
+            const bool anotherSeparator = next < to && isSeparator(text.at(next));
             if (seenDecimal || !(digits == 3 || (digits == 2 && anotherSeparator)))
                 return std::nullopt;
             continue;

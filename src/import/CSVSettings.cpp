@@ -17,20 +17,27 @@ namespace {
 
 const QString kTable = QStringLiteral("CSVSettings");
 
-QStringList splitLines(const QString& text) {
-    QStringList lines;
+// Where each line of the text starts and how long it is (CR, LF or CR LF
+// end a line; a break at the very end adds none): a file's lines without a
+// copy of them.
+struct LineSpan {
+    qsizetype from = 0;
+    qsizetype length = 0;
+};
+QVector<LineSpan> lineSpans(const QString& text) {
+    QVector<LineSpan> spans;
     const qsizetype length = text.size();
     qsizetype from = 0;
     while (from < length) {
         qsizetype to = from;
         while (to < length && text.at(to) != QLatin1Char('\r') && text.at(to) != QLatin1Char('\n'))
             ++to;
-        lines << text.mid(from, to - from);
+        spans.append({from, to - from});
         if (to < length && text.at(to) == QLatin1Char('\r') && to + 1 < length && text.at(to + 1) == QLatin1Char('\n'))
             ++to;
         from = to + 1;
     }
-    return lines;
+    return spans;
 }
 
 int monthNumber(const QString& name) {
@@ -50,7 +57,7 @@ int monthNumber(const QString& name) {
 
 } // namespace
 
-TCSVSettings LoadCSVSettings(TDataModule2& dm) {
+TCSVSettings LoadCSVSettings(TDataModule2& dm, int account) {
     TCSVSettings s;
     if (!dm.TableFileExists(kTable))
         return s;
@@ -58,7 +65,7 @@ TCSVSettings LoadCSVSettings(TDataModule2& dm) {
         QStringLiteral("SELECT csvDelimiter, csvHeaderLine, csvDateOrder, csvDecimal, csvEncoding, csvIndicatorCol, "
                        "csvIndicatorDebit, csvIndicatorCredit FROM CSVSettings WHERE csvAccount = :Account "
                        "ORDER BY rowid LIMIT 1"),
-        {{QStringLiteral("Account"), SelectedAccountNumber(dm)}});
+        {{QStringLiteral("Account"), account}});
     if (r.rows.isEmpty())
         return s;
     const SqlRow& v = r.rows[0];
@@ -73,8 +80,7 @@ TCSVSettings LoadCSVSettings(TDataModule2& dm) {
     return s;
 }
 
-void SaveCSVSettings(TDataModule2& dm, const TCSVSettings& s) {
-    const int account = SelectedAccountNumber(dm);
+void SaveCSVSettings(TDataModule2& dm, int account, const TCSVSettings& s) {
     Database& db = dm.database();
     if (!dm.TableFileExists(kTable))
         db.createTable(Schema::require(kTable));
@@ -194,34 +200,43 @@ int GuessHeaderLine(const QStringList& lines, QChar delimiter) {
 
 TCSVLayout SplitCSV(const QString& text, const TCSVSettings& settings, const QString& dateColumn) {
     TCSVLayout out;
-    const QStringList lines = splitLines(text);
-    out.Delimiter = settings.Delimiter.isEmpty() ? GuessDelimiter(lines) : settings.Delimiter.at(0);
+    const QVector<LineSpan> spans = lineSpans(text);
+    const auto line = [&](qsizetype i) { return text.mid(spans.at(i).from, spans.at(i).length); };
+    // The guesses look at the first lines only.
+    QStringList head;
+    for (qsizetype i = 0; i < spans.size() && i < 200; ++i)
+        head << line(i);
+    out.Delimiter = settings.Delimiter.isEmpty() ? GuessDelimiter(head) : settings.Delimiter.at(0);
     int header = settings.HeaderLine; // 1-based, 0 auto, -1 none
     if (header == 0) {
         header = -2;
         if (!dateColumn.isEmpty())
-            for (int i = 0; i < lines.size(); ++i)
-                if (FindHeaderIndex(SplitCSVLineWith(lines.at(i), out.Delimiter), dateColumn.trimmed()) >= 0) {
-                    header = i + 1;
+            for (qsizetype i = 0; i < spans.size(); ++i)
+                if (FindHeaderIndex(SplitCSVLineWith(line(i), out.Delimiter), dateColumn.trimmed()) >= 0) {
+                    header = int(i) + 1;
                     break;
                 }
         if (header == -2)
-            header = GuessHeaderLine(lines, out.Delimiter);
+            header = GuessHeaderLine(head, out.Delimiter);
     }
-    if (header > lines.size())
+    if (header > spans.size())
         header = 0;
     int width = 0;
     if (header > 0) {
         out.HeaderLine = header;
-        out.File.Headers = SplitCSVLineWith(lines.at(header - 1), out.Delimiter);
+        out.File.Headers = SplitCSVLineWith(line(header - 1), out.Delimiter);
         // A header cell is compared trimmed: banks pad them.
         for (QString& h : out.File.Headers)
             h = h.trimmed();
     }
-    for (int i = std::max(header, 0); i < lines.size(); ++i) {
-        out.File.Rows.append(SplitCSVLineWith(lines.at(i), out.Delimiter));
-        out.RowLines.append(i + 1);
-        out.File.RowLines.append(i + 1);
+    const qsizetype rows = spans.size() - std::max(header, 0);
+    out.File.Rows.reserve(rows);
+    out.RowLines.reserve(rows);
+    out.File.RowLines.reserve(rows);
+    for (qsizetype i = std::max(header, 0); i < spans.size(); ++i) {
+        out.File.Rows.append(SplitCSVLineWith(line(i), out.Delimiter));
+        out.RowLines.append(int(i) + 1);
+        out.File.RowLines.append(int(i) + 1);
         width = std::max(width, int(out.File.Rows.last().size()));
     }
     if (header <= 0)

@@ -24,10 +24,10 @@ struct TCSVSettings {
     bool operator==(const TCSVSettings&) const = default;
 };
 
-// The settings stored for the selected account (defaults when none are).
-TCSVSettings LoadCSVSettings(TDataModule2& dm);
-// Stores them as the selected account's (creates the table in older books).
-void SaveCSVSettings(TDataModule2& dm, const TCSVSettings& settings);
+// The settings stored for the account numbered `account` (defaults when none are).
+TCSVSettings LoadCSVSettings(TDataModule2& dm, int account);
+// Stores them as the account's (creates the table in older books).
+void SaveCSVSettings(TDataModule2& dm, int account, const TCSVSettings& settings);
 
 // A CSV file split with the settings: the delimiter and header line chosen
 // (given or found), the header names ("Column 1", ... without a header) and

@@ -1,11 +1,9 @@
 #include "ImportCommand.h"
 
-#include "BankFileText.h"
 #include "CSVImport.h"
 #include "ImportCommon.h"
-#include "ImportPoster.h"
 #include "ImportProgressDialog.h"
-#include "OFXImport.h"
+#include "ImportRun.h"
 #include "Prompts.h"
 #include "TDataModule2.h"
 #include "TfrmCSVMapping.h"
@@ -15,8 +13,68 @@
 #include <QStandardPaths>
 #include <memory>
 
-ImportCommand::ImportCommand(TDataModule2& dm, QWidget* window, QObject* parent)
-    : QObject(parent), m_dm(dm), m_window(window) {}
+namespace {
+
+// The window's answers: the mapping window, and message boxes.
+class WindowAnswers final : public ImportAnswers {
+public:
+    WindowAnswers(TDataModule2& dm, QWidget* window, int account) : m_dm(dm), m_window(window), m_account(account) {}
+
+    std::optional<QString> accountIdToImport(const QList<QPair<QString, int>>& ids) override {
+        const QString account = accountName();
+        switch (Prompts::instance().yesNoCancel(
+            QStringLiteral("This file holds statements for %1 accounts:\r\n%2\r\n\r\n"
+                           "Yes = import all of them into \"%3\"\r\nNo  = choose one account\r\nCancel = stop")
+                .arg(ids.size())
+                .arg(ListAccountIds(ids).replace(QStringLiteral("), "), QStringLiteral(")\r\n")), account))) {
+        case Prompts::Answer::Yes:
+            return kAllAccountIds;
+        case Prompts::Answer::No:
+            for (const auto& [id, count] : ids)
+                if (Prompts::instance().yesNo(QStringLiteral("Import only account %1 into \"%2\"?")
+                                                  .arg(ListAccountIds({{id, count}}), account)))
+                    return id;
+            return std::nullopt;
+        default:
+            return std::nullopt;
+        }
+    }
+
+    std::optional<std::pair<TCSVMap, TCSVSettings>> csvChoice(const QByteArray& bytes) override {
+        const auto window = std::make_unique<TfrmCSVMapping>(m_dm, m_account, m_window);
+        if (window->Execute(bytes) != QDialog::Accepted)
+            return std::nullopt;
+        // What the window stored, applied as the command line applies it.
+        return std::make_pair(window->currentMap(), window->currentSettings());
+    }
+
+    void csvSplit(const TCSVLayout&, const TCSVMap&, const TCSVSettings&) override {}
+
+    bool importUnsigned(const TIndicatorColumn& found) override {
+        return Prompts::instance().yesNo(
+            QStringLiteral("Every amount of this file is unsigned, and its column '%1' holds only the values '%2' "
+                           "and '%3': it most likely says which amounts are money out.\r\n\r\n"
+                           "Choose it as the Debit/Credit Indicator in the CSV mapping window to import the amounts "
+                           "with their signs.\r\n\r\nImport every amount as money in anyway?")
+                .arg(found.Column, found.DebitValue, found.CreditValue));
+    }
+
+private:
+    QString accountName() const {
+        const SqlResult r = m_dm.database().query(QStringLiteral("SELECT AccName FROM Accounts WHERE AccNumber = :A"),
+                                                  {{QStringLiteral("A"), m_account}});
+        return r.rows.isEmpty() ? QString::number(m_account) : r.rows[0].at(0).toString();
+    }
+
+    TDataModule2& m_dm;
+    QWidget* m_window;
+    int m_account;
+};
+
+} // namespace
+
+ImportCommand::ImportCommand(TDataModule2& dm, QWidget* window, SelectedAccount selectedAccount, QObject* parent)
+    : QObject(parent), m_dm(dm), m_window(window), m_selectedAccount(std::move(selectedAccount)) {}
 
 QString ImportCommand::formatQuestion() {
     return QStringLiteral("Select import format:\r\n\r\nYes = OFX / QFX  (recommended)\r\nNo  = CSV");
@@ -29,67 +87,20 @@ QString ImportCommand::downloadFolder() {
 }
 
 void ImportCommand::AdvGlowButton9Click() {
-    TableView* acc = m_dm.nxAccounts;
-    if (!acc->isOpen() || acc->currentRow() < 0 || acc->state() == TableView::State::Insert) {
+    const std::optional<int> account = m_selectedAccount ? m_selectedAccount() : std::nullopt;
+    if (!account) {
         Prompts::instance().error(QStringLiteral("There is no account to import into. Add an account first."));
         return;
     }
     switch (Prompts::instance().yesNoCancel(formatQuestion())) {
     case Prompts::Answer::Yes:
-        importOFX();
+        importFile(*account, true);
         break;
     case Prompts::Answer::No:
-        importCSV();
+        importFile(*account, false);
         break;
     default:
         break;
-    }
-}
-
-void ImportCommand::importOFX() {
-    const QString file = Prompts::instance().openFile(
-        QStringLiteral("Select OFX or QFX File"),
-        QStringLiteral("OFX/QFX Files (*.ofx *.qfx *.OFX *.QFX);;All Files (*)"), downloadFolder());
-    if (file.isEmpty())
-        return;
-    TStatementRecords statement = ReadOFXText(BankFileText::read(file), SelectedAccountNumber(m_dm));
-    if (!chooseAccountId(statement))
-        return;
-    ClearStalePending(m_dm);
-    const TImportSummary summary = PostRepairingOnFailure(m_dm, [&] {
-        ImportProgressDialog progress(m_window);
-        return PostStatement(m_dm, *m_dm.nxCkReg, statement, QStringLiteral("C"), progress);
-    });
-    stampImportDate();
-    Prompts::instance().information(QString::number(summary.Posted) + QStringLiteral(" transaction(s) imported.") +
-                                    summaryText(summary));
-}
-
-bool ImportCommand::chooseAccountId(TStatementRecords& statement) {
-    const QList<QPair<QString, int>> ids = StatementAccountIds(statement);
-    if (ids.size() <= 1)
-        return true;
-    QStringList listed;
-    for (const auto& [id, count] : ids)
-        listed << QStringLiteral("%1 (%2 transaction(s))").arg(id.isEmpty() ? QStringLiteral("(none)") : id).arg(count);
-    const QString account = m_dm.nxAccounts->value(QStringLiteral("AccName")).toString();
-    switch (Prompts::instance().yesNoCancel(
-        QStringLiteral("This file holds statements for %1 accounts:\r\n%2\r\n\r\n"
-                       "Yes = import all of them into \"%3\"\r\nNo  = choose one account\r\nCancel = stop")
-            .arg(ids.size())
-            .arg(listed.join(QStringLiteral("\r\n")), account))) {
-    case Prompts::Answer::Yes:
-        return true;
-    case Prompts::Answer::No:
-        for (qsizetype i = 0; i < ids.size(); ++i)
-            if (Prompts::instance().yesNo(
-                    QStringLiteral("Import only account %1 into \"%2\"?").arg(listed.at(i), account))) {
-                KeepAccountId(statement, ids.at(i).first);
-                return true;
-            }
-        return false;
-    default:
-        return false;
     }
 }
 
@@ -97,31 +108,30 @@ QString ImportCommand::summaryText(const TImportSummary& summary) {
     return QStringLiteral("\r\n\r\n") + ImportSummaryLines(summary).join(QStringLiteral("\r\n"));
 }
 
-void ImportCommand::importCSV() {
-    ShowCSVWarning();
-    const QString file = Prompts::instance().openFile(
-        QStringLiteral("Select CSV File"), QStringLiteral("CSV Files (*.csv *.CSV);;All Files (*)"), downloadFolder());
+void ImportCommand::importFile(int account, bool ofx) {
+    if (!ofx)
+        ShowCSVWarning();
+    const QString file =
+        ofx ? Prompts::instance().openFile(QStringLiteral("Select OFX or QFX File"),
+                                           QStringLiteral("OFX/QFX Files (*.ofx *.qfx *.OFX *.QFX);;All Files (*)"),
+                                           downloadFolder())
+            : Prompts::instance().openFile(QStringLiteral("Select CSV File"),
+                                           QStringLiteral("CSV Files (*.csv *.CSV);;All Files (*)"), downloadFolder());
     if (file.isEmpty())
         return;
-    const QByteArray bytes = BankFileText::readBytes(file);
-    {
-        const auto window = std::make_unique<TfrmCSVMapping>(m_dm, m_window);
-        if (window->Execute(bytes) != QDialog::Accepted)
-            return;
-    }
-    // What the window stored, applied as the command line applies it.
-    const TCSVMap map = LoadCSVMapping(m_dm);
-    const TCSVSettings settings = LoadCSVSettings(m_dm);
-    const TCSVLayout layout = SplitCSV(DecodeCSVBytes(bytes, settings.Encoding), settings, map.DateCol);
-    ClearStalePending(m_dm);
-    const TImportSummary summary = PostRepairingOnFailure(m_dm, [&] {
-        ImportProgressDialog progress(m_window);
-        return ImportCSVRows(m_dm, layout.File, map, *m_dm.nxCkReg, progress, settings);
-    });
-    stampImportDate();
-    Prompts::instance().information(QStringLiteral("Import complete.") + summaryText(summary));
-}
-
-void ImportCommand::stampImportDate() {
-    StampImportDate(m_dm);
+    // The answer to the format question holds for a file named after a
+    // format; any other name ("statement.sgml") is read as what its first
+    // bytes say it is.
+    const std::optional<ImportFormat> format =
+        FormatFromName(file) ? std::optional<ImportFormat>(ofx ? ImportFormat::OFX : ImportFormat::CSV) : std::nullopt;
+    WindowAnswers answers(m_dm, m_window, account);
+    ImportProgressDialog progress(m_window);
+    const ImportOutcome outcome = RunImport(m_dm, account, file, format, answers, progress);
+    if (!outcome.Ran)
+        return;
+    Prompts::instance().information(
+        (outcome.Format == ImportFormat::OFX
+             ? QString::number(outcome.Summary.Posted) + QStringLiteral(" transaction(s) imported.")
+             : QStringLiteral("Import complete.")) +
+        summaryText(outcome.Summary));
 }

@@ -4,16 +4,22 @@
 
 #include <QObject>
 
+#include <functional>
+#include <optional>
+
 class QWidget;
 class TDataModule2;
 
 // The main window's "Import" command (AdvGlowButton9): imports one OFX/QFX or
-// CSV bank file into the account selected in the account list.
+// CSV bank file into the account selected in the account list, through the
+// same import run as the command line; the window answers its questions.
 class ImportCommand : public QObject {
     Q_OBJECT
 public:
+    // The account the user selected (AccNumber), nothing when none is.
+    using SelectedAccount = std::function<std::optional<int>()>;
     // `window` parents the command's dialogs and outlives the command.
-    ImportCommand(TDataModule2& dm, QWidget* window, QObject* parent = nullptr);
+    ImportCommand(TDataModule2& dm, QWidget* window, SelectedAccount selectedAccount, QObject* parent = nullptr);
 
     void AdvGlowButton9Click();
 
@@ -25,13 +31,9 @@ public:
     static QString summaryText(const TImportSummary& summary);
 
 private:
-    void importOFX();
-    // A file with statements for several account IDs: the user picks one of
-    // them or all; false when the user stops.
-    bool chooseAccountId(TStatementRecords& statement);
-    void importCSV();
-    void stampImportDate();
+    void importFile(int account, bool ofx);
 
     TDataModule2& m_dm;
     QWidget* m_window;
+    SelectedAccount m_selectedAccount;
 };

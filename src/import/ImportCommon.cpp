@@ -20,14 +20,6 @@ QString TrimmedCellText(const QVariant& v) {
     return s.mid(b, e - b);
 }
 
-int SelectedAccountNumber(TDataModule2& dm) {
-    TableView* acc = dm.nxAccounts;
-    if (!acc->isOpen() || acc->currentRow() < 0 || acc->state() == TableView::State::Insert ||
-        acc->isNull(QStringLiteral("AccNumber")))
-        throw LedgroveError(QStringLiteral("No account is selected."));
-    return int(acc->asInt(QStringLiteral("AccNumber")));
-}
-
 namespace {
 
 // The largest amount Ledgrove takes in, as Currency::parse: 999,999,999,999.99.
@@ -132,6 +124,29 @@ QString MakeTransactionHash(const QString& account, const QString& identifier, c
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
+QString CutAtCharacter(const QString& text, qsizetype length) {
+    if (text.size() <= length)
+        return text;
+    qsizetype n = length;
+    if (n > 0 && text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
+BankWords KeptBankWords(const TTransactionRecord& t, bool renamed, bool bankPayeeColumn) {
+    constexpr qsizetype kMemoLength = 100;
+    constexpr qsizetype kBankPayeeLength = 100;
+    BankWords w;
+    const QString memo = t.Memo.trimmed();
+    if (!memo.isEmpty() && memo != t.Payee.trimmed())
+        w.memo = CutAtCharacter(memo, kMemoLength);
+    if (bankPayeeColumn)
+        w.bankPayee = CutAtCharacter(t.Payee, kBankPayeeLength);
+    else if (renamed && w.memo.isEmpty())
+        w.memo = CutAtCharacter(t.Payee, kMemoLength);
+    return w;
+}
+
 void ClearStalePending(TDataModule2& dm) {
     const int changed = dm.database().exec(QStringLiteral("UPDATE CheckRegister\n"
                                                           "SET CrClearedStat = 'C'\n"
@@ -164,12 +179,8 @@ void LookupBankName(TableView& names, QString& payee, QString& category, bool& f
 
 namespace {
 
-void repairAfterFailedImport(TDataModule2& dm, const QString& error) {
-    QString account = QStringLiteral("(none)");
-    try {
-        account = QString::number(SelectedAccountNumber(dm));
-    } catch (const std::exception&) {
-    }
+void repairAfterFailedImport(TDataModule2& dm, int accountNumber, const QString& error) {
+    const QString account = QString::number(accountNumber);
     try {
         const int repaired = RepairStoredBalances(dm);
         qCWarning(lcData,
@@ -186,46 +197,54 @@ void repairAfterFailedImport(TDataModule2& dm, const QString& error) {
 
 } // namespace
 
-TImportSummary PostRepairingOnFailure(TDataModule2& dm, const std::function<TImportSummary()>& post) {
+TImportSummary PostRepairingOnFailure(TDataModule2& dm, int account, const std::function<TImportSummary()>& post) {
     try {
         return post();
     } catch (const std::exception& e) {
-        repairAfterFailedImport(dm, errorMessage(e));
+        repairAfterFailedImport(dm, account, errorMessage(e));
         throw;
     } catch (...) {
-        repairAfterFailedImport(dm, QStringLiteral("unknown error"));
+        repairAfterFailedImport(dm, account, QStringLiteral("unknown error"));
         throw;
     }
 }
 
-void StampImportDate(TDataModule2& dm) {
-    TableView* acc = dm.nxAccounts;
-    acc->edit();
-    try {
-        acc->setValue(QStringLiteral("AccLastImportDate"), Clock::today());
-        acc->post();
-    } catch (...) {
-        acc->cancel();
-        throw;
-    }
+void StampImportDate(TDataModule2& dm, int account) {
+    const QDate today = Clock::today();
+    const SqlParams params{{QStringLiteral("Account"), account}, {QStringLiteral("Today"), today}};
+    dm.database().exec(QStringLiteral("UPDATE Accounts SET AccLastImportDate = :Today WHERE AccNumber = :Account"),
+                       params);
+    if (!dm.nxAccounts->isOpen())
+        return;
+    const SqlResult r =
+        dm.database().query(QStringLiteral("SELECT rowid FROM Accounts WHERE AccNumber = :Account"), params);
+    for (const SqlRow& row : r.rows)
+        dm.nxAccounts->syncStoredValue(row.at(0).toLongLong(), QStringLiteral("AccLastImportDate"), today);
 }
 
-QStringList ImportSummaryLines(const TImportSummary& summary) {
+QStringList ImportSummaryLines(const TImportSummary& summary, int listed) {
     QStringList lines{QStringLiteral("Posted: %1").arg(summary.Posted),
                       QStringLiteral("Matched (already present): %1").arg(summary.Matched),
                       QStringLiteral("Confirmed: %1").arg(summary.Confirmed),
                       QStringLiteral("Skipped: %1").arg(summary.Skipped.size())};
+    if (summary.KeptSeparate > 0)
+        lines << QStringLiteral("Identical rows of the file kept as separate rows: %1").arg(summary.KeptSeparate);
     const auto describe = [](const TSkippedRow& s) {
         return s.Detail.isEmpty() ? QStringLiteral("  line %1: %2").arg(s.Line).arg(s.Reason)
                                   : QStringLiteral("  line %1: %2 (%3)").arg(s.Line).arg(s.Reason, s.Detail);
     };
-    for (const TSkippedRow& s : summary.Skipped)
-        lines << describe(s);
+    // A long list would make a message box taller than the screen.
+    const auto describeAll = [&](const QVector<TSkippedRow>& rows) {
+        for (qsizetype i = 0; i < rows.size() && i < listed; ++i)
+            lines << describe(rows.at(i));
+        if (rows.size() > listed)
+            lines << QStringLiteral("  and %1 more").arg(rows.size() - listed);
+    };
+    describeAll(summary.Skipped);
     if (!summary.RepeatedIds.isEmpty()) {
         lines << QStringLiteral("Posted with an identifier already used for another amount: %1")
                      .arg(summary.RepeatedIds.size());
-        for (const TSkippedRow& s : summary.RepeatedIds)
-            lines << describe(s);
+        describeAll(summary.RepeatedIds);
     }
     if (!summary.EmptyReason.isEmpty())
         lines << QStringLiteral("No transactions: %1.").arg(summary.EmptyReason);

@@ -18,10 +18,6 @@ class TableView;
 // register scans compare statuses and as amounts are read.
 QString TrimmedCellText(const QVariant& v);
 
-// AccNumber of the account selected in the main window; throws LedgroveError
-// when no account is selected.
-int SelectedAccountNumber(TDataModule2& dm);
-
 // Reads an amount as the bank files write it: an optional leading sign,
 // digits and the locale's decimal separator; blanks around it are allowed, no
 // grouping, no symbol. Decimals past the fourth are rounded half away from
@@ -55,11 +51,28 @@ void LookupBankName(TableView& names, QString& payee, QString& category, bool& f
 // error, any exception), the rows posted before stay, every stored balance is
 // brought in line with the rows (as at start-up) and a line goes to
 // ledgrove.data; then the error passes on.
-TImportSummary PostRepairingOnFailure(TDataModule2& dm, const std::function<TImportSummary()>& post);
+TImportSummary PostRepairingOnFailure(TDataModule2& dm, int account, const std::function<TImportSummary()>& post);
 
-// Stamps the selected account's AccLastImportDate with today's date.
-void StampImportDate(TDataModule2& dm);
+// The text cut to at most `length` UTF-16 units, never between the two
+// halves of a surrogate pair.
+QString CutAtCharacter(const QString& text, qsizetype length);
+
+// What of a record's words a new register row keeps besides its payee: the
+// bank's memo (cut to CrMemo's 100 characters) unless it is the text that
+// became the payee, and the payee the bank sent when a mapping renamed it.
+// Without a column of its own (`bankPayeeColumn` false) the bank's payee goes
+// into the memo when the memo is otherwise empty.
+struct BankWords {
+    QString memo;
+    QString bankPayee;
+};
+BankWords KeptBankWords(const TTransactionRecord& t, bool renamed, bool bankPayeeColumn);
+
+// Stamps AccLastImportDate of the account numbered `account` with today's
+// date (the accounts view takes the new value).
+void StampImportDate(TDataModule2& dm, int account);
 
 // The end-of-import report, one line each: rows posted, matched as already
-// present, confirmed, skipped, then every skipped row with its line and reason.
-QStringList ImportSummaryLines(const TImportSummary& summary);
+// present, confirmed, skipped, identical rows kept separately, then the first
+// `listed` skipped rows with their line and reason and how many more there are.
+QStringList ImportSummaryLines(const TImportSummary& summary, int listed = 20);

@@ -17,6 +17,7 @@ const QString kCrFitID = QStringLiteral("CrFitID");
 const QString kCrClearedStat = QStringLiteral("CrClearedStat");
 const QString kCrAmountDebit = QStringLiteral("CrAmountDebit");
 const QString kCrAmountCredit = QStringLiteral("CrAmountCredit");
+const QString kCrMemo = QStringLiteral("CrMemo");
 
 // |a - b| < 0.005 in currency units (a null amount reads as 0).
 bool sameAmount(qint64 stored, Currency wanted) {
@@ -29,9 +30,23 @@ constexpr int kProgressEvery = 64;
 
 } // namespace
 
-TImportPoster::TImportPoster(TDataModule2& dm, TableView& reg)
-    : m_dm(dm), m_reg(reg), m_dateField(reg.fieldIndex(kCrDate)), m_hashField(reg.fieldIndex(kCrHash)),
-      m_debitField(reg.fieldIndex(kCrAmountDebit)), m_creditField(reg.fieldIndex(kCrAmountCredit)) {
+namespace {
+
+// The register view, showing the account.
+TableView& registerOf(TDataModule2& dm, int account) {
+    TableView& acc = *dm.nxAccounts;
+    if (acc.isOpen() && (acc.currentRow() < 0 || acc.value(QStringLiteral("AccNumber")).toInt() != account))
+        acc.locate(QStringLiteral("AccNumber"), account);
+    return *dm.nxCkReg;
+}
+
+} // namespace
+
+TImportPoster::TImportPoster(TDataModule2& dm, int account)
+    : m_dm(dm), m_reg(registerOf(dm, account)), m_dateField(m_reg.fieldIndex(kCrDate)),
+      m_hashField(m_reg.fieldIndex(kCrHash)), m_debitField(m_reg.fieldIndex(kCrAmountDebit)),
+      m_creditField(m_reg.fieldIndex(kCrAmountCredit)),
+      m_bankPayeeField(m_reg.fieldIndex(QStringLiteral("CrBankPayee"))) {
     m_dm.holdBalanceRefresh();
     m_reg.disableControls(); // the register grid catches up once at the end
     // New rows wait at the end of the register and go into place once at the
@@ -62,7 +77,7 @@ Currency TImportPoster::rowAmount(int row) const {
     return Currency::fromRaw(m_reg.moneyAt(row, m_debitField) - m_reg.moneyAt(row, m_creditField));
 }
 
-void TImportPoster::addFingerprint(size_t hash, int row) {
+void TImportPoster::addFingerprint(size_t hash, int row, bool before) {
     if ((m_slotsUsed + 1) * 2 > m_slots.size()) {
         std::vector<Slot> old;
         old.swap(m_slots);
@@ -73,13 +88,13 @@ void TImportPoster::addFingerprint(size_t hash, int row) {
         m_slotsUsed = 0;
         for (const Slot& s : old)
             if (s.row >= 0)
-                addFingerprint(s.hash, s.row);
+                addFingerprint(s.hash, s.row, s.before);
     }
     const size_t mask = m_slots.size() - 1;
     size_t i = hash & mask;
     while (m_slots[i].row >= 0)
         i = (i + 1) & mask;
-    m_slots[i] = Slot{hash, row};
+    m_slots[i] = Slot{hash, row, before};
     ++m_slotsUsed;
 }
 
@@ -104,19 +119,19 @@ void TImportPoster::ensureHashes() {
         m_credits[size_t(row)] = m_reg.moneyAt(row, m_creditField);
         size_t h = 0;
         if (m_reg.textHashAt(row, m_hashField, &h))
-            addFingerprint(h, row);
+            addFingerprint(h, row, true);
     }
 }
 
 void TImportPoster::noteFingerprint(int row, const QString& now) {
     if (now.isEmpty())
         return;
-    addFingerprint(TableView::textHash(now), row);
-    m_touched.insert(now);
+    addFingerprint(TableView::textHash(now), row, false);
 }
 
-bool TImportPoster::isDuplicate(const TTransactionRecord& t, bool& repeatedId) const {
-    repeatedId = false;
+int TImportPoster::rowsHeldBefore(const TTransactionRecord& t, bool& otherAmount) const {
+    otherAmount = false;
+    int held = 0;
     const size_t h = TableView::textHash(t.Hash);
     const size_t mask = m_slots.size() - 1;
     // Some banks give one identifier to different transactions: only a row
@@ -126,21 +141,26 @@ bool TImportPoster::isDuplicate(const TTransactionRecord& t, bool& repeatedId) c
             continue;
         const int row = m_slots[i].row;
         if (m_reg.valueAt(row, m_hashField).toString() != t.Hash)
-            continue; // another fingerprint with the same hash, or one the row no longer carries
-        repeatedId = true;
+            continue; // another fingerprint with the same hash
         const qint64 d = rowAmount(row).raw() - t.TransAmount.raw();
-        if ((d < 0 ? -d : d) < 50) {
-            repeatedId = false;
-            return true;
-        }
+        if ((d < 0 ? -d : d) >= 50)
+            otherAmount = true;
+        else if (m_slots[i].before)
+            ++held;
     }
-    return false;
+    return held;
 }
 
 TImportPoster::Outcome TImportPoster::post(const TTransactionRecord& t, const QString& status) {
     ensureHashes();
+    m_lastRepeat = false;
+    // Identical rows of one file (three card payments of one day) are three
+    // transactions: the k-th is present only when the register held k of them
+    // before this import, so a re-import posts none and a statement that
+    // overlaps by one of them posts the others.
+    const int occurrence = ++m_seen[t.Hash + QLatin1Char('|') + QString::number(t.TransAmount.raw())];
     bool repeatedId = false;
-    if (isDuplicate(t, repeatedId))
+    if (occurrence <= rowsHeldBefore(t, repeatedId))
         return Outcome::Duplicate;
     // Each rule scans the register once for its row and confirms it once with
     // its SQL test. The scans accept every row the SQL tests accept (statuses
@@ -157,6 +177,7 @@ TImportPoster::Outcome TImportPoster::post(const TTransactionRecord& t, const QS
         return Outcome::ConfirmedPending;
     }
     append(t, status);
+    m_lastRepeat = occurrence > 1;
     return repeatedId ? Outcome::PostedRepeatedId : Outcome::Posted;
 }
 
@@ -180,6 +201,13 @@ void TImportPoster::append(const TTransactionRecord& t, const QString& status) {
         LookupBankName(*m_dm.nxNames, payee, category, found);
         m_reg.setValue(QStringLiteral("CrPayee"), found ? payee : t.Payee);
         m_reg.setValue(QStringLiteral("CrChartMajorID"), found ? category : t.Category);
+        // The bank's own words stay with the row: its memo, and the payee it
+        // sent when a mapping renamed it (so the renaming can be seen and undone).
+        const BankWords words = KeptBankWords(t, found, m_bankPayeeField >= 0);
+        if (!words.memo.isEmpty())
+            m_reg.setValue(kCrMemo, words.memo);
+        if (m_bankPayeeField >= 0 && !words.bankPayee.isEmpty())
+            m_reg.setValue(QStringLiteral("CrBankPayee"), words.bankPayee);
         m_reg.post();
     } catch (...) {
         m_reg.cancel();
@@ -191,8 +219,11 @@ void TImportPoster::append(const TTransactionRecord& t, const QString& status) {
 bool TImportPoster::matchExists(const QString& statusTest, const TTransactionRecord& t) {
     Query& q = m_dm.nxQuery2;
     q.close();
+    // Only rows without a fingerprint: a row from a bank file is matched by
+    // its fingerprint alone.
     q.setSql(QStringLiteral("SELECT * FROM CheckRegister\n") + statusTest +
              QStringLiteral("\nAND CrAcct = :AcctNumber"
+                            "\nAND (CrHash IS NULL OR CrHash = '')"
                             "\nAND CrDate BETWEEN :DateFrom AND :DateTo"
                             "\nAND COALESCE(CrAmountDebit, 0) = :Debit"
                             "\nAND COALESCE(CrAmountCredit, 0) = :Credit"));
@@ -224,11 +255,8 @@ int TImportPoster::firstRowFrom(const QDate& from) const {
     return int(std::lower_bound(m_dates.begin(), m_dates.end(), from) - m_dates.begin());
 }
 
-bool TImportPoster::touchedByThisImport(int row) const {
-    if (m_touched.isEmpty())
-        return false;
-    const QVariant h = m_reg.valueAt(row, m_hashField);
-    return h.isValid() && !h.isNull() && m_touched.contains(h.toString());
+bool TImportPoster::carriesFingerprint(int row) const {
+    return !TrimmedCellText(m_reg.valueAt(row, m_hashField)).isEmpty();
 }
 
 bool TImportPoster::sameAmounts(int row, const TTransactionRecord& t) const {
@@ -242,7 +270,7 @@ int TImportPoster::findInWindow(const TTransactionRecord& t, const std::function
         if (m_dates[size_t(row)] > last)
             break;
         // The amounts first: they rule out nearly every row, and cheaply.
-        if (sameAmounts(row, t) && !touchedByThisImport(row) && accept(row))
+        if (sameAmounts(row, t) && !carriesFingerprint(row) && accept(row))
             return row;
     }
     return -1;
@@ -283,22 +311,24 @@ void TImportPoster::stampRow(int row, const TTransactionRecord& t, bool confirmP
     noteFingerprint(row, t.Hash);
 }
 
-TImportSummary PostStatement(TDataModule2& dm, TableView& reg, const TStatementRecords& statement,
-                             const QString& status, Progress& progress) {
+TImportSummary PostStatement(TDataModule2& dm, int account, const TStatementRecords& statement, const QString& status,
+                             Progress& progress) {
     TImportSummary summary;
     summary.Skipped = statement.Skipped;
     summary.EmptyReason = statement.EmptyReason;
     const qsizetype total = statement.Records.size();
     progress.start(QStringLiteral("Importing transactions..."), total);
     {
-        TImportPoster poster(dm, reg);
+        TImportPoster poster(dm, account);
         for (qsizetype i = 0; i < total; ++i) {
             switch (poster.post(statement.Records.at(i), status)) {
             case TImportPoster::Outcome::Posted:
                 ++summary.Posted;
+                summary.KeptSeparate += poster.lastWasRepeat() ? 1 : 0;
                 break;
             case TImportPoster::Outcome::PostedRepeatedId:
                 ++summary.Posted;
+                summary.KeptSeparate += poster.lastWasRepeat() ? 1 : 0;
                 summary.RepeatedIds.append({i < statement.Lines.size() ? statement.Lines.at(i) : 0,
                                             QStringLiteral("identifier repeated with another amount, posted"),
                                             statement.Records.at(i).FitID});

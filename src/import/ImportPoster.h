@@ -3,7 +3,6 @@
 #include "ImportRecords.h"
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -24,18 +23,27 @@ public:
     // because that row's amount differs (a bank that repeats an identifier).
     enum class Outcome { Posted, PostedRepeatedId, Duplicate, ConfirmedCleared, ConfirmedPending };
 
-    TImportPoster(TDataModule2& dm, TableView& reg);
+    // True when the last post() appended a row although an earlier record of
+    // this import had the same fingerprint and amount (identical rows of one
+    // file kept as separate rows).
+    bool lastWasRepeat() const { return m_lastRepeat; }
+
+    // Posts into the register of the account numbered `account`.
+    TImportPoster(TDataModule2& dm, int account);
     ~TImportPoster();
     TImportPoster(const TImportPoster&) = delete;
     TImportPoster& operator=(const TImportPoster&) = delete;
 
-    // Duplicate (fingerprint and amount already in the register): nothing
-    // changes. Otherwise a cleared row without identifier, then a pending row,
-    // with the same amounts within five days takes the fingerprint; rows
-    // posted or confirmed by this poster are never taken, so one import never
-    // confirms its own rows and confirms an existing row at most once. Otherwise a row
-    // with status `status` is appended. An error while the new row is filled
-    // or posted cancels it and passes on.
+    // Duplicate: the k-th record of this import with a given fingerprint and
+    // amount is one when the register held at least k rows with that
+    // fingerprint and amount before the poster started; nothing changes.
+    // Otherwise a cleared row without identifier, then a pending row, with the
+    // same amounts within five days takes the fingerprint, but only a row that
+    // carries no fingerprint yet (typed by hand): a row that came from a bank
+    // file is matched by its fingerprint alone, so neither rows of this import
+    // nor rows of an earlier one are ever confirmed by another bank row.
+    // Otherwise a row with status `status` is appended. An error while the new
+    // row is filled or posted cancels it and passes on.
     Outcome post(const TTransactionRecord& t, const QString& status);
     // post(), true when a row was appended.
     bool PostImportedTransaction(const TTransactionRecord& t, const QString& status) {
@@ -64,9 +72,11 @@ private:
     int firstRowFrom(const QDate& from) const;
     void stampRow(int row, const TTransactionRecord& t, bool confirmPending);
     void append(const TTransactionRecord& t, const QString& status);
-    bool touchedByThisImport(int row) const;
+    bool carriesFingerprint(int row) const;
     bool sameAmounts(int row, const TTransactionRecord& t) const;
-    bool isDuplicate(const TTransactionRecord& t, bool& repeatedId) const;
+    // Rows that held t's fingerprint with t's amount when the poster started;
+    // `otherAmount` tells whether a row holds it with another amount.
+    int rowsHeldBefore(const TTransactionRecord& t, bool& otherAmount) const;
     Currency rowAmount(int row) const;
     void ensureHashes();
     // The register row `row` now carries the fingerprint `now`.
@@ -78,6 +88,7 @@ private:
     int m_hashField;
     int m_debitField;
     int m_creditField;
+    int m_bankPayeeField; // -1 in books without the column
     bool m_hashesLoaded = false;
     // Rows by the hash of their fingerprint (open addressing; row -1: free).
     // Rows keep their places while the poster lives; an entry whose row has
@@ -85,21 +96,24 @@ private:
     struct Slot {
         size_t hash = 0;
         int row = -1;
+        bool before = false; // the row held this fingerprint when the poster started
     };
     std::vector<Slot> m_slots;
     size_t m_slotsUsed = 0;
-    void addFingerprint(size_t hash, int row);
+    void addFingerprint(size_t hash, int row, bool before);
     // Dates and amounts of the rows in order when the poster started, read
     // once for the match scans (those rows keep their places and amounts).
     std::vector<QDate> m_dates;
     std::vector<qint64> m_debits;
     std::vector<qint64> m_credits;
-    QSet<QString> m_touched; // fingerprints this poster wrote
+    // Records of this import so far, by fingerprint and amount.
+    QHash<QString, int> m_seen;
+    bool m_lastRepeat = false;
     bool m_holding = true;
 };
 
 // Posts a reader's records with status `status` through one poster, with
 // progress per record, and counts what happened. Raises the reader's stop
 // error after posting the records read before it.
-TImportSummary PostStatement(TDataModule2& dm, TableView& reg, const TStatementRecords& statement,
-                             const QString& status, Progress& progress);
+TImportSummary PostStatement(TDataModule2& dm, int account, const TStatementRecords& statement, const QString& status,
+                             Progress& progress);

@@ -34,6 +34,8 @@ struct TImportSummary {
     int Posted = 0;
     int Matched = 0;
     int Confirmed = 0;
+    int KeptSeparate = 0; // posted although an identical row of the same file came before
+
     QVector<TSkippedRow> Skipped;
     QVector<TSkippedRow> RepeatedIds; // posted although their identifier was in the register
     QString EmptyReason;

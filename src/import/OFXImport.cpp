@@ -6,6 +6,7 @@
 #include "Progress.h"
 #include "TDataModule2.h"
 
+#include <QHash>
 #include <algorithm>
 
 namespace {
@@ -264,23 +265,26 @@ TStatementRecords ReadOFXBytes(const QByteArray& bytes, int account) {
     return ReadOFXText(BankFileText::decode(bytes), account);
 }
 
-TImportSummary ImportOFXText(TDataModule2& dm, const QString& text, TableView& reg, Progress& progress) {
-    return PostStatement(dm, reg, ReadOFXText(text, SelectedAccountNumber(dm)), QStringLiteral("C"), progress);
+TImportSummary ImportOFXText(TDataModule2& dm, int account, const QString& text, Progress& progress) {
+    return PostStatement(dm, account, ReadOFXText(text, account), QStringLiteral("C"), progress);
 }
 
-int ImportOFXFile(TDataModule2& dm, const QString& fileName, TableView& reg, Progress& progress) {
+int ImportOFXFile(TDataModule2& dm, int account, const QString& fileName, Progress& progress) {
     const QString text = BankFileText::read(fileName);
-    return ImportOFXText(dm, text, reg, progress).Posted;
+    return ImportOFXText(dm, account, text, progress).Posted;
 }
 
 QList<QPair<QString, int>> StatementAccountIds(const TStatementRecords& statement) {
     QList<QPair<QString, int>> ids;
+    QHash<QString, qsizetype> at; // position of each ID in `ids`: one pass, whatever the number of IDs
     for (const QString& id : statement.AccountIds) {
-        auto it = std::find_if(ids.begin(), ids.end(), [&id](const QPair<QString, int>& p) { return p.first == id; });
-        if (it == ids.end())
+        const auto it = at.constFind(id);
+        if (it == at.cend()) {
+            at.insert(id, ids.size());
             ids.append({id, 1});
-        else
-            ++it->second;
+        } else {
+            ++ids[*it].second;
+        }
     }
     return ids;
 }

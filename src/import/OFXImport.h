@@ -27,13 +27,13 @@ QList<QPair<QString, int>> StatementAccountIds(const TStatementRecords& statemen
 // Keeps only the records of one account ID.
 void KeepAccountId(TStatementRecords& statement, const QString& id);
 
-// Reads the text and posts its records to the selected account's register as
-// cleared ("C") rows.
-TImportSummary ImportOFXText(TDataModule2& dm, const QString& text, TableView& reg, Progress& progress);
+// Reads the text and posts its records to the account's register as cleared
+// ("C") rows.
+TImportSummary ImportOFXText(TDataModule2& dm, int account, const QString& text, Progress& progress);
 // The same for a file; returns the number of new register rows. A file that
 // cannot be read throws before anything is posted; an error while posting
 // ends the import, rows posted before stay.
-int ImportOFXFile(TDataModule2& dm, const QString& fileName, TableView& reg, Progress& progress);
+int ImportOFXFile(TDataModule2& dm, int account, const QString& fileName, Progress& progress);
 
 // "YYYYMMDD..." with optional time, fractions and "[zone]"; the date is taken
 // as written. Throws LedgroveError "Cannot parse OFX date: "%s"".

@@ -15,7 +15,7 @@ struct TTransactionRecord {
     Currency TransAmount;  // signed, positive = money in; always AmountDebit - AmountCredit
     QString Payee;
     QString Category; // text for CrChartMajorID, or empty
-    QString Memo;     // feeds the payee fallback and the CSV fingerprint; never stored
+    QString Memo;     // the bank's memo (OFX MEMO, a CSV note column); kept in CrMemo unless it is the payee
     QString Hash;     // fingerprint, see MakeTransactionHash
     QString CheckNumber;
 

@@ -3,6 +3,7 @@
 #include "CSVReader.h"
 #include "Dates.h"
 #include "ImportCommon.h"
+#include "ImportRun.h"
 #include "LedgroveError.h"
 #include "TDataModule2.h"
 #include "WindowPlacement.h"
@@ -40,7 +41,8 @@ QString unreadable(const QString& text) {
 
 } // namespace
 
-TfrmCSVMapping::TfrmCSVMapping(TDataModule2& dm, QWidget* parent) : QDialog(parent), m_dm(dm) {
+TfrmCSVMapping::TfrmCSVMapping(TDataModule2& dm, int account, QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_account(account) {
     setObjectName(QStringLiteral("frmCSVMapping"));
     setWindowTitle(QStringLiteral("CSV Mapping Form"));
     setModal(true);
@@ -80,6 +82,7 @@ TfrmCSVMapping::TfrmCSVMapping(TDataModule2& dm, QWidget* parent) : QDialog(pare
     cbCategory = addList("cbCategory", "Category Column");
     cbFITID = addList("cbFITID", "FITID Column (optional)");
     cbTransID = addList("cbTransID", "TransID Column (optional)");
+    cbNote = addList("cbNote", "Note Column (optional)");
 
     auto* settingsHeading = new QLabel(QStringLiteral("How the bank writes the file"), this);
     settingsHeading->setObjectName(QStringLiteral("lblSettings"));
@@ -189,9 +192,9 @@ TfrmCSVMapping::TfrmCSVMapping(TDataModule2& dm, QWidget* parent) : QDialog(pare
         connect(all[i], &QComboBox::currentIndexChanged, this, [this, i, cb = all[i]] {
             if (m_loading)
                 return;
-            QString* wanted[] = {&m_wanted.DateCol,         &m_wanted.AmountCol, &m_wanted.AmountDebitCol,
-                                 &m_wanted.AmountCreditCol, &m_wanted.MemoCol,   &m_wanted.CategoryCol,
-                                 &m_wanted.FITIDCol,        &m_wanted.TransIDCol};
+            QString* wanted[] = {&m_wanted.DateCol,         &m_wanted.AmountCol,  &m_wanted.AmountDebitCol,
+                                 &m_wanted.AmountCreditCol, &m_wanted.MemoCol,    &m_wanted.CategoryCol,
+                                 &m_wanted.FITIDCol,        &m_wanted.TransIDCol, &m_wanted.NoteCol};
             *wanted[i] = cb->currentIndex() <= 0 ? QString() : cb->currentText();
             mappingChanged();
         });
@@ -214,6 +217,7 @@ TfrmCSVMapping::TfrmCSVMapping(TDataModule2& dm, QWidget* parent) : QDialog(pare
         if (m_loading)
             return;
         m_wantedIndicator = cbIndicator->currentIndex() > 0 ? cbIndicator->currentText() : QString();
+        m_indicatorChosen = true;
         guessFromCells();
         refreshPreview();
     });
@@ -225,14 +229,14 @@ TfrmCSVMapping::TfrmCSVMapping(TDataModule2& dm, QWidget* parent) : QDialog(pare
 }
 
 QList<QComboBox*> TfrmCSVMapping::lists() const {
-    return {cbDate, cbAmount, cbAmountDebit, cbAmountCredit, cbMemo, cbCategory, cbFITID, cbTransID};
+    return {cbDate, cbAmount, cbAmountDebit, cbAmountCredit, cbMemo, cbCategory, cbFITID, cbTransID, cbNote};
 }
 
 TCSVMap TfrmCSVMapping::currentMap() const {
     // The first entry of every list is "(not mapped)".
     const auto text = [](QComboBox* cb) { return cb->currentIndex() <= 0 ? QString() : cb->currentText(); };
-    return TCSVMap{text(cbDate), text(cbAmount),   text(cbAmountDebit), text(cbAmountCredit),
-                   text(cbMemo), text(cbCategory), text(cbFITID),       text(cbTransID)};
+    return TCSVMap{text(cbDate),     text(cbAmount), text(cbAmountDebit), text(cbAmountCredit), text(cbMemo),
+                   text(cbCategory), text(cbFITID),  text(cbTransID),     text(cbNote)};
 }
 
 TCSVSettings TfrmCSVMapping::currentSettings() const {
@@ -267,8 +271,9 @@ int TfrmCSVMapping::Execute(const QByteArray& fileBytes) {
 
 void TfrmCSVMapping::load(const QByteArray& fileBytes) {
     m_bytes = fileBytes;
-    m_stored = LoadCSVSettings(m_dm);
-    const TCSVMap stored = LoadCSVMapping(m_dm);
+    m_stored = LoadCSVSettings(m_dm, m_account);
+    const TCSVMap stored = LoadCSVMapping(m_dm, m_account);
+    m_indicatorChosen = !m_stored.IndicatorCol.trimmed().isEmpty();
     {
         QScopedValueRollback<bool> loading(m_loading, true);
         const bool unicode = CSVBytesAreUnicode(fileBytes);
@@ -304,8 +309,9 @@ void TfrmCSVMapping::load(const QByteArray& fileBytes) {
 void TfrmCSVMapping::fillLists() {
     const QStringList& headers = m_layout.File.Headers;
     const TCSVMap& wanted = m_wanted;
-    const QString names[] = {wanted.DateCol, wanted.AmountCol,   wanted.AmountDebitCol, wanted.AmountCreditCol,
-                             wanted.MemoCol, wanted.CategoryCol, wanted.FITIDCol,       wanted.TransIDCol};
+    const QString names[] = {wanted.DateCol,         wanted.AmountCol,  wanted.AmountDebitCol,
+                             wanted.AmountCreditCol, wanted.MemoCol,    wanted.CategoryCol,
+                             wanted.FITIDCol,        wanted.TransIDCol, wanted.NoteCol};
     const QList<QComboBox*> all = lists();
     for (int i = 0; i < all.size(); ++i) {
         all[i]->clear();
@@ -345,9 +351,29 @@ void TfrmCSVMapping::guessFromCells() {
                                              FindHeaderIndex(h, map.AmountCreditCol)});
         selectData(cbDecimal, mark.isEmpty() ? QString(DesktopDecimalMark()) : mark);
     }
+    proposeIndicator();
     const bool indicator = cbIndicator->currentIndex() > 0;
     edIndicatorDebit->setEnabled(indicator);
     edIndicatorCredit->setEnabled(indicator);
+}
+
+void TfrmCSVMapping::proposeIndicator() {
+    if (m_indicatorChosen)
+        return;
+    TCSVSettings s = currentSettings();
+    s.IndicatorCol.clear();
+    const std::optional<TIndicatorColumn> found = FindIndicatorColumn(m_layout.File, currentMap(), s);
+    if (!found) {
+        if (!m_wantedIndicator.isEmpty()) { // an earlier proposal the mapping no longer bears out
+            m_wantedIndicator.clear();
+            cbIndicator->setCurrentIndex(0);
+        }
+        return;
+    }
+    m_wantedIndicator = found->Column;
+    cbIndicator->setCurrentIndex(FindHeaderIndex(m_layout.File.Headers, found->Column) + 1);
+    edIndicatorDebit->setText(found->DebitValue);
+    edIndicatorCredit->setText(found->CreditValue);
 }
 
 void TfrmCSVMapping::settingChanged() {
@@ -386,11 +412,7 @@ void TfrmCSVMapping::refreshPreview() {
         sample.Rows << row;
         sample.RowLines << (r < file.RowLines.size() ? file.RowLines.at(r) : int(r) + 2);
     }
-    int account = 0;
-    try {
-        account = SelectedAccountNumber(m_dm);
-    } catch (const LedgroveError&) {
-    }
+    const int account = m_account;
     const TCSVSettings settings = currentSettings();
     const TStatementRecords read = ReadCSVRecords(sample, map, account, settings);
     const int memoCol = FindHeaderIndex(file.Headers, map.MemoCol);
@@ -474,8 +496,8 @@ QString TfrmCSVMapping::notMappedText() {
 }
 
 void TfrmCSVMapping::btnOKClick() {
-    SaveCSVMapping(m_dm, currentMap());
-    SaveCSVSettings(m_dm, currentSettings());
+    SaveCSVMapping(m_dm, m_account, currentMap());
+    SaveCSVSettings(m_dm, m_account, currentSettings());
     accept();
 }
 

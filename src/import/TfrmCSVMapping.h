@@ -22,7 +22,8 @@ class TDataModule2;
 class TfrmCSVMapping : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmCSVMapping(TDataModule2& dm, QWidget* parent = nullptr);
+    // The mapping of the account numbered `account`.
+    TfrmCSVMapping(TDataModule2& dm, int account, QWidget* parent = nullptr);
 
     // Reads the file's bytes with the stored settings (a setting not stored
     // is taken from the file), fills the lists with its header names, selects
@@ -54,6 +55,7 @@ public:
     QComboBox* cbCategory = nullptr;
     QComboBox* cbFITID = nullptr;
     QComboBox* cbTransID = nullptr;
+    QComboBox* cbNote = nullptr;
     QComboBox* cbDelimiter = nullptr;
     QComboBox* cbHeaderLine = nullptr; // automatic, line number, no header line
     QSpinBox* spnHeaderLine = nullptr;
@@ -87,7 +89,12 @@ private:
     void settingChanged();
     void mappingChanged();
 
+    // Proposes an indicator column when every amount is unsigned and one
+    // column looks like the sign, unless the user chose one.
+    void proposeIndicator();
+
     TDataModule2& m_dm;
+    int m_account;
     QByteArray m_bytes;
     TCSVSettings m_stored;
     TCSVLayout m_layout;
@@ -97,5 +104,6 @@ private:
     bool m_loading = false;
     bool m_dateOrderChosen = false;
     bool m_decimalChosen = false;
+    bool m_indicatorChosen = false;
     bool m_centred = false;
 };

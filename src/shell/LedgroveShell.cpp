@@ -93,7 +93,17 @@ void LedgroveShell::wireCommands() {
             [this] { Bypayee1Click(frmMain, dm); });
     connect(frmMain->commandButton(QStringLiteral("Category Inquiry")), &QPushButton::clicked, this,
             [this] { Categorry1Click(frmMain, dm); });
-    auto* importCommand = new ImportCommand(dm, frmMain, this);
+    // The import takes the account selected in the account list.
+    auto* importCommand = new ImportCommand(
+        dm, frmMain,
+        [this]() -> std::optional<int> {
+            TableView* acc = dm.nxAccounts;
+            if (!acc->isOpen() || acc->currentRow() < 0 || acc->state() == TableView::State::Insert ||
+                acc->isNull(QStringLiteral("AccNumber")))
+                return std::nullopt;
+            return int(acc->asInt(QStringLiteral("AccNumber")));
+        },
+        this);
     connect(frmMain->commandButton(QStringLiteral("Import")), &QPushButton::clicked, importCommand,
             &ImportCommand::AdvGlowButton9Click);
     auto* backupCommands = new BackupCommands(dm, frmMain);

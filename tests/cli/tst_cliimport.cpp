@@ -63,6 +63,8 @@ QString newBooks(QTemporaryDir& dir) {
 
 } // namespace
 
+#define VERIFY_CLI_RUN(run) QVERIFY2((run).status == 0, qPrintable((run).out + (run).err))
+
 class TestCliImport : public QObject {
     Q_OBJECT
 private slots:
@@ -95,7 +97,8 @@ private slots:
         books.select(acc);
         {
             TfrmMain main(books.dm());
-            ImportCommand command(books.dm(), &main);
+            ImportCommand command(books.dm(), &main,
+                                  [&books]() -> std::optional<int> { return selectedAccount(books); });
             auto& p = books.prompts();
             if (csv) {
                 p.expect(K::YesNoCancel, ImportCommand::formatQuestion(), QVariant::fromValue(Prompts::Answer::No));
@@ -207,8 +210,8 @@ private slots:
         QTest::newRow("unknown map key") << QStringList{QStringLiteral("1"), csv, QStringLiteral("--map"),
                                                         QStringLiteral("day=Date")}
                                          << 2 << "'day=Date' is not one";
-        QTest::newRow("format not known") << QStringList{QStringLiteral("1"), QStringLiteral("statement.txt")} << 2
-                                          << "give --format ofx or --format csv";
+        QTest::newRow("no format in the name, no file")
+            << QStringList{QStringLiteral("1"), QStringLiteral("statement.txt")} << 1 << "Cannot open file";
     }
     // A name given on the command line that the file's header lacks is
     // refused before anything is stored, naming the header's columns.
@@ -253,6 +256,68 @@ private slots:
         const CliRun again = cli(folder, {QStringLiteral("import"), QStringLiteral("1"), path});
         QCOMPARE(again.status, 1);
         QVERIFY2(again.err.contains(QStringLiteral("has no CSV column mapping yet")), qPrintable(again.err));
+    }
+
+    // An unsigned file beside a debit/credit column is refused, naming the
+    // column, its values and the option; with the option its amounts are
+    // signed, and --unsigned-ok imports it as it stands.
+    void unsignedFileRefusedThenImported() {
+        QTemporaryDir dir;
+        const QString folder = newBooks(dir);
+        const QString path = fixture(QStringLiteral("csv"), QStringLiteral("unsigned_with_indicator.csv"));
+        const QStringList base{QStringLiteral("import"),
+                               QStringLiteral("1"),
+                               path,
+                               QStringLiteral("--map"),
+                               QStringLiteral("date=Datum,amount=Bedrag,memo=Omschrijving"),
+                               QStringLiteral("--date-order"),
+                               QStringLiteral("ymd")};
+        const QString before = booksAsText(folder);
+        const CliRun refused = cli(folder, base);
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("column 'CreditDebet' holds only the values 'D' and 'C'")),
+                 qPrintable(refused.err));
+        QVERIFY2(refused.err.contains(QStringLiteral("--indicator \"CreditDebet=D/C\"")), qPrintable(refused.err));
+        QCOMPARE(booksAsText(folder), before);
+        const CliRun signedRun =
+            cli(folder, base + QStringList{QStringLiteral("--indicator"), QStringLiteral("CreditDebet=D/C")});
+        VERIFY_CLI_RUN(signedRun);
+        QVERIFY(signedRun.out.contains(QStringLiteral("Posted: 2")));
+        const CliRun acc = cli(folder, {QStringLiteral("accounts"), QStringLiteral("--output"), QStringLiteral("csv")});
+        QVERIFY2(acc.out.contains(QStringLiteral("750.00")), qPrintable(acc.out)); // 100.00 + 1500.00 - 850.00
+        // The stored indicator now applies; --unsigned-ok is for a file the user knows to be unsigned.
+        QTemporaryDir other;
+        const QString folder2 = newBooks(other);
+        const CliRun ok = cli(folder2, base + QStringList{QStringLiteral("--unsigned-ok")});
+        VERIFY_CLI_RUN(ok);
+        QVERIFY(ok.out.contains(QStringLiteral("Posted: 2")));
+    }
+
+    // A statement whose name says nothing is read by its content; names
+    // given to --map are trimmed as the header's are; the note key fills the memo.
+    void namesAndContent() {
+        QTemporaryDir dir;
+        const QString folder = newBooks(dir);
+        const QString sgml =
+            writeFile(dir.path(), QStringLiteral("statement.sgml"),
+                      bytesOf(fixture(QStringLiteral("ofx"), QStringLiteral("sgml_no_closing_tags.ofx"))));
+        const CliRun ofx = cli(folder, {QStringLiteral("import"), QStringLiteral("1"), sgml});
+        VERIFY_CLI_RUN(ofx);
+        QVERIFY2(ofx.out.contains(QStringLiteral("Posted: 1")), qPrintable(ofx.out));
+        const QString csv = writeFile(dir.path(), QStringLiteral("notes.csv"),
+                                      "Date,Amount,Payee, ID,Purpose\n2024-01-05,-30.00,ACME,X1,Invoice 4711\n");
+        const CliRun run =
+            cli(folder, {QStringLiteral("import"), QStringLiteral("1"), csv, QStringLiteral("--map"),
+                         QStringLiteral("date=Date, amount=Amount, memo=Payee, fitid= ID ,note=Purpose")});
+        VERIFY_CLI_RUN(run);
+        QVERIFY2(run.out.contains(QStringLiteral("Posted: 1")), qPrintable(run.out));
+        const CliRun reg = cli(folder, {QStringLiteral("register"), QStringLiteral("1"), QStringLiteral("--output"),
+                                        QStringLiteral("csv")});
+        QVERIFY2(reg.out.contains(QStringLiteral("Invoice 4711")), qPrintable(reg.out));
+        // Imported again: the identifier makes it a duplicate.
+        const CliRun again = cli(folder, {QStringLiteral("import"), QStringLiteral("1"), csv});
+        VERIFY_CLI_RUN(again);
+        QVERIFY2(again.out.contains(QStringLiteral("Matched (already present): 1")), qPrintable(again.out));
     }
 
     void errors() {

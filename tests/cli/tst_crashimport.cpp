@@ -206,6 +206,62 @@ private slots:
                  kOpening + m_statement.total);
     }
 
+    // A CSV statement without identifiers, with identical rows (the same
+    // payment twice a day): killed part-way, then imported again, it holds
+    // each of its rows once, the identical ones included.
+    void killedCsvImportWithIdenticalRows_data() {
+        QTest::addColumn<int>("killAfter");
+        QTest::newRow("a third") << kRows / 3;
+        QTest::newRow("near the end") << kRows * 9 / 10;
+    }
+    void killedCsvImportWithIdenticalRows() {
+        QFETCH(int, killAfter);
+        const QString books = m_dir.path() + QStringLiteral("/csv-books-") + QString::number(killAfter);
+        const QString file = m_dir.path() + QStringLiteral("/identical.csv");
+        qint64 total = 0;
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("Date,Amount,Description\n");
+            const char* amounts[] = {"-4.50", "-2.90", "-12.00"};
+            const qint64 raw[] = {-45000, -29000, -120000};
+            for (int i = 0; i < kRows; ++i) {
+                const int k = (i / 2) % 3; // every row has an identical twin
+                f.write(QStringLiteral("%1,%2,SHOP %3\n")
+                            .arg(QDate(2020, 1, 1).addDays(i / 6).toString(Qt::ISODate), QLatin1String(amounts[k]))
+                            .arg(k)
+                            .toLatin1());
+                total += raw[k];
+            }
+        }
+        VERIFY_CLI(cli(books, {"accounts", "add", "Checking", "--opening", "100"}), 0);
+        const QStringList args{QStringLiteral("import"), QStringLiteral("1"), file, QStringLiteral("--map"),
+                               QStringLiteral("date=Date,amount=Amount,memo=Description")};
+        QProcess import;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LEDGROVE_DATA_DIR"), books);
+        import.setProcessEnvironment(env);
+        import.setStandardInputFile(QProcess::nullDevice());
+        import.start(QStringLiteral(LEDGROVE_CLI), args);
+        QVERIFY(import.waitForStarted());
+        while (import.state() == QProcess::Running && registerCount(books) < killAfter)
+            QThread::msleep(2);
+        import.kill();
+        QVERIFY(import.waitForFinished(60000));
+        verifyTableFilesSound(books);
+        qInfo("killed with %d of %d rows stored", registerCount(books), kRows);
+
+        VERIFY_CLI(cli(books, args), 0);
+        QCOMPARE(registerCount(books), kRows);
+        const TableFile reg(books + QStringLiteral("/CheckRegister.nx1"));
+        QCOMPARE(reg.rows("SELECT SUM(CrTransAmount) FROM CheckRegister").value(0).value(0).toLongLong(), total);
+        const TableFile accounts(books + QStringLiteral("/Accounts.nx1"));
+        QCOMPARE(accounts.rows("SELECT AccBalance FROM Accounts").value(0).value(0).toLongLong(), kOpening + total);
+        // Once more: nothing new.
+        VERIFY_CLI(cli(books, args), 0);
+        QCOMPARE(registerCount(books), kRows);
+    }
+
     void cleanupTestCase() { qInfo("crash test: %lld ms", m_clock.elapsed()); }
 };
 

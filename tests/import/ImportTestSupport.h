@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QVector>
 
+#include <optional>
+
 // Register rows as stored, read back with SQL, for the import tests.
 struct StoredRow {
     int account = 0;
@@ -58,6 +60,20 @@ inline QVector<StoredRow> storedRows(TestBooks& books, int account = -1) {
         QCOMPARE((books).storedBalance(account), sum__ + beginningBalance(books, account));                            \
         QCOMPARE((books).dm().nxCkReg->state(), TableView::State::Browse);                                             \
     } while (false)
+
+// The account selected in the accounts view, as the main window's list shows it.
+inline int currentAccount(TestBooks& books) {
+    return books.dm().nxAccounts->value(QStringLiteral("AccNumber")).toInt();
+}
+
+// The same, nothing when the view has no account to show (the window's import
+// then says there is none).
+inline std::optional<int> selectedAccount(TestBooks& books) {
+    TableView* acc = books.dm().nxAccounts;
+    if (!acc->isOpen() || acc->currentRow() < 0 || acc->state() == TableView::State::Insert)
+        return std::nullopt;
+    return currentAccount(books);
+}
 
 inline Currency beginningBalance(TestBooks& books, int account) {
     const SqlResult r = books.dm().database().query(

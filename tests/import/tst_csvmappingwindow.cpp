@@ -79,7 +79,7 @@ struct MappingFixture {
         books.select(account);
     }
     TfrmCSVMapping& open(const QByteArray& bytes) {
-        window = std::make_unique<TfrmCSVMapping>(books.dm());
+        window = std::make_unique<TfrmCSVMapping>(books.dm(), account);
         window->load(bytes);
         window->show();
         (void)QTest::qWaitForWindowExposed(window.get());
@@ -178,12 +178,15 @@ void TestCSVMappingWindow::settingsAreStoredAndProposedAgain() {
     {
         TfrmCSVMapping& w = f.open(bytes);
         choose(w.cbDate, QStringLiteral("Datum"));
+        QVERIFY(!w.edIndicatorDebit->isEnabled());
         choose(w.cbAmount, QStringLiteral("Bedrag"));
         choose(w.cbMemo, QStringLiteral("Omschrijving"));
-        QVERIFY(!w.edIndicatorDebit->isEnabled());
-        choose(w.cbIndicator, QStringLiteral("CreditDebet"));
+        // Every amount is unsigned: the window proposes the column that signs them.
+        QCOMPARE(w.cbIndicator->currentText(), QStringLiteral("CreditDebet"));
         QVERIFY(w.edIndicatorDebit->isEnabled());
-        QTest::keyClicks(w.edIndicatorDebit, QStringLiteral("D"));
+        QCOMPARE(w.edIndicatorDebit->text(), QStringLiteral("D"));
+        QCOMPARE(w.edIndicatorCredit->text(), QStringLiteral("C"));
+        w.edIndicatorCredit->clear();
         QTest::keyClicks(w.edIndicatorCredit, QStringLiteral(" C "));
         w.cbHeaderLine->setCurrentIndex(w.cbHeaderLine->findData(1)); // a line number
         w.spnHeaderLine->setValue(1);
@@ -198,8 +201,9 @@ void TestCSVMappingWindow::settingsAreStoredAndProposedAgain() {
     expected.IndicatorCol = QStringLiteral("CreditDebet");
     expected.IndicatorDebit = QStringLiteral("D");
     expected.IndicatorCredit = QStringLiteral("C");
-    QCOMPARE(LoadCSVSettings(f.books.dm()), expected);
-    QCOMPARE(LoadCSVMapping(f.books.dm()), (TCSVMap{"Datum", "Bedrag", {}, {}, "Omschrijving", {}, {}, {}}));
+    QCOMPARE(LoadCSVSettings(f.books.dm(), f.account), expected);
+    QCOMPARE(LoadCSVMapping(f.books.dm(), f.account),
+             (TCSVMap{"Datum", "Bedrag", {}, {}, "Omschrijving", {}, {}, {}, {}}));
 
     // Proposed again next time, and the preview signs the unsigned amounts.
     TfrmCSVMapping& again = f.open(bytes);
@@ -243,8 +247,8 @@ void TestCSVMappingWindow::settingsRereadTheHeader() {
     QCOMPARE(w.currentSettings().HeaderLine, 4);
     QCOMPARE(items(w.cbAmount).mid(1), (QStringList{"Buchungstag", "Verwendungszweck", "Betrag", "Währung"}));
     QTest::mouseClick(w.btnOK, Qt::LeftButton);
-    QCOMPARE(LoadCSVSettings(f.books.dm()).HeaderLine, 4);
-    QCOMPARE(LoadCSVSettings(f.books.dm()).Delimiter, QStringLiteral(";"));
+    QCOMPARE(LoadCSVSettings(f.books.dm(), f.account).HeaderLine, 4);
+    QCOMPARE(LoadCSVSettings(f.books.dm(), f.account).Delimiter, QStringLiteral(";"));
 }
 
 void TestCSVMappingWindow::previewAsPosted_data() {
@@ -310,7 +314,7 @@ void TestCSVMappingWindow::keys() {
     QCOMPARE(w.result(), accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QVERIFY(!w.isVisible());
     QCOMPARE(f.books.rowCount(QStringLiteral("CSVMapping")), accepted ? 1 : 0);
-    QCOMPARE(LoadCSVSettings(f.books.dm()) == TCSVSettings(), !accepted);
+    QCOMPARE(LoadCSVSettings(f.books.dm(), f.account) == TCSVSettings(), !accepted);
 }
 
 void TestCSVMappingWindow::tabOrder() {
@@ -326,11 +330,11 @@ void TestCSVMappingWindow::tabOrder() {
         order << QApplication::focusWidget()->objectName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    QCOMPARE(order.mid(0, 20), (QStringList{"cbDate",      "cbAmount",     "cbAmountDebit",    "cbAmountCredit",
-                                            "cbMemo",      "cbCategory",   "cbFITID",          "cbTransID",
-                                            "cbDelimiter", "cbHeaderLine", "spnHeaderLine",    "cbDateOrder",
-                                            "cbDecimal",   "cbIndicator",  "edIndicatorDebit", "edIndicatorCredit",
-                                            "btnOK",       "btnCancel",    "cbDate",           "cbAmount"}));
+    QCOMPARE(order.mid(0, 20),
+             (QStringList{"cbDate",           "cbAmount",          "cbAmountDebit", "cbAmountCredit", "cbMemo",
+                          "cbCategory",       "cbFITID",           "cbTransID",     "cbNote",         "cbDelimiter",
+                          "cbHeaderLine",     "spnHeaderLine",     "cbDateOrder",   "cbDecimal",      "cbIndicator",
+                          "edIndicatorDebit", "edIndicatorCredit", "btnOK",         "btnCancel",      "cbDate"}));
 }
 
 void TestCSVMappingWindow::screenshots() {

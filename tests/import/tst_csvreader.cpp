@@ -21,7 +21,7 @@ TCSVMap amountMap() {
 
 void importCSV(TestBooks& books, const TCSVFile& file, const TCSVMap& map) {
     SilentProgress progress;
-    ImportCSVRows(books.dm(), file, map, *books.dm().nxCkReg, progress);
+    ImportCSVRows(books.dm(), currentAccount(books), file, map, progress);
 }
 
 QString payees(TestBooks& books, int acc) {
@@ -222,7 +222,7 @@ private slots:
         QFETCH(QString, rows);
         QFETCH(QString, error);
         const QStringList m = mapping.split(QLatin1Char('|'));
-        const TCSVMap map{m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7]};
+        const TCSVMap map{m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], {}};
         TestBooks books;
         const int acc = books.addAccount(QStringLiteral("Checking"), money("5.00"));
         books.select(acc);
@@ -265,18 +265,20 @@ private slots:
         importCSV(books, file, map);
         QCOMPARE(storedRows(books, acc).size(), 3);
         // A changed memo gives a row without identifier another fingerprint: it
-        // is no duplicate, and confirms the pending row of the same amount.
+        // is a new row; the pending row of the same amount came from the bank
+        // and is matched by its own fingerprint alone.
         TCSVFile changed = file;
         changed.Rows[2][1] = QStringLiteral("NEITHER, RENAMED");
         importCSV(books, changed, map);
         const auto after = storedRows(books, acc);
-        QCOMPARE(after.size(), 3);
+        QCOMPARE(after.size(), 4);
         const QString renamed = MakeTransactionHash(a, {}, QStringLiteral("01/15/2024"), QStringLiteral("-3.00"),
                                                     QStringLiteral("NEITHER, RENAMED"));
-        int confirmed = 0;
+        int posted = 0;
         for (const StoredRow& r : after)
-            confirmed += r.hash == renamed && r.status == QLatin1String("C") && r.payee == QLatin1String("NEITHER");
-        QCOMPARE(confirmed, 1);
+            posted +=
+                r.hash == renamed && r.status == QLatin1String("P") && r.payee == QLatin1String("NEITHER, RENAMED");
+        QCOMPARE(posted, 1);
         VERIFY_BOOKS_CONSISTENT(books, acc);
     }
 
@@ -285,20 +287,20 @@ private slots:
         const int a = books.addAccount(QStringLiteral("A"));
         const int b = books.addAccount(QStringLiteral("B"));
         books.select(a);
-        QCOMPARE(LoadCSVMapping(books.dm()), TCSVMap());
+        QCOMPARE(LoadCSVMapping(books.dm(), currentAccount(books)), TCSVMap());
         TCSVMap m;
         m.DateCol = QStringLiteral("Transaction Date Posted To The Account"); // longer than the column
         m.AmountDebitCol = QStringLiteral("Debit");
         m.AmountCreditCol = QStringLiteral("Credit");
         m.MemoCol = QStringLiteral("Memo");
-        SaveCSVMapping(books.dm(), m); // amount and category unmapped
-        QCOMPARE(LoadCSVMapping(books.dm()), m);
+        SaveCSVMapping(books.dm(), currentAccount(books), m); // amount and category unmapped
+        QCOMPARE(LoadCSVMapping(books.dm(), currentAccount(books)), m);
         m.TransIDCol = QStringLiteral("Ref");
-        SaveCSVMapping(books.dm(), m);
-        QCOMPARE(LoadCSVMapping(books.dm()), m);
+        SaveCSVMapping(books.dm(), currentAccount(books), m);
+        QCOMPARE(LoadCSVMapping(books.dm(), currentAccount(books)), m);
         QCOMPARE(books.rowCount(QStringLiteral("CSVMapping")), 1);
         books.select(b);
-        QCOMPARE(LoadCSVMapping(books.dm()), TCSVMap());
+        QCOMPARE(LoadCSVMapping(books.dm(), currentAccount(books)), TCSVMap());
     }
 
     void unreadableFiles_data() {
@@ -357,7 +359,7 @@ private slots:
               "en_GB",
               12}},
             {"reubano_csv2ofx__pcmastercard.csv",
-             {{"Date", "Amount", {}, {}, "Merchant Name", {}, {}, {}}, "en_US", 2}}};
+             {{"Date", "Amount", {}, {}, "Merchant Name", {}, {}, {}, {}}, "en_US", 2}}};
         for (const QFileInfo& f : dir.entryInfoList(QDir::Files, QDir::Name)) {
             TestBooks books;
             const TCSVFile file = LoadCSVFile(f.filePath());
@@ -371,7 +373,7 @@ private slots:
             QString error;
             try {
                 importCSV(books, file,
-                          isKnown ? k.map : TCSVMap{h.value(0), h.value(2), {}, {}, h.value(1), {}, {}, {}});
+                          isKnown ? k.map : TCSVMap{h.value(0), h.value(2), {}, {}, h.value(1), {}, {}, {}, {}});
             } catch (const LedgroveError& e) {
                 error = e.message();
             }

@@ -21,7 +21,7 @@ TTransactionRecord record(int account, const QDate& date, Currency amount, const
 }
 
 bool post(TestBooks& books, const TTransactionRecord& t, const QString& status = QStringLiteral("C")) {
-    TImportPoster poster(books.dm(), *books.dm().nxCkReg);
+    TImportPoster poster(books.dm(), currentAccount(books));
     const bool added = poster.PostImportedTransaction(t, status);
     poster.finish();
     return added;
@@ -199,18 +199,18 @@ private slots:
         QCOMPARE(fitByPayee.value(QStringLiteral("TOO EARLY")), QString());
     }
 
-    void confirmedPendingRowLeavesTheLookup() {
-        // A pending row's old fingerprint no longer counts once the row took another one.
+    void confirmedPendingRowIsNotHeldBefore() {
+        // A pending row typed by hand takes the first record's fingerprint; a
+        // second record with that fingerprint in the same import is no copy
+        // of a row the register held before, and posts.
         TestBooks books;
         const int acc = books.addAccount(QStringLiteral("Checking"));
-        const QString old = MakeTransactionHash(QString::number(acc), QStringLiteral("OLD"), {}, {}, {});
-        books.addRow(acc, QDate(2024, 1, 15), money("-7.00"), QStringLiteral("PENDING"), QStringLiteral("P"), QString(),
-                     old);
+        books.addRow(acc, QDate(2024, 1, 15), money("-7.00"), QStringLiteral("PENDING"), QStringLiteral("P"));
         books.select(acc);
-        TImportPoster poster(books.dm(), *books.dm().nxCkReg);
+        TImportPoster poster(books.dm(), currentAccount(books));
         QVERIFY(!poster.PostImportedTransaction(record(acc, QDate(2024, 1, 15), money("-7.00"), QStringLiteral("NEW")),
                                                 QStringLiteral("C")));
-        QVERIFY(poster.PostImportedTransaction(record(acc, QDate(2024, 3, 1), money("-1.00"), QStringLiteral("OLD")),
+        QVERIFY(poster.PostImportedTransaction(record(acc, QDate(2024, 1, 15), money("-7.00"), QStringLiteral("NEW")),
                                                QStringLiteral("C")));
         poster.finish();
         QCOMPARE(storedRows(books, acc).size(), 2);
@@ -317,7 +317,7 @@ private slots:
             QStringLiteral("CREATE TRIGGER CheckRegister.refuse_boom BEFORE INSERT ON CheckRegister "
                            "WHEN NEW.CrPayee = 'BOOM' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
         books.select(acc);
-        TImportPoster poster(books.dm(), *books.dm().nxCkReg);
+        TImportPoster poster(books.dm(), currentAccount(books));
         QVERIFY(poster.PostImportedTransaction(record(acc, QDate(2024, 1, 1), money("-1.00"), QStringLiteral("A")),
                                                QStringLiteral("C")));
         bool failed = false;

@@ -353,8 +353,8 @@ private slots:
         QVERIFY(books.rowCount(QStringLiteral("CheckRegister"), QStringLiteral("CrAmountDebit IS NULL")) == 1);
         SilentProgress progress;
         const TImportSummary s = ImportOFXText(
-            books.dm(),
-            QStringLiteral("<OFX><STMTTRN><DTPOSTED>20240116<TRNAMT>-42.10<FITID>F1<NAME>COFFEE</STMTTRN></OFX>"), *reg,
+            books.dm(), currentAccount(books),
+            QStringLiteral("<OFX><STMTTRN><DTPOSTED>20240116<TRNAMT>-42.10<FITID>F1<NAME>COFFEE</STMTTRN></OFX>"),
             progress);
         QCOMPARE(s.Posted, 0);
         QCOMPARE(s.Confirmed, 1);
@@ -393,7 +393,7 @@ private slots:
         reg->moveTo(1);
         SilentProgress progress;
         const TImportSummary s =
-            ImportOFXText(books.dm(),
+            ImportOFXText(books.dm(), currentAccount(books),
                           QStringLiteral("<OFX>"
                                          "<STMTTRN><DTPOSTED>20240125<TRNAMT>-1.00<FITID>A<NAME>LATE</STMTTRN>"
                                          "<STMTTRN><DTPOSTED>20240105<TRNAMT>-2.00<FITID>B<NAME>FIRST</STMTTRN>"
@@ -402,7 +402,7 @@ private slots:
                                          "<STMTTRN><DTPOSTED>20240201<TRNAMT>-4.00<FITID>E<NAME>LAST</STMTTRN>"
                                          "<STMTTRN><DTPOSTED>20240105<TRNAMT>-5.00<FITID>F<NAME>FIRST TOO</STMTTRN>"
                                          "</OFX>"),
-                          *reg, progress);
+                          progress);
         QCOMPARE(s.Posted, 5);
         QCOMPARE(s.Confirmed, 1);
         const auto viewRows = [reg] {
@@ -438,10 +438,9 @@ private slots:
     void rowsOfOneImportNeverConfirmEachOther() {
         TestBooks books;
         const int acc = books.addAccount(QStringLiteral("Checking"));
-        // One pending coffee from an earlier import: the first coffee of the
-        // file confirms it, the second is new.
-        books.addRow(acc, QDate(2024, 1, 14), money("-4.50"), QStringLiteral("COFFEE"), QStringLiteral("P"), QString(),
-                     QStringLiteral("old"));
+        // One pending coffee typed by hand: the first coffee of the file
+        // confirms it, the second is new.
+        books.addRow(acc, QDate(2024, 1, 14), money("-4.50"), QStringLiteral("COFFEE"), QStringLiteral("P"));
         books.recompute(acc);
         books.select(acc);
         TCSVMap map;
@@ -450,8 +449,8 @@ private slots:
         map.MemoCol = QStringLiteral("Description");
         SilentProgress progress;
         const TImportSummary first = ImportCSVRows(
-            books.dm(), LoadCSVFile(fixture(QStringLiteral("csv"), QStringLiteral("two_equal_amounts.csv"))), map,
-            *books.dm().nxCkReg, progress);
+            books.dm(), currentAccount(books),
+            LoadCSVFile(fixture(QStringLiteral("csv"), QStringLiteral("two_equal_amounts.csv"))), map, progress);
         QCOMPARE(first.Confirmed, 1);
         QCOMPARE(first.Posted, 1);
         QCOMPARE(storedRows(books, acc).size(), 2);
@@ -460,8 +459,8 @@ private slots:
         const int acc2 = fresh.addAccount(QStringLiteral("Checking"));
         fresh.select(acc2);
         const TImportSummary second = ImportCSVRows(
-            fresh.dm(), LoadCSVFile(fixture(QStringLiteral("csv"), QStringLiteral("two_equal_amounts.csv"))), map,
-            *fresh.dm().nxCkReg, progress);
+            fresh.dm(), acc2, LoadCSVFile(fixture(QStringLiteral("csv"), QStringLiteral("two_equal_amounts.csv"))), map,
+            progress);
         QCOMPARE(second.Posted, 2);
         QCOMPARE(storedRows(fresh, acc2).size(), 2);
         VERIFY_BOOKS_CONSISTENT(fresh, acc2);
@@ -475,13 +474,13 @@ private slots:
                                             "</STMTTRN>\n<STMTTRN><DTPOSTED>20240116<TRNAMT>-25.00<FITID>77<NAME>FEE\n"
                                             "</STMTTRN></OFX>");
         SilentProgress progress;
-        const TImportSummary s = ImportOFXText(books.dm(), text, *books.dm().nxCkReg, progress);
+        const TImportSummary s = ImportOFXText(books.dm(), currentAccount(books), text, progress);
         QCOMPARE(s.Posted, 2);
         QCOMPARE(s.RepeatedIds.size(), 1);
         QCOMPARE(s.RepeatedIds[0].Line, 4);
         QVERIFY(ImportSummaryLines(s).join(QLatin1Char('\n')).contains(QStringLiteral("line 4")));
         // Read again, both are recognised.
-        const TImportSummary again = ImportOFXText(books.dm(), text, *books.dm().nxCkReg, progress);
+        const TImportSummary again = ImportOFXText(books.dm(), currentAccount(books), text, progress);
         QCOMPARE(again.Posted, 0);
         QCOMPARE(again.Matched, 2);
         VERIFY_BOOKS_CONSISTENT(books, acc);

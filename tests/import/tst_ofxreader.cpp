@@ -12,12 +12,12 @@ namespace {
 
 int importFile(TestBooks& books, const QString& path) {
     SilentProgress progress;
-    return ImportOFXFile(books.dm(), path, *books.dm().nxCkReg, progress);
+    return ImportOFXFile(books.dm(), currentAccount(books), path, progress);
 }
 
 int importText(TestBooks& books, const QString& text) {
     SilentProgress progress;
-    return ImportOFXText(books.dm(), text, *books.dm().nxCkReg, progress).Posted;
+    return ImportOFXText(books.dm(), currentAccount(books), text, progress).Posted;
 }
 
 QString block(const QString& inner) {
@@ -153,10 +153,11 @@ private slots:
         QTest::newRow("multi-line value reads as one line")
             << block("<DTPOSTED>20240115<TRNAMT>1<FITID>A<NAME>FIRST\r\nSECOND\n</NAME>") << 1 << "FIRST SECOND"
             << "1.00";
-        QTest::newRow("in-file duplicate identifier and amount posts once")
+        // Counted, not just seen: the register held none of them before.
+        QTest::newRow("in-file repeated identifier and amount posts both")
             << block("<DTPOSTED>20240115<TRNAMT>1<FITID>A<NAME>ONE</STMTTRN><STMTTRN><DTPOSTED>20240116"
                      "<TRNAMT>1.00<FITID>A<NAME>TWO")
-            << 1 << "ONE"
+            << 2 << "ONE"
             << "1.00";
         QTest::newRow("identifier repeated with another amount posts both")
             << block("<DTPOSTED>20240115<TRNAMT>1<FITID>A<NAME>ONE</STMTTRN><STMTTRN><DTPOSTED>20240116"

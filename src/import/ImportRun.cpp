@@ -1,0 +1,200 @@
+#include "ImportRun.h"
+
+#include "BankFileText.h"
+#include "ImportCommon.h"
+#include "ImportPoster.h"
+#include "LedgroveError.h"
+#include "OFXImport.h"
+#include "Progress.h"
+#include "TDataModule2.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+QByteArray ReadStatementFile(const QString& fileName) {
+    const QFileInfo info(fileName);
+    if (info.isFile() && info.size() > kMaxStatementBytes)
+        throw LedgroveError(QStringLiteral("The file \"%1\" is %2 MB; a bank statement is smaller than %3 MB. "
+                                           "Nothing was imported.")
+                                .arg(QDir::toNativeSeparators(fileName))
+                                .arg(info.size() / (1024 * 1024))
+                                .arg(kMaxStatementBytes / (1024 * 1024)));
+    return BankFileText::readBytes(fileName);
+}
+
+std::optional<ImportFormat> FormatFromName(const QString& fileName) {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == QLatin1String("ofx") || suffix == QLatin1String("qfx"))
+        return ImportFormat::OFX;
+    if (suffix == QLatin1String("csv"))
+        return ImportFormat::CSV;
+    return std::nullopt;
+}
+
+ImportFormat FormatFromContent(const QByteArray& bytes) {
+    const QByteArray head = bytes.left(4096).toUpper();
+    // UTF-16 files put a zero byte beside every letter.
+    QByteArray narrow = head;
+    narrow.removeIf([](char c) { return c == 0; });
+    for (const QByteArray& h : {head, narrow})
+        if (h.contains("OFXHEADER:") || h.contains("<?OFX") || h.contains("<OFX>"))
+            return ImportFormat::OFX;
+    return ImportFormat::CSV;
+}
+
+namespace {
+
+// Words banks write in a debit/credit column, as money out (-1) or in (+1).
+int indicatorWord(const QString& value) {
+    static const QHash<QString, int> words{
+        {QStringLiteral("d"), -1},     {QStringLiteral("c"), 1},      {QStringLiteral("dr"), -1},
+        {QStringLiteral("cr"), 1},     {QStringLiteral("db"), -1},    {QStringLiteral("debit"), -1},
+        {QStringLiteral("credit"), 1}, {QStringLiteral("debet"), -1}, {QStringLiteral("af"), -1},
+        {QStringLiteral("bij"), 1},    {QStringLiteral("s"), -1},     {QStringLiteral("h"), 1},
+        {QStringLiteral("soll"), -1},  {QStringLiteral("haben"), 1},  {QStringLiteral("dbit"), -1},
+        {QStringLiteral("crdt"), 1},   {QStringLiteral("out"), -1},   {QStringLiteral("in"), 1},
+        {QStringLiteral("débit"), -1}, {QStringLiteral("crédit"), 1}, {QStringLiteral("withdrawal"), -1},
+        {QStringLiteral("deposit"), 1}};
+    return words.value(value.toLower(), 0);
+}
+
+bool unsignedAmount(const QString& cell) {
+    for (const QChar c : cell)
+        if (c == QLatin1Char('-') || c == QLatin1Char('(') || c == QLatin1Char('+') || c == QChar(0x2212))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<TIndicatorColumn> FindIndicatorColumn(const TCSVFile& file, const TCSVMap& map,
+                                                    const TCSVSettings& settings) {
+    if (!settings.IndicatorCol.trimmed().isEmpty())
+        return std::nullopt;
+    const QStringList& h = file.Headers;
+    const int amountCol = FindHeaderIndex(h, map.AmountCol);
+    // Separate debit and credit columns give the sign already.
+    if (amountCol < 0 || FindHeaderIndex(h, map.AmountDebitCol) >= 0 || FindHeaderIndex(h, map.AmountCreditCol) >= 0)
+        return std::nullopt;
+    QSet<int> mapped;
+    for (const QString& name :
+         {map.DateCol, map.AmountCol, map.MemoCol, map.CategoryCol, map.FITIDCol, map.TransIDCol, map.NoteCol})
+        mapped.insert(FindHeaderIndex(h, name));
+    const int width = int(h.size());
+    // Per column: its distinct values (case-insensitive) in order, up to three.
+    QVector<QStringList> values(width);
+    QVector<bool> usable(width, true);
+    int amounts = 0;
+    for (const QStringList& row : file.Rows) {
+        if (amountCol >= row.size())
+            continue;
+        // Rows without a number there (a header repeated at the end, a
+        // total line) say nothing about the signs.
+        const QString amount = row.at(amountCol).trimmed();
+        if (std::none_of(amount.cbegin(), amount.cend(), [](QChar c) { return c.isDigit(); }))
+            continue;
+        if (!unsignedAmount(amount))
+            return std::nullopt;
+        ++amounts;
+        for (int c = 0; c < width; ++c) {
+            if (!usable[c] || mapped.contains(c))
+                continue;
+            const QString v = c < row.size() ? row.at(c).trimmed() : QString();
+            if (v.isEmpty() || v.size() > 10 ||
+                std::any_of(v.cbegin(), v.cend(), [](QChar ch) { return !ch.isLetter(); })) {
+                usable[c] = false;
+                continue;
+            }
+            if (!values[c].contains(v, Qt::CaseInsensitive)) {
+                values[c] << v;
+                if (values[c].size() > 2)
+                    usable[c] = false;
+            }
+        }
+    }
+    if (amounts == 0)
+        return std::nullopt;
+    for (int c = 0; c < width; ++c) {
+        if (!usable[c] || mapped.contains(c) || values[c].size() != 2)
+            continue;
+        const QString& a = values[c].at(0);
+        const QString& b = values[c].at(1);
+        const int wa = indicatorWord(a), wb = indicatorWord(b);
+        if (wa != 0 && wb != 0 && wa != wb)
+            return TIndicatorColumn{h.at(c), wa < 0 ? a : b, wa < 0 ? b : a};
+        if (a.size() == 1 && b.size() == 1)
+            return TIndicatorColumn{h.at(c), a, b};
+    }
+    return std::nullopt;
+}
+
+QString UnsignedFileMessage(const TIndicatorColumn& found) {
+    return QStringLiteral("Every amount of this file is unsigned, and its column '%1' holds only the values '%2' and "
+                          "'%3': it most likely says which amounts are money out. Nothing was imported. Give the "
+                          "column with --indicator \"%1=%2/%3\" (the value for money out first), or choose it as the "
+                          "Debit/Credit Indicator in the CSV mapping window; to import every amount as money in, "
+                          "give --unsigned-ok.")
+        .arg(found.Column, found.DebitValue, found.CreditValue);
+}
+
+QString ListAccountIds(const QList<QPair<QString, int>>& ids, int limit) {
+    QStringList listed;
+    for (qsizetype i = 0; i < ids.size() && i < limit; ++i)
+        listed << QStringLiteral("%1 (%2 transaction(s))")
+                      .arg(ids.at(i).first.isEmpty() ? QStringLiteral("(none)") : ids.at(i).first)
+                      .arg(ids.at(i).second);
+    if (ids.size() > limit)
+        listed << QStringLiteral("and %1 more").arg(ids.size() - limit);
+    return listed.join(QStringLiteral(", "));
+}
+
+ImportOutcome RunImport(TDataModule2& dm, int account, const QString& fileName, std::optional<ImportFormat> format,
+                        ImportAnswers& answers, Progress& progress) {
+    ImportOutcome outcome;
+    // The file is read whole before the books change at all.
+    QByteArray bytes = ReadStatementFile(fileName);
+    if (!format)
+        format = FormatFromName(fileName);
+    outcome.Format = format ? *format : FormatFromContent(bytes);
+    if (outcome.Format == ImportFormat::OFX) {
+        TStatementRecords statement = ReadOFXBytes(bytes, account);
+        const QList<QPair<QString, int>> ids = StatementAccountIds(statement);
+        if (ids.size() > 1) {
+            const std::optional<QString> wanted = answers.accountIdToImport(ids);
+            if (!wanted)
+                return outcome;
+            if (*wanted != kAllAccountIds)
+                KeepAccountId(statement, *wanted);
+        }
+        ClearStalePending(dm);
+        outcome.Summary = PostRepairingOnFailure(
+            dm, account, [&] { return PostStatement(dm, account, statement, QStringLiteral("C"), progress); });
+    } else {
+        const auto choice = answers.csvChoice(bytes);
+        if (!choice)
+            return outcome;
+        const auto& [map, settings] = *choice;
+        TStatementRecords statement;
+        {
+            // The file's bytes, its text and its cells live only until the
+            // records are read: a large file is held once, not four times.
+            TCSVLayout layout = SplitCSV(DecodeCSVBytes(bytes, settings.Encoding), settings, map.DateCol);
+            bytes.clear();
+            answers.csvSplit(layout, map, settings);
+            if (const auto found = FindIndicatorColumn(layout.File, map, settings))
+                if (!answers.importUnsigned(*found))
+                    return outcome;
+            ClearStalePending(dm);
+            // "Date column is not mapped." comes after the promotion and posts nothing.
+            statement = ReadCSVRecords(std::move(layout.File), map, account, settings);
+        }
+        outcome.Summary = PostRepairingOnFailure(
+            dm, account, [&] { return PostStatement(dm, account, statement, QStringLiteral("P"), progress); });
+    }
+    outcome.Ran = true;
+    StampImportDate(dm, account);
+    return outcome;
+}
