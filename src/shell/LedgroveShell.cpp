@@ -53,6 +53,7 @@ void LedgroveShell::createWindows() {
     frmAccountsForm = new TfrmAccountsForm(dm, frmMain);
     frmAbout = new TfrmAbout(frmMain);
     frmTransfer = new TfrmTransfer(dm, frmMain);
+    connect(frmTransfer, &TfrmTransfer::transferred, frmMain, &TfrmMain::showConfirmation);
     frmTransSearchAll = new TfrmTransSearchAll(dm, frmMain);
     frmReminders = new TfrmReminders(dm, frmMain);
     frmNameLookUp = new TfrmNameLookUp(dm, frmMain);

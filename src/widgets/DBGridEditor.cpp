@@ -1,5 +1,8 @@
 #include "DBGridEditor.h"
 
+#include "Clock.h"
+#include "Currency.h"
+#include "DateEntry.h"
 #include "LedgroveApplication.h"
 #include "LedgroveError.h"
 #include "Prompts.h"
@@ -164,7 +167,10 @@ void DBGridEditor::setModelData(QWidget* editor, QAbstractItemModel*, const QMod
     switch (kindOf(editor)) {
     case Kind::Line:
     case Kind::Typing:
-        m_view->setText(field, editorText(editor));
+        if (isDateField(field)) // the forms every date entry reads
+            m_view->setValue(field, readDate(editorText(editor)));
+        else
+            m_view->setText(field, editorText(editor));
         break;
     case Kind::Pick: {
         auto* combo = static_cast<QComboBox*>(editor);
@@ -210,14 +216,42 @@ void DBGridEditor::markUnmodified(QWidget* editor) const {
     }
 }
 
+bool DBGridEditor::isDateField(const QString& field) const {
+    const int f = m_view->fieldIndex(field);
+    return f >= 0 && !m_view->isLookup(f) && !m_view->isCalculated(f) && m_view->fieldType(f) == ColumnType::Date;
+}
+
+QVariant DBGridEditor::readDate(const QString& text) {
+    if (text.trimmed().isEmpty())
+        return {};
+    const QDate d = DateEntry::read(text, Clock::today());
+    return d.isValid() ? QVariant(d) : QVariant();
+}
+
 QString DBGridEditor::problem(const QString& field, const QString& text) const {
     const int f = m_view->fieldIndex(field);
     if (f < 0 || m_view->isLookup(f) || m_view->isCalculated(f))
         return {};
+    const QString title = m_model->headerData(m_model->columnOf(field), Qt::Horizontal).toString();
+    const QString name = title.isEmpty() ? m_view->displayTitle(field) : title;
+    if (isDateField(field))
+        return text.trimmed().isEmpty() || readDate(text).isValid() ? QString() : DateEntry::refusal(text, name);
     try {
         m_view->parseText(field, text);
     } catch (const LedgroveError& e) {
-        return e.message();
+        // The conversion message as it stands, then what the field takes.
+        switch (m_view->fieldType(f)) {
+        case ColumnType::Currency:
+        case ColumnType::Float:
+            return e.message() +
+                   QStringLiteral("\n%1: type an amount such as %2").arg(name, Currency::fromRaw(12345600).format());
+        case ColumnType::AutoInc:
+        case ColumnType::Integer:
+        case ColumnType::SmallInt:
+            return e.message() + QStringLiteral("\n%1: type a whole number such as 2").arg(name);
+        default:
+            return e.message();
+        }
     }
     return {};
 }

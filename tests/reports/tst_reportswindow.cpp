@@ -11,7 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QDateEdit>
+#include "DateEntry.h"
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
