@@ -25,6 +25,7 @@ TfrmReports::TfrmReports(TDataModule2& dm, TdmReports& reports, TReportManager& 
     : QWidget(parent, Qt::Window), m_dm(dm), m_reports(reports), m_manager(manager) {
     setObjectName(QStringLiteral("frmReports"));
     setWindowTitle(QStringLiteral("frmReports"));
+    closeWithEscape(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);

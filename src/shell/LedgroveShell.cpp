@@ -39,6 +39,7 @@ LedgroveShell::~LedgroveShell() {
 
 void LedgroveShell::createWindows() {
     frmMain = new TfrmMain(dm);
+    setMainWindow(frmMain);
     new RegisterEditing(dm, frmMain->CkReg, frmMain->registerModel(), frmMain->DBNavigator1);
     // The other long-lived windows follow here, hidden, in the order:
     // reports, calendar, accounts, licence, about, report data, transfer,

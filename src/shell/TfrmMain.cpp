@@ -263,7 +263,7 @@ void TfrmMain::FormShow() {
         QVector<int> widths;
         for (int c = 0; c < m_registerModel->columnCount(); ++c)
             widths << CkReg->columnWidth(c);
-        m_registerSizer = new GridColumnSizer(CkReg, widths);
+        m_registerSizer = new GridColumnSizer(CkReg, widths, QStringLiteral("frmMain/CkReg"));
     }
 }
 

@@ -21,9 +21,13 @@ class TableViewModel;
 //   with the conversion message and the form expected, and the cell keeps the
 //   typed text until it is corrected or abandoned;
 // - Esc reverts the cell being typed into, and abandons the row's unstored
-//   changes when the cell was not changed (or no cell is open);
+//   changes when the cell was not changed (or no cell is open); a new row
+//   holding typed values is abandoned only after the user agrees (Yes/No);
+// - Enter stores the row being edited and moves to the next row, in the same
+//   column; on the last row it starts a new row;
 // - Ctrl+Delete deletes the current row after "Delete record?" (OK/Cancel);
-// - Insert, or Down on the last row, starts a new row.
+// - Insert, or Down on the last row, starts a new row, with the cursor in the
+//   first editable column.
 // The editor is the grid's item delegate and lives as long as the grid.
 class DBGridEditor : public QStyledItemDelegate {
     Q_OBJECT
@@ -72,6 +76,10 @@ private:
     void keepEditing();
     void startRowEdit() const;
     bool gridKeyPress(QKeyEvent* key);
+    int firstEditableColumn() const;
+    void goToFirstColumn();
+    bool abandonRow(); // false when the user keeps the new row
+    void storeAndMoveNext();
     bool editorKeyPress(QWidget* editor, QKeyEvent* key);
 
     QTableView* m_grid;

@@ -183,6 +183,8 @@ void TestTransfer::oneOkMakesOneTransfer() {
     QVERIFY(f.form->edAmount->text().isEmpty());
     QVERIFY(f.form->edMemo->toPlainText().isEmpty());
     QVERIFY(!f.form->btnOK->isEnabled());
+    if (!qEnvironmentVariableIsEmpty("LEDGROVE_SHOTS"))
+        f.form->grab().save(qEnvironmentVariable("LEDGROVE_SHOTS") + QStringLiteral("/transfer.png"));
     QVERIFY(f.form->isVisible());
     QCOMPARE(f.form->result(), int(QDialog::Accepted));
     // Typing an amount again allows the next transfer, with the next identifier.

@@ -20,6 +20,7 @@ private slots:
     void cleanup();
     void typed_data();
     void typed();
+    void calendarPicksADate_data();
     void calendarPicksADate();
 
 private:
@@ -118,8 +119,18 @@ void TestDateEntry::typed() {
     VERIFY_PROMPTS(books.prompts());
 }
 
+void TestDateEntry::calendarPicksADate_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("en_US") << "en_US" << "12/24/2026";
+    QTest::newRow("de_DE") << "de_DE" << "24.12.2026";
+}
+
 void TestDateEntry::calendarPicksADate() {
+    QFETCH(QString, locale);
+    QFETCH(QString, shown);
     TestBooks books(false);
+    QLocale::setDefault(QLocale(locale));
     Clock::pin(QDate(2026, 12, 13));
     DateEntry entry;
     entry.setDate(QDate(2026, 12, 13));
@@ -130,10 +141,15 @@ void TestDateEntry::calendarPicksADate() {
     QCalendarWidget* cal = entry.calendar();
     QTRY_VERIFY(cal->isVisible());
     QCOMPARE(cal->selectedDate(), QDate(2026, 12, 13));
+    if (!qEnvironmentVariableIsEmpty("LEDGROVE_SHOTS")) {
+        entry.grab().save(qEnvironmentVariable("LEDGROVE_SHOTS") + QStringLiteral("/dateentry-%1.png").arg(QLocale().name()));
+        cal->window()->grab().save(qEnvironmentVariable("LEDGROVE_SHOTS") +
+                                   QStringLiteral("/dateentry-calendar-%1.png").arg(QLocale().name()));
+    }
     QMetaObject::invokeMethod(cal, "clicked", Q_ARG(QDate, QDate(2026, 12, 24)));
     QVERIFY(!cal->isVisible());
     QCOMPARE(entry.date(), QDate(2026, 12, 24));
-    QCOMPARE(entry.text(), QStringLiteral("12/24/2026"));
+    QCOMPARE(entry.text(), shown);
 }
 
 LEDGROVE_TEST_MAIN(TestDateEntry)
