@@ -125,6 +125,10 @@ void TableViewModel::setAlignment(const QString& field, Qt::Alignment alignment)
     m_alignment.insert(field.toLower(), alignment);
 }
 
+void TableViewModel::setToolTip(const QString& field, const QString& tip) {
+    m_tips.insert(field.toLower(), tip);
+}
+
 void TableViewModel::setTitle(const QString& field, const QString& title) {
     m_titles.insert(field.toLower(), title);
     const int c = columnOf(field);
@@ -162,7 +166,16 @@ QVariant TableViewModel::data(const QModelIndex& index, int role) const {
         const auto it = m_alignment.constFind(m_fields[index.column()].toLower());
         if (it != m_alignment.cend())
             return QVariant::fromValue(int(*it));
-        return {};
+        // Amounts and numbers line up on their last digit in every grid.
+        switch (m_view->fieldType(f)) {
+        case ColumnType::Currency:
+        case ColumnType::Float:
+        case ColumnType::Integer:
+        case ColumnType::SmallInt:
+            return QVariant::fromValue(int(Qt::AlignRight | Qt::AlignVCenter));
+        default:
+            return {};
+        }
     }
     case Qt::UserRole:
         return m_view->valueAt(index.row(), f);
@@ -192,6 +205,10 @@ QVariant TableViewModel::headerData(int section, Qt::Orientation orientation, in
     if (role == Qt::DisplayRole) {
         const QString t = m_titles.value(m_fields[section].toLower());
         return t.isNull() ? m_view->displayTitle(m_fields[section]) : t;
+    }
+    if (role == Qt::ToolTipRole) {
+        const QString tip = m_tips.value(m_fields[section].toLower());
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
     }
     return {};
 }

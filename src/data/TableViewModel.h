@@ -24,6 +24,7 @@ public:
     int columnOf(const QString& field) const; // -1 if not shown
     void setAlignment(const QString& field, Qt::Alignment alignment);
     void setTitle(const QString& field, const QString& title); // overrides the view's display title
+    void setToolTip(const QString& field, const QString& tip); // the column heading's tool tip
     void setEditable(bool editable) { m_editable = editable; }
     void setReadOnly(const QString& field, bool readOnly);
 
@@ -48,6 +49,7 @@ private:
     QVector<int> m_fieldIndexes;
     QHash<QString, Qt::Alignment> m_alignment;
     QHash<QString, QString> m_titles;
+    QHash<QString, QString> m_tips;
     QSet<QString> m_readOnly;
     bool m_editable = false;
     QPointer<QItemSelectionModel> m_selection;

@@ -1,9 +1,10 @@
 #include "TfrmDateRange.h"
 
 #include "Clock.h"
+#include "DateEntry.h"
+#include "LedgroveApplication.h"
 #include "Dates.h"
 
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -14,11 +15,8 @@ TfrmDateRange::TfrmDateRange(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmDateRange"));
     setWindowTitle(QStringLiteral("Date Range"));
     auto makeDate = [this](const char* name) {
-        auto* edit = new QDateEdit(this);
+        auto* edit = new DateEntry(this);
         edit->setObjectName(QString::fromLatin1(name));
-        edit->setDisplayFormat(Dates::shortFormat());
-        edit->setCalendarPopup(true);
-        edit->setMinimumWidth(140);
         return edit;
     };
     lblStart = new QLabel(QStringLiteral("Start Date"), this);
@@ -34,7 +32,17 @@ TfrmDateRange::TfrmDateRange(QWidget* parent) : QDialog(parent) {
     btnCancel = buttons->addButton(QDialogButtonBox::Cancel);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setText(QStringLiteral("Cancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    // OK reads both dates as typed; a date that cannot be read is named and the dialog stays.
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        try {
+            dtpStart->checkedDate();
+            dtpEnd->checkedDate();
+        } catch (const std::exception& e) {
+            LedgroveApplication::reportError(e);
+            return;
+        }
+        accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* form = new QFormLayout;

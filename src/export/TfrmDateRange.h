@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QDialog>
 
-class QDateEdit;
+class DateEntry;
 class QLabel;
 class QPushButton;
 
@@ -16,9 +16,9 @@ public:
     explicit TfrmDateRange(QWidget* parent = nullptr);
 
     QLabel* lblStart;
-    QDateEdit* dtpStart;
+    DateEntry* dtpStart;
     QLabel* lblEnd;
-    QDateEdit* dtpEnd;
+    DateEntry* dtpEnd;
     QPushButton* btnOK;
     QPushButton* btnCancel;
 

@@ -2,12 +2,16 @@
 
 #include "Prompts.h"
 #include "TfrmAbout.h"
+#include "TfrmHelpViewer.h"
+#include "WindowPlacement.h"
 #include "TfrmLicense.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QWidget>
 
 namespace {
@@ -32,10 +36,37 @@ void HelpCommands::openDocument(const QString& fileName) {
         return;
     }
     const QUrl url = QUrl::fromLocalFile(path);
-    if (opener())
-        opener()(url);
-    else
-        QDesktopServices::openUrl(url);
+    const bool opened = opener() ? opener()(url) : openWithDesktop(url);
+    if (opened)
+        return;
+    // No application of the desktop took it: the program shows it itself.
+    if (!m_viewer)
+        m_viewer = new TfrmHelpViewer(m_parent);
+    m_viewer->showDocument(url);
+    if (!m_viewer->isVisible())
+        centreOnScreen(m_viewer);
+    m_viewer->show();
+    m_viewer->raise();
+    m_viewer->activateWindow();
+}
+
+bool HelpCommands::openWithDesktop(const QUrl& document) {
+    // The desktop's launcher says by its exit status whether an application
+    // took the document; without one there is nothing to ask.
+    const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (launcher.isEmpty())
+        return false;
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->start(launcher, {document.toString()});
+    if (!process->waitForStarted(3000)) {
+        process->deleteLater();
+        return false;
+    }
+    if (!process->waitForFinished(3000))
+        return true; // still opening the document: it ends on its own
+    return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
 }
 
 void HelpCommands::AdvGlowButton13Click() {

@@ -6,6 +6,7 @@
 
 class QWidget;
 class TfrmAbout;
+class TfrmHelpViewer;
 
 // The four buttons of the main window's "About/Help" group.
 class HelpCommands : public QObject {
@@ -17,9 +18,16 @@ public:
     HelpCommands(TfrmAbout* about, QWidget* parent, const QString& programFolder = QString());
 
     // How a document is handed to the system's default application; tests
-    // replace it. Returns whether the system took it.
+    // replace it. Returns whether the system took it; when it did not, the
+    // document is shown in the program's own help window.
     using DocumentOpener = std::function<bool(const QUrl&)>;
-    static void setDocumentOpener(DocumentOpener opener); // empty: QDesktopServices
+    static void setDocumentOpener(DocumentOpener opener); // empty: the desktop's launcher
+    // The desktop's launcher: true once it has opened the document (or is
+    // still busy opening it after a few seconds).
+    static bool openWithDesktop(const QUrl& document);
+
+    // The program's own help window, once a document was shown in it.
+    TfrmHelpViewer* helpViewer() const { return m_viewer; }
 
 public slots:
     void AdvGlowButton13Click(); // "User Guide"
@@ -32,4 +40,5 @@ private:
     TfrmAbout* m_about;
     QWidget* m_parent;
     QString m_folder;
+    TfrmHelpViewer* m_viewer = nullptr;
 };

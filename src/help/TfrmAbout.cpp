@@ -1,5 +1,7 @@
 #include "TfrmAbout.h"
 
+#include "Dates.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
@@ -66,7 +68,10 @@ QString TfrmAbout::modificationDate(const QString& file, const QLocale& locale) 
     const QFileInfo info(file);
     if (file.isEmpty() || !info.exists())
         return QStringLiteral("Unknown");
-    return locale.toString(info.lastModified(), QLocale::ShortFormat);
+    // The user's date form with its four-digit year, then the time of day.
+    const QDateTime modified = info.lastModified();
+    return Dates::format(modified.date(), locale) + QLatin1Char(' ') +
+           locale.toString(modified.time(), QLocale::ShortFormat);
 }
 
 QString TfrmAbout::GetAppVersion() {

@@ -22,8 +22,8 @@ public:
     // (missing numbers are 0); "Unknown" when the record is empty or not
     // made of at most four numbers of 0..65535.
     static QString formatVersion(const QString& record);
-    // The last-modified time of `file` written with `locale`'s short date and
-    // time format; "Unknown" when the file does not exist.
+    // The last-modified time of `file`: `locale`'s short date with a
+    // four-digit year, then its short time; "Unknown" when the file does not exist.
     static QString modificationDate(const QString& file, const QLocale& locale);
 
     QLabel* lblAppName;

@@ -1,5 +1,7 @@
 #include "TfrmLicense.h"
 
+#include "WindowPlacement.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 TfrmLicense::TfrmLicense(QWidget* parent, const QString& programFolder) : QDialog(parent), m_folder(programFolder) {
     setObjectName(QStringLiteral("frmLicense"));
     setWindowTitle(QStringLiteral("frmLicense"));
+    closeWithEscape(this);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

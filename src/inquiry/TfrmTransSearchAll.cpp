@@ -1,5 +1,7 @@
 #include "TfrmTransSearchAll.h"
 
+#include "FieldMeanings.h"
+#include "GridColumnSizer.h"
 #include "Progress.h"
 #include "TDataModule2.h"
 #include "TableViewModel.h"
@@ -60,6 +62,7 @@ private:
 TfrmTransSearchAll::TfrmTransSearchAll(TDataModule2& dm, QWidget* parent) : QWidget(parent, Qt::Window), m_dm(dm) {
     setObjectName(QStringLiteral("frmTransSearchAll"));
     setWindowTitle(QStringLiteral("Search Transactions"));
+    closeWithEscape(this);
     resize(1000, 500);
 
     auto* layout = new QVBoxLayout(this);
@@ -90,6 +93,8 @@ TfrmTransSearchAll::TfrmTransSearchAll(TDataModule2& dm, QWidget* parent) : QWid
     grdResults->verticalHeader()->setDefaultSectionSize(22);
     grdResults->setColumnHidden(0, true);
     grdResults->setColumnWidth(m_model->columnOf(QStringLiteral("CrPayee")), 405);
+    addFieldMeaningTips(m_model);
+    sizeGridColumns(grdResults);
     layout->addWidget(grdResults, 1);
 
     connect(btnSearch, &QPushButton::clicked, this, &TfrmTransSearchAll::btnSearchClick);

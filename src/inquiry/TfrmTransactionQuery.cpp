@@ -2,6 +2,7 @@
 
 #include "InquiryGridModel.h"
 #include "TDataModule2.h"
+#include "WindowPlacement.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 TfrmTransactionQuery::TfrmTransactionQuery(TDataModule2& dm, QWidget* parent) : QWidget(parent, Qt::Window), m_dm(dm) {
     setObjectName(QStringLiteral("frmTransactionQuery"));
     setWindowTitle(QStringLiteral("frmTransactionQuery"));
+    closeWithEscape(this);
     setAttribute(Qt::WA_DeleteOnClose);
     resize(890, 441);
 
@@ -163,6 +165,8 @@ void TfrmTransactionQuery::DBAdvGrid1DblClick() {
 }
 
 void TfrmTransactionQuery::showEvent(QShowEvent* event) {
+    if (!m_shown && !event->spontaneous())
+        centreOnScreen(this); // over the main window, within the screen
     QWidget::showEvent(event);
     if (!m_shown && !event->spontaneous()) {
         m_shown = true;

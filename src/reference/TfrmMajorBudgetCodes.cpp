@@ -1,9 +1,12 @@
 #include "TfrmMajorBudgetCodes.h"
 
-#include "WindowPlacement.h"
-#include "TableGrid.h"
+#include "DBNavigator.h"
+#include "GridColumnSizer.h"
 #include "TDataModule2.h"
+#include "TableGrid.h"
+#include "WindowPlacement.h"
 
+#include <QHBoxLayout>
 #include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -24,9 +27,30 @@ TfrmMajorBudgetCodes::TfrmMajorBudgetCodes(TDataModule2& dm, QWidget* parent) : 
     DBGrid1->setColumnWidth(0, 110);
     DBGrid1->setColumnWidth(1, 220);
     DBGrid1->setColumnWidth(2, 90);
+    DBGrid1->setColumnWidth(3, 90);
+    sizeGridColumns(DBGrid1);
+
+    auto* top = new QWidget(this);
+    auto* topLayout = new QHBoxLayout(top);
+    DBNavigator1 = new DBNavigator(dm.nxChartMajor,
+                                   {DBNavigator::First, DBNavigator::Prior, DBNavigator::Next, DBNavigator::Last,
+                                    DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Edit, DBNavigator::Post,
+                                    DBNavigator::Cancel, DBNavigator::Refresh},
+                                   top);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    topLayout->addWidget(DBNavigator1);
+    topLayout->addStretch(1);
+    // Insert and Edit from the navigator leave the keyboard in the grid.
+    connect(DBNavigator1, &DBNavigator::clicked, this, [this](DBNavigator::Button b) {
+        if (b == DBNavigator::Insert || b == DBNavigator::Edit)
+            DBGrid1->setFocus();
+    });
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(DBGrid1);
+    layout->setSpacing(0);
+    layout->addWidget(top);
+    layout->addWidget(DBGrid1, 1);
 }
 
 void TfrmMajorBudgetCodes::showEvent(QShowEvent* event) {

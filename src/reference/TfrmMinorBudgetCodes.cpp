@@ -3,6 +3,7 @@
 #include "WindowPlacement.h"
 #include "CategoryChoices.h"
 #include "DBGridEditor.h"
+#include "GridColumnSizer.h"
 #include "TableGrid.h"
 #include "TDataModule2.h"
 
@@ -45,6 +46,7 @@ TfrmMinorBudgetCodes::TfrmMinorBudgetCodes(TDataModule2& dm, QWidget* parent) : 
     DBGrid1->setColumnWidth(1, 110);
     DBGrid1->setColumnWidth(2, 200);
     DBGrid1->setColumnWidth(3, 120);
+    sizeGridColumns(DBGrid1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include "CategoryChoices.h"
 #include "DBGridEditor.h"
 #include "DBNavigator.h"
+#include "GridColumnSizer.h"
 #include "TableGrid.h"
 #include "TDataModule2.h"
 
@@ -15,6 +16,7 @@
 TfrmNameLookUp::TfrmNameLookUp(TDataModule2& dm, QWidget* parent) : QWidget(parent, Qt::Window), m_dm(dm) {
     setObjectName(QStringLiteral("frmNameLookUp"));
     setWindowTitle(QStringLiteral("Name Lookup"));
+    closeWithEscape(this);
     resize(820, 480);
 
     auto* top = new QWidget(this);
@@ -39,6 +41,7 @@ TfrmNameLookUp::TfrmNameLookUp(TDataModule2& dm, QWidget* parent) : QWidget(pare
     DBGrid1->setColumnWidth(1, 280);
     DBGrid1->setColumnWidth(2, 200);
     DBGrid1->setColumnWidth(3, 120);
+    sizeGridColumns(DBGrid1);
 
     // Insert and Edit from the navigator leave the keyboard in the grid.
     connect(DBNavigator1, &DBNavigator::clicked, this, [this](DBNavigator::Button b) {

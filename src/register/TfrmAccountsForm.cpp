@@ -1,5 +1,7 @@
 #include "TfrmAccountsForm.h"
 
+#include "FieldMeanings.h"
+#include "GridColumnSizer.h"
 #include "DBFieldEdit.h"
 #include "Prompts.h"
 #include "TDataModule2.h"
@@ -46,6 +48,8 @@ TfrmAccountsForm::TfrmAccountsForm(TDataModule2& dm, QWidget* parent)
     for (const char* money : {"AccBalance", "AccBegBal"})
         m_gridModel->setAlignment(QString::fromLatin1(money), Qt::AlignRight | Qt::AlignVCenter);
     m_gridModel->bindSelection(DBGrid1->selectionModel());
+    addFieldMeaningTips(m_gridModel);
+    sizeGridColumns(DBGrid1);
     outer->addWidget(DBGrid1);
 
     // Middle panel: the current account's fields.

@@ -1,26 +1,27 @@
 #include "TfrmTransfer.h"
 
 #include "Clock.h"
+#include "Currency.h"
+#include "DateEntry.h"
 #include "Dates.h"
 #include "LedgroveError.h"
 #include "TDataModule2.h"
 #include "TransferFunds.h"
 
 #include <QComboBox>
-#include <QDateEdit>
+#include <QLabel>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
 
 TransferFunds::Side selected(const QComboBox* list) {
-    if (list->currentIndex() < 0)
-        throw LedgroveError(QStringLiteral("List index out of bounds (%1)").arg(list->currentIndex()));
     return {list->currentData().toInt(), list->currentText()};
 }
 
@@ -41,10 +42,8 @@ TfrmTransfer::TfrmTransfer(TDataModule2& dm, QWidget* parent) : QDialog(parent),
     cbTo->setObjectName(QStringLiteral("cbTo"));
     edAmount = new QLineEdit(this);
     edAmount->setObjectName(QStringLiteral("edAmount"));
-    dtDate = new QDateEdit(this);
+    dtDate = new DateEntry(this);
     dtDate->setObjectName(QStringLiteral("dtDate"));
-    dtDate->setDisplayFormat(Dates::shortFormat()); // the form the register shows and reads
-    dtDate->setCalendarPopup(true);
     edMemo = new QPlainTextEdit(this);
     edMemo->setObjectName(QStringLiteral("edMemo"));
     edMemo->setFixedHeight(60);
@@ -55,6 +54,10 @@ TfrmTransfer::TfrmTransfer(TDataModule2& dm, QWidget* parent) : QDialog(parent),
     form->addRow(QStringLiteral("Amount"), edAmount);
     form->addRow(QStringLiteral("Date"), dtDate);
     form->addRow(QStringLiteral("Memo"), edMemo);
+    lblDone = new QLabel(this);
+    lblDone->setObjectName(QStringLiteral("lblDone"));
+    lblDone->setStyleSheet(QStringLiteral("color: darkgreen;"));
+    lblDone->setWordWrap(true);
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -63,6 +66,10 @@ TfrmTransfer::TfrmTransfer(TDataModule2& dm, QWidget* parent) : QDialog(parent),
     for (QPushButton* b : {btnOK, btnCancel})
         b->setAutoDefault(false);
     connect(btnOK, &QPushButton::clicked, this, &TfrmTransfer::btnOKClick);
+    connect(edAmount, &QLineEdit::textChanged, this, [this] {
+        lblDone->clear();
+        updateOk();
+    });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -71,7 +78,17 @@ TfrmTransfer::TfrmTransfer(TDataModule2& dm, QWidget* parent) : QDialog(parent),
 
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(form);
+    outer->addWidget(lblDone);
     outer->addLayout(buttons);
+    updateOk();
+}
+
+void TfrmTransfer::updateOk() {
+    btnOK->setEnabled(!m_posting && !edAmount->text().trimmed().isEmpty());
+}
+
+QString TfrmTransfer::confirmation(const QString& amount, const QString& from, const QString& to, const QDate& date) {
+    return QStringLiteral("Moved %1 from %2 to %3 on %4").arg(amount, from, to, Dates::format(date));
 }
 
 void TfrmTransfer::showEvent(QShowEvent* event) {
@@ -82,6 +99,9 @@ void TfrmTransfer::showEvent(QShowEvent* event) {
 
 void TfrmTransfer::FormShow() {
     dtDate->setDate(Clock::today());
+    edAmount->clear();
+    edMemo->clear();
+    lblDone->clear();
     cbFrom->clear();
     cbTo->clear();
     Query& q = m_dm.qryAccounts;
@@ -99,8 +119,31 @@ void TfrmTransfer::FormShow() {
 }
 
 void TfrmTransfer::btnOKClick() {
+    if (m_posting || !btnOK->isEnabled())
+        return; // a second press while the first posts, or before a new amount
+    if (cbFrom->count() < 2)
+        throw LedgroveError(QStringLiteral("A transfer needs two accounts.\n"
+                                           "Add a second account in Account Maintenance first."));
+    const QString amountText = edAmount->text();
+    const auto amount = Currency::parse(amountText.trimmed());
+    if (!amount)
+        throw LedgroveError(QStringLiteral("'%1' is not a valid floating point value\nAmount: type it as %2")
+                                .arg(amountText, Currency::fromRaw(12345600).format()));
+    const QDate date = dtDate->checkedDate();
     const TransferFunds::Side from = selected(cbFrom);
     const TransferFunds::Side to = selected(cbTo);
-    TransferFunds(m_dm).transfer(from, to, edAmount->text(), dtDate->date());
+    m_posting = true;
+    updateOk();
+    auto done = qScopeGuard([this] {
+        m_posting = false;
+        updateOk();
+    });
+    TransferFunds(m_dm).transfer(from, to, amountText, date);
+    const QString message = confirmation(amount->format(), from.name, to.name, date);
+    // Cleared for the next transfer: OK waits for a new amount.
+    edAmount->clear();
+    edMemo->clear();
+    lblDone->setText(message);
     setResult(QDialog::Accepted);
+    emit transferred(message);
 }

@@ -140,6 +140,7 @@ TfrmCalendarGrid::TfrmCalendarGrid(TDataModule2& dm, QWidget* parent)
     : QWidget(parent, Qt::Window), m_dm(dm), m_month(dm) {
     setObjectName(QStringLiteral("frmCalendarGrid"));
     setWindowTitle(QStringLiteral("Calendar"));
+    closeWithEscape(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

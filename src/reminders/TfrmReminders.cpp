@@ -1,5 +1,6 @@
 #include "TfrmReminders.h"
 
+#include "GridColumnSizer.h"
 #include "ReminderSchedule.h"
 #include "TDataModule2.h"
 #include "TableGrid.h"
@@ -25,6 +26,7 @@ const char* const reminderFields[] = {"RmAccount", "RmDate",   "RmDescription", 
 TfrmReminders::TfrmReminders(TDataModule2& dm, QWidget* parent) : QWidget(parent, Qt::Window), m_dm(dm) {
     setObjectName(QStringLiteral("frmReminders"));
     setWindowTitle(QStringLiteral("Reminders"));
+    closeWithEscape(this);
     TReminderExpander::installStoreRule(dm);
 
     auto* layout = new QVBoxLayout(this);
@@ -58,7 +60,7 @@ TfrmReminders::TfrmReminders(TDataModule2& dm, QWidget* parent) : QWidget(parent
     m_model = grid.model;
     DBGrid1->verticalHeader()->setDefaultSectionSize(22);
     DBGrid1->verticalHeader()->setFixedWidth(20);
-    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    sizeGridColumns(DBGrid1);
     layout->addWidget(DBGrid1, 1);
 
     connect(btnCalendar, &QPushButton::clicked, this, &TfrmReminders::btnCalendarClick);

@@ -1,6 +1,7 @@
 #include "TfrmReports.h"
 
 #include "Clock.h"
+#include "DateEntry.h"
 #include "Dates.h"
 #include "ReportKind.h"
 #include "TDataModule2.h"
@@ -10,7 +11,6 @@
 #include "WindowPlacement.h"
 
 #include <QButtonGroup>
-#include <QDateEdit>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,6 +25,7 @@ TfrmReports::TfrmReports(TDataModule2& dm, TdmReports& reports, TReportManager& 
     : QWidget(parent, Qt::Window), m_dm(dm), m_reports(reports), m_manager(manager) {
     setObjectName(QStringLiteral("frmReports"));
     setWindowTitle(QStringLiteral("frmReports"));
+    closeWithEscape(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
@@ -49,11 +50,8 @@ TfrmReports::TfrmReports(TDataModule2& dm, TdmReports& reports, TReportManager& 
     auto* grid = new QGridLayout(panel);
     grid->setContentsMargins(0, 0, 0, 0);
     auto picker = [panel](const char* name) {
-        auto* p = new QDateEdit(panel);
+        auto* p = new DateEntry(panel);
         p->setObjectName(QString::fromLatin1(name));
-        p->setDisplayFormat(Dates::shortFormat());
-        p->setCalendarPopup(true);
-        p->setMinimumWidth(130);
         return p;
     };
     DateTimePicker1 = picker("DateTimePicker1");
@@ -145,8 +143,8 @@ void TfrmReports::RadioGroup1Click() {
 }
 
 void TfrmReports::Button1Click() {
-    const QDate start = DateTimePicker1->date();
-    const QDate end = DateTimePicker2->date();
+    const QDate start = DateTimePicker1->checkedDate();
+    const QDate end = DateTimePicker2->checkedDate();
     const int index = ItemIndex();
     if (index < 0 || index >= int(ReportKind::all().size()))
         return;

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class QButtonGroup;
-class QDateEdit;
+class DateEntry;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -25,8 +25,8 @@ public:
     // Flow"); none chosen at first.
     QGroupBox* RadioGroup1 = nullptr;
     QButtonGroup* RadioGroup1Items = nullptr;
-    QDateEdit* DateTimePicker1 = nullptr; // "Start"
-    QDateEdit* DateTimePicker2 = nullptr; // "End"
+    DateEntry* DateTimePicker1 = nullptr; // "Start"
+    DateEntry* DateTimePicker2 = nullptr; // "End"
     QLabel* LabeledEdit1Label = nullptr;
     QLineEdit* LabeledEdit1 = nullptr; // "Account": the current account's name, shown only
     QPushButton* Button1 = nullptr;    // "Run Report"

@@ -41,6 +41,7 @@ LedgroveShell::~LedgroveShell() {
 
 void LedgroveShell::createWindows() {
     frmMain = new TfrmMain(dm);
+    setMainWindow(frmMain);
     new RegisterEditing(dm, frmMain->CkReg, frmMain->registerModel(), frmMain->DBNavigator1);
     // The other long-lived windows follow here, hidden, in the order:
     // reports, calendar, accounts, licence, about, report data, transfer,
@@ -55,6 +56,7 @@ void LedgroveShell::createWindows() {
     frmAccountsForm = new TfrmAccountsForm(dm, frmMain);
     frmAbout = new TfrmAbout(frmMain);
     frmTransfer = new TfrmTransfer(dm, frmMain);
+    connect(frmTransfer, &TfrmTransfer::transferred, frmMain, &TfrmMain::showConfirmation);
     frmTransSearchAll = new TfrmTransSearchAll(dm, frmMain);
     frmReminders = new TfrmReminders(dm, frmMain);
     frmNameLookUp = new TfrmNameLookUp(dm, frmMain);

@@ -122,6 +122,9 @@ TfrmMain::TfrmMain(TDataModule2& dm, QWidget* parent) : QMainWindow(parent), m_d
     StatusBar1Panel->setMinimumWidth(50);
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->addWidget(StatusBar1Panel);
+    StatusBarMessage = new QLabel(this);
+    StatusBarMessage->setObjectName(QStringLiteral("StatusBarMessage"));
+    statusBar()->addWidget(StatusBarMessage, 1);
 
     buildCommandGroups();
     buildAccountList();
@@ -152,6 +155,10 @@ void TfrmMain::buildCommandGroups() {
         m_commands.insert(caption, panel->addButton(caption, QString::fromLatin1(c.name)));
     }
     // "Import Processor" has no command: clicking it does nothing.
+}
+
+void TfrmMain::showConfirmation(const QString& message) {
+    StatusBarMessage->setText(message);
 }
 
 QPushButton* TfrmMain::commandButton(const QString& caption) const {
@@ -256,7 +263,7 @@ void TfrmMain::FormShow() {
         QVector<int> widths;
         for (int c = 0; c < m_registerModel->columnCount(); ++c)
             widths << CkReg->columnWidth(c);
-        m_registerSizer = new GridColumnSizer(CkReg, widths);
+        m_registerSizer = new GridColumnSizer(CkReg, widths, QStringLiteral("frmMain/CkReg"));
     }
 }
 

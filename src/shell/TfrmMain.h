@@ -31,6 +31,9 @@ public:
     QTableView* DBAdvGrid1 = nullptr;
     QTableView* CkReg = nullptr;
     QLabel* StatusBar1Panel = nullptr;
+    QLabel* StatusBarMessage = nullptr; // confirmations of commands, beside the account name
+    // Shows a command's confirmation in the status bar until the next one.
+    void showConfirmation(const QString& message);
     TableViewModel* accountsModel() const { return m_accountsModel; }
     TableViewModel* registerModel() const { return m_registerModel; }
 

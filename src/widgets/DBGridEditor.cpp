@@ -1,5 +1,8 @@
 #include "DBGridEditor.h"
 
+#include "Clock.h"
+#include "Currency.h"
+#include "DateEntry.h"
 #include "LedgroveApplication.h"
 #include "LedgroveError.h"
 #include "Prompts.h"
@@ -10,6 +13,7 @@
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QTableView>
 #include <QTimer>
 
@@ -45,6 +49,64 @@ DBGridEditor::DBGridEditor(QTableView* grid, TableViewModel* model)
     grid->viewport()->installEventFilter(this);
     // Typed text not yet written belongs to the row: write it before the row is stored or left.
     connect(m_view, &TableView::updateRecord, this, &DBGridEditor::commitEditor);
+    // A new row is typed from its first column, however it was started.
+    connect(m_view, &TableView::stateChanged, this, [this] {
+        if (m_view->state() == TableView::State::Insert)
+            QTimer::singleShot(0, this, [this] {
+                if (m_view->state() == TableView::State::Insert)
+                    goToFirstColumn();
+            });
+    });
+}
+
+int DBGridEditor::firstEditableColumn() const {
+    const int row = std::max(0, m_view->currentRow());
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (!m_grid->isColumnHidden(c) && (m_model->flags(m_model->index(row, c)) & Qt::ItemIsEditable))
+            return c;
+    return 0;
+}
+
+void DBGridEditor::goToFirstColumn() {
+    const int row = m_view->currentRow();
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const QModelIndex first = m_model->index(row, firstEditableColumn());
+    if (m_grid->currentIndex() != first)
+        m_grid->setCurrentIndex(first);
+    m_grid->scrollTo(first);
+}
+
+bool DBGridEditor::abandonRow() {
+    // A new row holding typed values is not thrown away without a word.
+    if (m_view->state() == TableView::State::Insert && m_view->isModified() &&
+        !Prompts::instance().yesNo(QStringLiteral("Discard the new row?\nThe values typed into it are not stored.")))
+        return false;
+    m_view->cancel();
+    return true;
+}
+
+void DBGridEditor::storeAndMoveNext() {
+    const int column = m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : firstEditableColumn();
+    if (m_view->state() == TableView::State::Insert && !m_view->isModified())
+        return; // an untouched new row: nothing to store, and no next row
+    const bool stored = m_view->isEditing();
+    if (stored) {
+        try {
+            m_view->post();
+        } catch (const std::exception& e) {
+            // A refusal leaves the row as it is, in its cell, with its message.
+            LedgroveApplication::reportError(e);
+            return;
+        }
+    }
+    const int row = m_view->currentRow();
+    if (row >= 0 && row < m_view->rowCount() - 1) {
+        m_view->moveTo(row + 1);
+        m_grid->setCurrentIndex(m_model->index(row + 1, column));
+    } else if (stored) {
+        m_view->append(); // past the last row: a new one, typed from its first column
+    }
 }
 
 void DBGridEditor::setPickList(const QString& field, const QString& keyField, ChoiceFn choices) {
@@ -165,7 +227,10 @@ void DBGridEditor::setModelData(QWidget* editor, QAbstractItemModel*, const QMod
     switch (kindOf(editor)) {
     case Kind::Line:
     case Kind::Typing:
-        m_view->setText(field, editorText(editor));
+        if (isDateField(field)) // the forms every date entry reads
+            m_view->setValue(field, readDate(editorText(editor)));
+        else
+            m_view->setText(field, editorText(editor));
         break;
     case Kind::Pick: {
         auto* combo = static_cast<QComboBox*>(editor);
@@ -211,14 +276,42 @@ void DBGridEditor::markUnmodified(QWidget* editor) const {
     }
 }
 
+bool DBGridEditor::isDateField(const QString& field) const {
+    const int f = m_view->fieldIndex(field);
+    return f >= 0 && !m_view->isLookup(f) && !m_view->isCalculated(f) && m_view->fieldType(f) == ColumnType::Date;
+}
+
+QVariant DBGridEditor::readDate(const QString& text) {
+    if (text.trimmed().isEmpty())
+        return {};
+    const QDate d = DateEntry::read(text, Clock::today());
+    return d.isValid() ? QVariant(d) : QVariant();
+}
+
 QString DBGridEditor::problem(const QString& field, const QString& text) const {
     const int f = m_view->fieldIndex(field);
     if (f < 0 || m_view->isLookup(f) || m_view->isCalculated(f))
         return {};
+    const QString title = m_model->headerData(m_model->columnOf(field), Qt::Horizontal).toString();
+    const QString name = title.isEmpty() ? m_view->displayTitle(field) : title;
+    if (isDateField(field))
+        return text.trimmed().isEmpty() || readDate(text).isValid() ? QString() : DateEntry::refusal(text, name);
     try {
         m_view->parseText(field, text);
     } catch (const LedgroveError& e) {
-        return e.message();
+        // The conversion message as it stands, then what the field takes.
+        switch (m_view->fieldType(f)) {
+        case ColumnType::Currency:
+        case ColumnType::Float:
+            return e.message() +
+                   QStringLiteral("\n%1: type an amount such as %2").arg(name, Currency::fromRaw(12345600).format());
+        case ColumnType::AutoInc:
+        case ColumnType::Integer:
+        case ColumnType::SmallInt:
+            return e.message() + QStringLiteral("\n%1: type a whole number such as 2").arg(name);
+        default:
+            return e.message();
+        }
     }
     return {};
 }
@@ -325,14 +418,29 @@ bool DBGridEditor::editorKeyPress(QWidget* editor, QKeyEvent* key) {
     switch (key->key()) {
     case Qt::Key_Escape: {
         const bool unchanged = !editorModified(editor);
+        if (unchanged && !abandonRow())
+            return true; // the user keeps the new row and goes on typing
         markUnmodified(editor);
         emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
-        if (unchanged)
-            m_view->cancel();
         return true;
     }
     case Qt::Key_Enter:
-    case Qt::Key_Return:
+    case Qt::Key_Return: {
+        if (kindOf(editor) == Kind::Pick || kindOf(editor) == Kind::Boolean) {
+            if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->view()->isVisible())
+                return false; // the open list takes its entry
+        }
+        const QString bad = editorProblem(editor);
+        if (!bad.isEmpty()) {
+            reportProblem(bad);
+            return true;
+        }
+        // Enter stores the row and moves on, as in a spreadsheet.
+        commitEditor();
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        storeAndMoveNext();
+        return true;
+    }
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
     case Qt::Key_Up:
@@ -360,7 +468,13 @@ bool DBGridEditor::gridKeyPress(QKeyEvent* key) {
     case Qt::Key_Escape:
         if (!m_view->isEditing())
             return false;
-        m_view->cancel();
+        abandonRow();
+        return true;
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+        if (mods != Qt::NoModifier)
+            return false;
+        storeAndMoveNext();
         return true;
     case Qt::Key_Delete:
         if (mods != Qt::ControlModifier)
@@ -372,6 +486,7 @@ bool DBGridEditor::gridKeyPress(QKeyEvent* key) {
         if (mods != Qt::NoModifier)
             return false;
         m_view->append();
+        goToFirstColumn();
         return true;
     case Qt::Key_Down:
         if (mods != Qt::NoModifier || m_view->state() == TableView::State::Insert ||

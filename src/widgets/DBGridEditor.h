@@ -16,13 +16,18 @@ class TableViewModel;
 // - typing into a cell starts editing the row; the cell's text is written to
 //   the view when the cell is left, and at the latest when the view stores or
 //   leaves the row;
-// - editors respect the column's width in characters; dates and amounts that
-//   cannot be read are refused with the conversion message and the cell keeps
-//   the typed text until it is corrected or abandoned;
+// - editors respect the column's width in characters; dates are read in every
+//   form a DateEntry reads; dates and amounts that cannot be read are refused
+//   with the conversion message and the form expected, and the cell keeps the
+//   typed text until it is corrected or abandoned;
 // - Esc reverts the cell being typed into, and abandons the row's unstored
-//   changes when the cell was not changed (or no cell is open);
+//   changes when the cell was not changed (or no cell is open); a new row
+//   holding typed values is abandoned only after the user agrees (Yes/No);
+// - Enter stores the row being edited and moves to the next row, in the same
+//   column; on the last row it starts a new row;
 // - Ctrl+Delete deletes the current row after "Delete record?" (OK/Cancel);
-// - Insert, or Down on the last row, starts a new row.
+// - Insert, or Down on the last row, starts a new row, with the cursor in the
+//   first editable column.
 // The editor is the grid's item delegate and lives as long as the grid.
 class DBGridEditor : public QStyledItemDelegate {
     Q_OBJECT
@@ -45,7 +50,8 @@ public:
     // Writes the open editor's changed text to the view. Throws LedgroveError
     // when the text cannot be read; the editor stays open with its text.
     void commitEditor();
-    // The conversion message for `text` typed into `field`, or an empty string if it is readable.
+    // The conversion message for `text` typed into `field`, or an empty string
+    // if it is readable. A second line names the column and the form expected.
     QString problem(const QString& field, const QString& text) const;
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -61,6 +67,8 @@ private:
         ChoiceFn choices;
     };
     bool isOpen(QWidget* editor) const;
+    bool isDateField(const QString& field) const;
+    static QVariant readDate(const QString& text); // null for blank or unreadable text
     QString editorProblem(QWidget* editor) const;
     bool editorModified(QWidget* editor) const;
     void markUnmodified(QWidget* editor) const;
@@ -68,6 +76,10 @@ private:
     void keepEditing();
     void startRowEdit() const;
     bool gridKeyPress(QKeyEvent* key);
+    int firstEditableColumn() const;
+    void goToFirstColumn();
+    bool abandonRow(); // false when the user keeps the new row
+    void storeAndMoveNext();
     bool editorKeyPress(QWidget* editor, QKeyEvent* key);
 
     QTableView* m_grid;

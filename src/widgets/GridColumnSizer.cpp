@@ -1,13 +1,38 @@
 #include "GridColumnSizer.h"
 
+#include "Currency.h"
+#include "TableView.h"
+#include "TableViewModel.h"
+
+#include <QAbstractItemModel>
+#include <QDate>
 #include <QEvent>
 #include <QHeaderView>
+#include <QSettings>
 #include <QTableView>
+#include <QTimer>
 
-GridColumnSizer::GridColumnSizer(QTableView* grid, const QVector<int>& designWidths)
-    : QObject(grid), m_grid(grid), m_viewport(grid->viewport()), m_widths(designWidths) {
-    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the columns always fit
+namespace {
+// Room around a cell's text: the style's margins and the focus frame.
+constexpr int kCellPadding = 14;
+} // namespace
+
+GridColumnSizer::GridColumnSizer(QTableView* grid, const QVector<int>& designWidths, const QString& settingsKey)
+    : QObject(grid), m_grid(grid), m_viewport(grid->viewport()), m_widths(designWidths), m_key(settingsKey) {
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    grid->horizontalHeader()->setStretchLastSection(false);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->viewport()->installEventFilter(this);
+    m_user.fill(0, m_widths.size());
+    loadUserWidths();
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, &GridColumnSizer::userResized);
+    if (QAbstractItemModel* model = grid->model()) {
+        connect(model, &QAbstractItemModel::modelReset, this, &GridColumnSizer::valuesChanged);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &GridColumnSizer::valuesChanged);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &GridColumnSizer::valuesChanged);
+        connect(model, &QAbstractItemModel::dataChanged, this, &GridColumnSizer::valuesChanged);
+    }
     apply();
 }
 
@@ -17,50 +42,153 @@ void GridColumnSizer::setDesignWidth(int column, int width) {
     apply();
 }
 
-void GridColumnSizer::apply() {
-    const int n = int(m_widths.size());
-    qint64 total = 0;
-    for (int w : m_widths)
-        total += w;
-    const int available = m_grid->viewport()->width();
-    if (total <= 0 || available <= 0 || n == 0)
+void GridColumnSizer::valuesChanged() {
+    m_widestKnown = false;
+    schedule();
+}
+
+void GridColumnSizer::schedule() {
+    if (m_scheduled)
         return;
-    // Proportional shares of the design widths...
-    QVector<double> share(n);
-    for (int c = 0; c < n; ++c)
-        share[c] = double(m_widths[c]) * available / double(total);
-    // ...but a column keeps room for its title and the values in sight (never
-    // more than its design width), as long as the grid is wide enough for all;
-    // the room comes from the columns that have more than they need.
-    QVector<double> least(n);
-    double leastTotal = 0;
-    for (int c = 0; c < n; ++c) {
-        const int needed = std::max(m_grid->horizontalHeader()->sectionSizeHint(c), static_cast<QAbstractItemView*>(m_grid)->sizeHintForColumn(c));
-        least[c] = std::min<double>(m_widths[c], needed);
-        leastTotal += least[c];
-    }
-    if (leastTotal <= available) {
-        for (int round = 0; round < n; ++round) {
-            double deficit = 0, spare = 0;
-            for (int c = 0; c < n; ++c) {
-                if (share[c] < least[c])
-                    deficit += least[c] - share[c];
-                else
-                    spare += share[c] - least[c];
+    m_scheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_scheduled = false;
+        apply();
+    });
+}
+
+int GridColumnSizer::cellWidth(const QString& text) const {
+    return m_grid->fontMetrics().horizontalAdvance(text) + kCellPadding;
+}
+
+bool GridColumnSizer::mustShowWhole(int column) const {
+    const QAbstractItemModel* model = m_grid->model();
+    if (const auto* bound = qobject_cast<const TableViewModel*>(model)) {
+        const int f = bound->view()->fieldIndex(bound->fieldAt(column));
+        if (f >= 0) {
+            switch (bound->view()->fieldType(f)) {
+            case ColumnType::Date:
+            case ColumnType::Currency:
+            case ColumnType::Float:
+            case ColumnType::Integer:
+            case ColumnType::SmallInt:
+            case ColumnType::AutoInc:
+                return true;
+            default:
+                return false;
             }
-            if (deficit < 0.5 || spare <= 0)
-                break;
-            const double take = std::min(1.0, deficit / spare);
-            for (int c = 0; c < n; ++c)
-                share[c] = share[c] < least[c] ? least[c] : share[c] - (share[c] - least[c]) * take;
         }
     }
-    int used = 0;
-    for (int c = 0; c < n; ++c) {
-        const int w = c == n - 1 ? available - used : int(share[c]);
-        m_grid->horizontalHeader()->resizeSection(c, std::max(10, w));
-        used += w;
+    const int rows = model->rowCount();
+    for (int r = 0; r < rows && r < 50; ++r) {
+        const QVariant v = model->data(model->index(r, column), Qt::UserRole);
+        if (!v.isValid() || v.isNull()) {
+            const QVariant shown = model->data(model->index(r, column), Qt::DisplayRole);
+            if (shown.isValid() && !shown.isNull() && shown.metaType().id() != QMetaType::QString)
+                return true; // numbers and dates given as they are
+            continue;
+        }
+        const int type = v.metaType().id();
+        return type == qMetaTypeId<Currency>() || type == QMetaType::QDate || type == QMetaType::QDateTime ||
+               type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double;
     }
+    return false;
+}
+
+int GridColumnSizer::widestValue(int column) const {
+    const QAbstractItemModel* model = m_grid->model();
+    const QFontMetrics fm = m_grid->fontMetrics();
+    int widest = 0;
+    for (int r = 0, rows = model->rowCount(); r < rows; ++r)
+        widest = std::max(widest, fm.horizontalAdvance(model->data(model->index(r, column)).toString()));
+    return widest > 0 ? widest + kCellPadding : 0;
+}
+
+int GridColumnSizer::leastWidth(int column) const {
+    const int base = m_user.value(column) > 0 ? m_user[column] : m_widths.value(column);
+    const int title = m_grid->horizontalHeader()->sectionSizeHint(column);
+    return std::max({base, title, m_widest.value(column)});
+}
+
+void GridColumnSizer::apply() {
+    QAbstractItemModel* model = m_grid->model();
+    if (!model || m_applying)
+        return;
+    const int n = std::min(int(m_widths.size()), model->columnCount());
+    m_user.resize(m_widths.size());
+    if (!m_widestKnown || m_widest.size() != n) {
+        m_widest.fill(0, n);
+        for (int c = 0; c < n; ++c)
+            if (!m_grid->isColumnHidden(c) && mustShowWhole(c))
+                m_widest[c] = widestValue(c);
+        m_widestKnown = true;
+    }
+    QVector<int> width(n);
+    qint64 total = 0, growable = 0;
+    for (int c = 0; c < n; ++c) {
+        width[c] = m_grid->isColumnHidden(c) ? 0 : leastWidth(c);
+        total += width[c];
+        if (m_user[c] == 0)
+            growable += width[c];
+    }
+    // Room to spare is shared by the columns the user has not sized.
+    const int available = m_viewport->width();
+    if (available > total && growable > 0) {
+        const qint64 extra = available - total;
+        qint64 given = 0;
+        int last = -1;
+        for (int c = 0; c < n; ++c)
+            if (m_user[c] == 0 && width[c] > 0) {
+                const int more = int(extra * width[c] / growable);
+                width[c] += more;
+                given += more;
+                last = c;
+            }
+        if (last >= 0)
+            width[last] += int(extra - given);
+    }
+    m_applying = true;
+    for (int c = 0; c < n; ++c)
+        if (!m_grid->isColumnHidden(c))
+            m_grid->horizontalHeader()->resizeSection(c, width[c]);
+    m_applying = false;
+}
+
+QString GridColumnSizer::columnKey(int column) const {
+    const QString title = m_grid->model()->headerData(column, Qt::Horizontal).toString();
+    return title.isEmpty() ? QString::number(column) : title;
+}
+
+void GridColumnSizer::loadUserWidths() {
+    if (m_key.isEmpty() || !m_grid->model())
+        return;
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("grids/") + m_key);
+    for (int c = 0; c < m_user.size(); ++c)
+        m_user[c] = std::max(0, settings.value(columnKey(c), 0).toInt());
+}
+
+void GridColumnSizer::resetUserWidths() {
+    m_user.fill(0);
+    if (!m_key.isEmpty()) {
+        QSettings settings;
+        settings.remove(QStringLiteral("grids/") + m_key);
+    }
+    apply();
+}
+
+void GridColumnSizer::userResized(int column, int, int newWidth) {
+    if (m_applying || column < 0 || column >= m_user.size())
+        return;
+    // A column of values is never made narrower than its widest value.
+    const int least = std::max(m_widest.value(column), m_grid->horizontalHeader()->sectionSizeHint(column));
+    m_user[column] = std::max(newWidth, least);
+    if (!m_key.isEmpty()) {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("grids/") + m_key);
+        settings.setValue(columnKey(column), m_user[column]);
+    }
+    schedule();
 }
 
 bool GridColumnSizer::eventFilter(QObject* watched, QEvent* event) {
@@ -69,4 +197,13 @@ bool GridColumnSizer::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize && watched == m_viewport)
         apply();
     return QObject::eventFilter(watched, event);
+}
+
+GridColumnSizer* sizeGridColumns(QTableView* grid) {
+    QVector<int> widths;
+    const int n = grid->model() ? grid->model()->columnCount() : 0;
+    for (int c = 0; c < n; ++c)
+        widths << grid->columnWidth(c);
+    const QString window = grid->window() ? grid->window()->objectName() : QString();
+    return new GridColumnSizer(grid, widths, window + QLatin1Char('/') + grid->objectName());
 }

@@ -1,25 +1,60 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QVector>
 
 class QTableView;
 class QWidget;
 
-// Automatic column sizing: the grid's columns keep the proportions of their
-// design widths and together fill the grid's width, also on every resize.
+// Column widths of a grid:
+// - every column is at least its design width (or the width the user last
+//   gave it) and at least as wide as its title; a column of dates, amounts
+//   or numbers is at least as wide as its widest value at the grid's font,
+//   so none is ever cut;
+// - when the columns need less than the grid's width, the columns the user
+//   has not sized grow in proportion to their widths to fill it; when they
+//   need more, the grid scrolls horizontally;
+// - widths the user sets by dragging a column's edge are kept under
+//   `settingsKey` in QSettings (one group per grid) and used at the next
+//   start; an empty key keeps them for this run only.
+// The sizer belongs to the grid and follows its resizes and its model's changes.
 class GridColumnSizer : public QObject {
     Q_OBJECT
 public:
-    GridColumnSizer(QTableView* grid, const QVector<int>& designWidths);
+    GridColumnSizer(QTableView* grid, const QVector<int>& designWidths, const QString& settingsKey = QString());
     void setDesignWidth(int column, int width);
     void apply();
+    // The least width of a column: design (or user) width, title, widest value.
+    int leastWidth(int column) const;
+    // The width that shows `text` whole in a cell of the grid.
+    int cellWidth(const QString& text) const;
+    // Forgets the widths the user set (also in the settings).
+    void resetUserWidths();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool mustShowWhole(int column) const;
+    int widestValue(int column) const;
+    QString columnKey(int column) const;
+    void loadUserWidths();
+    void userResized(int column, int oldWidth, int newWidth);
+    void schedule();
+    void valuesChanged();
+
     QTableView* m_grid;
     QWidget* m_viewport;
     QVector<int> m_widths;
+    QVector<int> m_user; // 0: not set by the user
+    QVector<int> m_widest;
+    QString m_key;
+    bool m_applying = false;
+    bool m_scheduled = false;
+    bool m_widestKnown = false;
 };
+
+// Sizes an existing grid with a GridColumnSizer over its current widths,
+// remembered under the grid's window and object names.
+GridColumnSizer* sizeGridColumns(QTableView* grid);

@@ -1,6 +1,7 @@
 #include "TableGrid.h"
 
 #include "DBGridEditor.h"
+#include "FieldMeanings.h"
 #include "LedgroveApplication.h"
 #include "TableView.h"
 #include "TableViewModel.h"
@@ -21,6 +22,7 @@ TableGrid::TableGrid(TableView* view, const QStringList& fields, QWidget* parent
             type == ColumnType::Float)
             model->setAlignment(f, Qt::AlignRight | Qt::AlignVCenter);
     }
+    addFieldMeaningTips(model);
     model->setEditable(true);
     grid->setModel(model);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -6,7 +6,7 @@
 #include "TestBooks.h"
 
 #include <QApplication>
-#include <QDateEdit>
+#include "DateEntry.h"
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>

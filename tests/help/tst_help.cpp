@@ -2,6 +2,7 @@
 #include "LedgroveShell.h"
 #include "TestBooks.h"
 #include "TfrmAbout.h"
+#include "TfrmHelpViewer.h"
 #include "TfrmLicense.h"
 #include "TfrmMain.h"
 
@@ -13,7 +14,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+#include <QToolButton>
+#include <QTextBrowser>
+#include <QLineEdit>
 #include <QTimer>
 
 namespace {
@@ -50,6 +55,7 @@ private slots:
     void aboutBox();
     void helpDocuments_data();
     void helpDocuments();
+    void helpWithoutLauncher();
     void licenceWindow();
     void documentsBesideTheProgram();
     void mainWindowButtons();
@@ -85,10 +91,10 @@ void tst_Help::formatVersion() {
 void tst_Help::modificationDate_data() {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "12/13/26 5:01 PM";
-    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "13.12.26 17:01";
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "12/13/2026 5:01 PM";
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "13.12.2026 17:01";
     QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France) << "13/12/2026 17:01";
-    QTest::newRow("C") << QLocale::c() << "13 Dec 2026 17:01:02";
+    QTest::newRow("C") << QLocale::c() << "2026-12-13 17:01:02";
 }
 
 void tst_Help::modificationDate() {
@@ -163,6 +169,50 @@ void tst_Help::helpDocuments() {
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(folder.filePath(document))});
     VERIFY_PROMPTS(books.prompts());
     HelpCommands::setDocumentOpener({});
+}
+
+void tst_Help::helpWithoutLauncher() {
+    // No application takes the guide: it shows in the program's own window.
+    TestBooks books(false);
+    QTemporaryDir folder;
+    writeText(folder.filePath(QStringLiteral("Ledgrove_UserGuide.html")),
+              "<html><head><title>User Guide</title></head><body><p>Start here.</p>"
+              "<a href=\"page2.html\">Register</a><p>The register holds rows.</p></body></html>");
+    writeText(folder.filePath(QStringLiteral("page2.html")), "<html><body><p>Second page</p></body></html>");
+    HelpCommands::setDocumentOpener([](const QUrl&) { return false; });
+    auto restore = qScopeGuard([] { HelpCommands::setDocumentOpener({}); });
+    QWidget main;
+    TfrmAbout about(&main);
+    HelpCommands commands(&about, &main, folder.path());
+    commands.AdvGlowButton13Click();
+    TfrmHelpViewer* viewer = commands.helpViewer();
+    QVERIFY(viewer && viewer->isVisible());
+    QVERIFY(viewer->browser->toPlainText().contains(QStringLiteral("Start here.")));
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("User Guide"));
+    QVERIFY(!viewer->btnBack->isEnabled());
+    // A link, then Back and Forward.
+    viewer->browser->setSource(QUrl::fromLocalFile(folder.filePath(QStringLiteral("page2.html"))));
+    QVERIFY(viewer->browser->toPlainText().contains(QStringLiteral("Second page")));
+    QVERIFY(viewer->btnBack->isEnabled());
+    QTest::mouseClick(viewer->btnBack, Qt::LeftButton);
+    QVERIFY(viewer->browser->toPlainText().contains(QStringLiteral("Start here.")));
+    QVERIFY(viewer->btnForward->isEnabled());
+    QTest::mouseClick(viewer->btnForward, Qt::LeftButton);
+    QVERIFY(viewer->browser->toPlainText().contains(QStringLiteral("Second page")));
+    QTest::mouseClick(viewer->btnBack, Qt::LeftButton);
+    // Find, typed the user's way, wraps round to the top.
+    viewer->edFind->setFocus();
+    QTest::keyClicks(viewer->edFind, QStringLiteral("REGISTER HOLDS"));
+    QTest::keyClick(viewer->edFind, Qt::Key_Return);
+    QCOMPARE(viewer->browser->textCursor().selectedText(), QStringLiteral("register holds"));
+    QVERIFY(viewer->find(QStringLiteral("register holds")));
+    QVERIFY(!viewer->find(QStringLiteral("no such words")));
+    // The same button shows the same window again; Esc closes it.
+    commands.AdvGlowButton13Click();
+    QCOMPARE(commands.helpViewer(), viewer);
+    QTest::keyClick(viewer->browser, Qt::Key_Escape);
+    QVERIFY(!viewer->isVisible());
+    VERIFY_PROMPTS(books.prompts());
 }
 
 void tst_Help::licenceWindow() {

@@ -11,7 +11,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
-#include <QDateEdit>
+#include "DateEntry.h"
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>

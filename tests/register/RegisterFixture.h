@@ -56,8 +56,9 @@ struct RegisterFixture {
         QTest::keyClick(grid(), Qt::Key_F2);
         return editor()->openEditor();
     }
-    // Types `text` into the cell (replacing what was there) and presses `key` in the editor.
-    QWidget* type(int row, const char* field, const QString& text, Qt::Key key = Qt::Key_Return) {
+    // Types `text` into the cell (replacing what was there) and presses `key` in the editor
+    // (Tab writes the cell and moves on; Return also stores the row).
+    QWidget* type(int row, const char* field, const QString& text, Qt::Key key = Qt::Key_Tab) {
         QWidget* ed = open(row, field);
         if (!ed)
             return nullptr;
@@ -69,6 +70,8 @@ struct RegisterFixture {
             return ed;
         line->selectAll();
         QTest::keyClicks(line, text);
+        if (key == Qt::Key_Tab && cell(row, field).column() == main->registerModel()->columnCount() - 1)
+            key = Qt::Key_Backtab; // stays on the row, as Tab does elsewhere
         if (key != Qt::Key_unknown)
             QTest::keyClick(line, key);
         QCoreApplication::processEvents(); // Enter commits the cell once the editor has seen the key

@@ -4,6 +4,9 @@
 #include "TfrmNameLookUp.h"
 
 #include <QSignalSpy>
+#include <QScrollBar>
+#include <QScopeGuard>
+#include <QHeaderView>
 
 using Kind = ScriptedPrompts::Kind;
 
@@ -19,6 +22,11 @@ private slots:
     void rowWithoutDateStaysInEditMode();
     void escRevertsCellThenAbandonsRow();
     void postStoresTextStillInTheEditor();
+    void enterStoresTheRowAndMovesOn();
+    void escAsksBeforeDroppingATypedNewRow();
+    void datesAndAmountsFitTheirColumns_data();
+    void datesAndAmountsFitTheirColumns();
+    void widthsTheUserSetsAreKept();
     void keysStartANewRow_data();
     void keysStartANewRow();
     void deleteAsksFirst_data();
@@ -202,6 +210,150 @@ void TestRegisterEditing::postStoresTextStillInTheEditor() {
     VERIFY_PROMPTS(f.books.prompts());
 }
 
+void TestRegisterEditing::enterStoresTheRowAndMovesOn() {
+    RegisterFixture f;
+    // Enter in a cell of a stored row: the row is stored, the cursor goes down.
+    f.type(0, "CrMemo", QStringLiteral("weekly shop"), Qt::Key_Return);
+    QCOMPARE(f.reg()->state(), TableView::State::Browse);
+    QCOMPARE(f.stored(QStringLiteral("CrMemo"), QStringLiteral("CrPayee = 'GROCER'")).toString(),
+             QStringLiteral("weekly shop"));
+    QCOMPARE(f.reg()->currentRow(), 1);
+    QCOMPARE(f.grid()->currentIndex(), f.cell(1, "CrMemo"));
+    // On the last row Enter stores it and starts a new row at its date.
+    f.type(1, "CrMemo", QStringLiteral("books"), Qt::Key_Return);
+    QCOMPARE(f.stored(QStringLiteral("CrMemo"), QStringLiteral("CrPayee LIKE 'amazon%'")).toString(),
+             QStringLiteral("books"));
+    QCOMPARE(f.reg()->state(), TableView::State::Insert);
+    QCOMPARE(f.reg()->rowCount(), 3);
+    QTRY_COMPARE(f.grid()->currentIndex(), f.cell(2, "CrDate"));
+    // A new row typed the user's way: a date completed from today, a debit, Enter.
+    f.type(2, "CrDate", QStringLiteral("6/20"), Qt::Key_Tab);
+    f.type(2, "CrAmountCredit", QStringLiteral("12.50"), Qt::Key_Return);
+    QCOMPARE(f.books.rowCount(QStringLiteral("CheckRegister")), 3);
+    QCOMPARE(f.stored(QStringLiteral("CrDate"), QStringLiteral("CrAmountCredit = 125000")).toString(),
+             QStringLiteral("2025-06-20"));
+    QCOMPARE(f.books.storedBalance(f.checking), Currency::fromCents(10000 - 2500 - 1000 - 1250));
+    QCOMPARE(f.reg()->state(), TableView::State::Insert); // and the next new row waits
+    // Enter on an untouched new row stores nothing; Esc drops it without asking.
+    QTest::keyClick(f.grid(), Qt::Key_Return);
+    QCOMPARE(f.books.rowCount(QStringLiteral("CheckRegister")), 3);
+    QTest::keyClick(f.grid(), Qt::Key_Escape);
+    QCOMPARE(f.reg()->state(), TableView::State::Browse);
+    QCOMPARE(f.reg()->rowCount(), 3);
+    // A row that cannot be stored stays where it is, with its message.
+    f.navigator(DBNavigator::Insert);
+    f.books.prompts().expect(ScriptedPrompts::Kind::Error, QStringLiteral("Field 'Date' must have a value"));
+    f.type(f.reg()->currentRow(), "CrMemo", QStringLiteral("no date"), Qt::Key_Return);
+    VERIFY_PROMPTS(f.books.prompts());
+    QCOMPARE(f.reg()->state(), TableView::State::Insert);
+    QCOMPARE(f.reg()->asString(QStringLiteral("CrMemo")), QStringLiteral("no date"));
+    QCOMPARE(f.books.rowCount(QStringLiteral("CheckRegister")), 3);
+}
+
+void TestRegisterEditing::escAsksBeforeDroppingATypedNewRow() {
+    RegisterFixture f;
+    f.navigator(DBNavigator::Insert);
+    f.type(f.reg()->currentRow(), "CrPayee", QStringLiteral("Rent"), Qt::Key_Tab);
+    QVERIFY(f.reg()->isModified());
+    // "No" keeps the new row and what was typed.
+    f.books.prompts().expect(ScriptedPrompts::Kind::YesNo, QStringLiteral("Discard the new row?"), false);
+    QTest::keyClick(f.grid(), Qt::Key_Escape);
+    VERIFY_PROMPTS(f.books.prompts());
+    QCOMPARE(f.reg()->state(), TableView::State::Insert);
+    QCOMPARE(f.reg()->asString(QStringLiteral("CrPayee")), QStringLiteral("Rent"));
+    // Esc in an unchanged cell asks too; "Yes" drops the row.
+    QWidget* ed = f.open(f.reg()->currentRow(), "CrMemo");
+    QVERIFY(ed);
+    f.books.prompts().expect(ScriptedPrompts::Kind::YesNo, QStringLiteral("Discard the new row?"), true);
+    QTest::keyClick(ed, Qt::Key_Escape);
+    VERIFY_PROMPTS(f.books.prompts());
+    QCOMPARE(f.reg()->state(), TableView::State::Browse);
+    QCOMPARE(f.reg()->rowCount(), 2);
+    QCOMPARE(f.books.rowCount(QStringLiteral("CheckRegister")), 2);
+    // A changed stored row is abandoned by Esc without a question, as before.
+    f.type(0, "CrMemo", QStringLiteral("oops"), Qt::Key_Tab);
+    QTest::keyClick(f.grid(), Qt::Key_Escape);
+    QCOMPARE(f.reg()->state(), TableView::State::Browse);
+    VERIFY_PROMPTS(f.books.prompts());
+}
+
+void TestRegisterEditing::datesAndAmountsFitTheirColumns_data() {
+    QTest::addColumn<QString>("locale");
+    for (const char* name : {"en_US", "de_DE", "fr_FR", "C"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestRegisterEditing::datesAndAmountsFitTheirColumns() {
+    QFETCH(QString, locale);
+    TestBooks books;
+    const QLocale pinned;
+    QLocale::setDefault(QLocale(locale));
+    auto restore = qScopeGuard([&pinned] { QLocale::setDefault(pinned); });
+    const int checking = books.addAccount(QStringLiteral("Checking"), Currency::fromUnits(100));
+    books.addAccount(QStringLiteral("Savings"));
+    // The widest date of the year and a large amount on both sides.
+    books.addRow(checking, QDate(2026, 12, 28), Currency::fromCents(-123456789), QStringLiteral("Car"));
+    books.addRow(checking, QDate(2026, 9, 30), Currency::fromCents(98765432), QStringLiteral("Bonus"));
+    books.recompute(checking);
+    books.select(checking);
+    TfrmMain main(books.dm());
+    main.resize(1366, 768);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QCoreApplication::processEvents();
+    if (!qEnvironmentVariableIsEmpty("LEDGROVE_SHOTS"))
+        main.grab().save(qEnvironmentVariable("LEDGROVE_SHOTS") + QStringLiteral("/main-%1.png").arg(locale));
+    QTableView* grid = main.CkReg;
+    TableViewModel* model = main.registerModel();
+    const QFontMetrics fm = grid->fontMetrics();
+    int total = 0;
+    for (int c = 0; c < model->columnCount(); ++c)
+        total += grid->columnWidth(c);
+    for (const char* field : {"CrDate", "CrAmountDebit", "CrAmountCredit", "CrTransAmount"}) {
+        const int c = model->columnOf(QString::fromLatin1(field));
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString shown = model->index(row, c).data().toString();
+            QVERIFY2(grid->columnWidth(c) >= fm.horizontalAdvance(shown) + 8,
+                     qPrintable(QStringLiteral("%1 '%2' in %3 px").arg(QLatin1String(field), shown).arg(grid->columnWidth(c))));
+        }
+    }
+    QVERIFY(model->index(0, model->columnOf(QStringLiteral("CrTransAmount"))).data().toString().contains(
+        QLocale().groupSeparator()) || QLocale().language() == QLocale::C);
+    QCOMPARE(model->index(0, model->columnOf(QStringLiteral("CrTransAmount"))).data(Qt::TextAlignmentRole).toInt() &
+                 Qt::AlignRight,
+             int(Qt::AlignRight));
+    // What does not fit is reached by scrolling: the last column can be brought into view.
+    const int viewport = grid->viewport()->width();
+    if (total > viewport)
+        QVERIFY(grid->horizontalScrollBar()->maximum() >= total - viewport);
+    else
+        QCOMPARE(total, viewport); // the columns fill the grid
+}
+
+void TestRegisterEditing::widthsTheUserSetsAreKept() {
+    RegisterFixture f;
+    QHeaderView* header = f.grid()->horizontalHeader();
+    const int memo = f.column("CrMemo");
+    const int date = f.column("CrDate");
+    // The user drags the Memo column wider and the Date column too narrow.
+    header->resizeSection(memo, 420);
+    header->resizeSection(date, 10);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.grid()->columnWidth(memo), 420);
+    const int dateWidth = f.grid()->columnWidth(date);
+    QVERIFY2(dateWidth >= f.grid()->fontMetrics().horizontalAdvance(QStringLiteral("6/3/2025")) + 8,
+             qPrintable(QString::number(dateWidth)));
+    // Started again, the register keeps the widths.
+    f.main.reset();
+    TfrmMain again(f.books.dm());
+    again.resize(1400, 700);
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QCoreApplication::processEvents();
+    QCOMPARE(again.CkReg->columnWidth(memo), 420);
+    QCOMPARE(again.CkReg->columnWidth(date), dateWidth);
+}
+
 void TestRegisterEditing::keysStartANewRow_data() {
     QTest::addColumn<int>("startRow");
     QTest::addColumn<int>("key");
@@ -217,11 +369,15 @@ void TestRegisterEditing::keysStartANewRow() {
     QFETCH(bool, inserts);
     RegisterFixture f;
     f.reg()->moveTo(startRow);
+    f.grid()->setCurrentIndex(f.cell(startRow, "CrTransAmount"));
     f.grid()->setFocus();
     QTest::keyClick(f.grid(), Qt::Key(key));
     QCOMPARE(f.reg()->state(), inserts ? TableView::State::Insert : TableView::State::Browse);
     QCOMPARE(f.reg()->currentRow(), inserts ? 2 : 1);
     QCOMPARE(f.grid()->currentIndex().row(), f.reg()->currentRow());
+    // A new row is typed from its first column, the date.
+    if (inserts)
+        QTRY_COMPARE(f.grid()->currentIndex().column(), f.column("CrDate"));
     // From the last row Down starts a new row; on an untouched new row it adds no second one.
     QTest::keyClick(f.grid(), Qt::Key_Down);
     QCOMPARE(f.reg()->rowCount(), 3);

@@ -1,15 +1,17 @@
 // Transfers between accounts through the transfer window.
+#include "DateEntry.h"
 #include "Dates.h"
 #include "LedgroveError.h"
 #include "TestBooks.h"
 #include "TfrmTransfer.h"
 
 #include <QComboBox>
-#include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 using Kind = ScriptedPrompts::Kind;
@@ -21,9 +23,10 @@ struct TransferFixture {
     int visa = 0;
     std::unique_ptr<TfrmTransfer> form;
 
-    explicit TransferFixture(bool withAccounts = true) {
-        if (withAccounts) {
+    explicit TransferFixture(int accounts = 3) {
+        if (accounts > 0)
             checking = books.addAccount(QStringLiteral("Checking"), Currency::fromUnits(500));
+        if (accounts > 1) {
             savings = books.addAccount(QStringLiteral("Savings"), Currency::fromUnits(1000));
             visa = books.addAccount(QStringLiteral("Visa"));
             books.addRow(checking, QDate(2025, 6, 1), Currency::fromUnits(-20), QStringLiteral("Shop"));
@@ -67,7 +70,7 @@ private slots:
     void showFillsBothLists();
     void transfer_data();
     void transfer();
-    void okLeavesTheWindowOpenCancelClosesIt();
+    void oneOkMakesOneTransfer();
     void refused_data();
     void refused();
     void secondRowFailingLeavesNeither();
@@ -159,19 +162,46 @@ void TestTransfer::transfer() {
     QCOMPARE(dm.nxCkReg->rowCount(), currentAcc == f.checking ? 2 : currentAcc == f.savings ? 1 : 0);
 }
 
-void TestTransfer::okLeavesTheWindowOpenCancelClosesIt() {
+void TestTransfer::oneOkMakesOneTransfer() {
     TransferFixture f;
     f.show();
-    f.choose(f.savings, f.visa, QStringLiteral("5"));
+    QVERIFY(!f.form->btnOK->isEnabled()); // nothing to move yet
+    f.choose(f.savings, f.visa, QStringLiteral("500"));
+    f.form->edMemo->setPlainText(QStringLiteral("rent"));
+    QSignalSpy confirmed(f.form.get(), &TfrmTransfer::transferred);
+    // A double click, and a press arriving while the first is handled.
+    QTest::mouseDClick(f.form->btnOK, Qt::LeftButton);
     QTest::mouseClick(f.form->btnOK, Qt::LeftButton);
-    QTest::mouseClick(f.form->btnOK, Qt::LeftButton);
+    f.form->btnOKClick();
+    QCOMPARE(f.rows(f.visa).size(), 1);
+    QCOMPARE(f.books.rowCount(QStringLiteral("CheckRegister")), 3);
+    QCOMPARE(f.nextId(), 2);
+    QCOMPARE(confirmed.size(), 1);
+    const QString message = QStringLiteral("Moved 500.00 from Savings to Visa on 6/15/2025");
+    QCOMPARE(confirmed[0][0].toString(), message);
+    QCOMPARE(f.form->lblDone->text(), message);
+    QVERIFY(f.form->edAmount->text().isEmpty());
+    QVERIFY(f.form->edMemo->toPlainText().isEmpty());
+    QVERIFY(!f.form->btnOK->isEnabled());
+    if (!qEnvironmentVariableIsEmpty("LEDGROVE_SHOTS"))
+        f.form->grab().save(qEnvironmentVariable("LEDGROVE_SHOTS") + QStringLiteral("/transfer.png"));
     QVERIFY(f.form->isVisible());
     QCOMPARE(f.form->result(), int(QDialog::Accepted));
-    // Two transfers, consecutive identifiers.
+    // Typing an amount again allows the next transfer, with the next identifier.
+    f.form->edAmount->setFocus();
+    QTest::keyClicks(f.form->edAmount, QStringLiteral("5"));
+    QVERIFY(f.form->btnOK->isEnabled());
+    QVERIFY(f.form->lblDone->text().isEmpty());
+    QTest::mouseClick(f.form->btnOK, Qt::LeftButton);
     QCOMPARE(f.rows(f.visa).size(), 2);
-    QVERIFY(f.rows(f.visa)[0].endsWith(QStringLiteral("|1|-")));
     QVERIFY(f.rows(f.visa)[1].endsWith(QStringLiteral("|2|-")));
-    QCOMPARE(f.books.storedBalance(f.visa), Currency::fromUnits(10));
+    QCOMPARE(f.books.storedBalance(f.visa), Currency::fromUnits(505));
+    // Reopened, the window starts empty; Cancel closes it.
+    f.choose(f.savings, f.visa, QStringLiteral("7"));
+    f.form->hide();
+    f.show();
+    QVERIFY(f.form->edAmount->text().isEmpty());
+    QVERIFY(!f.form->btnOK->isEnabled());
     QTest::mouseClick(f.form->btnCancel, Qt::LeftButton);
     QVERIFY(!f.form->isVisible());
     QCOMPARE(f.books.rowCount(QStringLiteral("CheckRegister")), 5);
@@ -179,26 +209,30 @@ void TestTransfer::okLeavesTheWindowOpenCancelClosesIt() {
 }
 
 void TestTransfer::refused_data() {
-    QTest::addColumn<bool>("accounts");
+    QTest::addColumn<int>("accounts");
     QTest::addColumn<bool>("sameAccount");
     QTest::addColumn<QString>("amount");
     QTest::addColumn<bool>("dropCounter");
     QTest::addColumn<QString>("message");
-    QTest::newRow("amount not a number") << true << false << "12,3x" << false
-                                         << "'12,3x' is not a valid floating point value";
+    const QString form = QStringLiteral("\nAmount: type it as 1,234.56");
+    const QString needsTwo =
+        QStringLiteral("A transfer needs two accounts.\nAdd a second account in Account Maintenance first.");
+    QTest::newRow("amount not a number") << 3 << false << "12,3x" << false
+                                         << "'12,3x' is not a valid floating point value" + form;
     QTest::newRow("parenthesised amount")
-        << true << false << "(100)" << false << "'(100)' is not a valid floating point value";
-    QTest::newRow("trailing minus") << true << false << "100-" << false << "'100-' is not a valid floating point value";
-    QTest::newRow("misplaced grouping") << true << false << "1,0,0" << false
-                                        << "'1,0,0' is not a valid floating point value";
-    QTest::newRow("empty amount") << true << false << "" << false << "'' is not a valid floating point value";
-    QTest::newRow("same account") << true << true << "100.00" << false << "Cannot transfer within the same account.";
-    QTest::newRow("counter missing") << true << false << "100.00" << true << "IDGenerator missing key: TransferID";
-    QTest::newRow("no accounts") << false << false << "100.00" << false << "List index out of bounds (-1)";
+        << 3 << false << "(100)" << false << "'(100)' is not a valid floating point value" + form;
+    QTest::newRow("trailing minus") << 3 << false << "100-" << false
+                                    << "'100-' is not a valid floating point value" + form;
+    QTest::newRow("misplaced grouping") << 3 << false << "1,0,0" << false
+                                        << "'1,0,0' is not a valid floating point value" + form;
+    QTest::newRow("same account") << 3 << true << "100.00" << false << "Cannot transfer within the same account.";
+    QTest::newRow("counter missing") << 3 << false << "100.00" << true << "IDGenerator missing key: TransferID";
+    QTest::newRow("no accounts") << 0 << false << "100.00" << false << needsTwo;
+    QTest::newRow("one account") << 1 << false << "100.00" << false << needsTwo;
 }
 
 void TestTransfer::refused() {
-    QFETCH(bool, accounts);
+    QFETCH(int, accounts);
     QFETCH(bool, sameAccount);
     QFETCH(QString, amount);
     QFETCH(bool, dropCounter);
@@ -207,7 +241,7 @@ void TestTransfer::refused() {
     if (dropCounter)
         f.books.dm().database().exec(QStringLiteral("DELETE FROM IDGenerator"));
     f.show();
-    if (accounts)
+    if (accounts > 1)
         f.choose(f.checking, sameAccount ? f.checking : f.savings, amount);
     else
         f.form->edAmount->setText(amount);
@@ -220,6 +254,7 @@ void TestTransfer::refused() {
     QCOMPARE(f.nextId(), id);
     QCOMPARE(f.books.dm().nxCkReg->state(), TableView::State::Browse);
     QVERIFY(f.form->isVisible());
+    QVERIFY(f.form->btnOK->isEnabled()); // corrected, the same OK goes through
 }
 
 void TestTransfer::secondRowFailingLeavesNeither() {

@@ -11,7 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QDateEdit>
+#include "DateEntry.h"
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +40,8 @@ struct Screen {
         reports.RvProject.setOutput(&output);
         window.show();
         (void)QTest::qWaitForWindowExposed(&window);
+        if (!qEnvironmentVariableIsEmpty("LEDGROVE_SHOTS"))
+            window.grab().save(qEnvironmentVariable("LEDGROVE_SHOTS") + QStringLiteral("/reports-screen.png"));
     }
     void choose(int index) {
         // On the indicator: the item's text does not reach across the group.

@@ -6,6 +6,7 @@
 #include "TDataModule2.h"
 
 #include <QDate>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -49,6 +50,8 @@ private:
     int main(int argc, char** argv) {                                                                                  \
         LedgroveApplication app(argc, argv);                                                                           \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        QTemporaryDir settingsDir; /* settings (grid widths) of this run only */                                      \
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());                         \
         TestObject tc;                                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&tc, argc, argv);                                                                          \
