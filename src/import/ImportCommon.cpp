@@ -3,6 +3,7 @@
 #include "BalanceRepair.h"
 #include "Clock.h"
 #include "LedgroveError.h"
+#include "MoneyReader.h"
 #include "TDataModule2.h"
 
 #include <QCryptographicHash>
@@ -30,11 +31,8 @@ int SelectedAccountNumber(TDataModule2& dm) {
 
 namespace {
 
-// The largest amount Ledgrove takes in, as Currency::parse: 999,999,999,999.99.
-constexpr qint64 kMaxAmountRaw = 9'999'999'999'999'900;
-
 bool withinAmountLimit(const Currency& c) {
-    return c.raw() >= -kMaxAmountRaw && c.raw() <= kMaxAmountRaw;
+    return MoneyReader::withinLimit(c);
 }
 
 QChar localeDecimal() {
