@@ -80,9 +80,8 @@ public:
     // that reports them. Opened once per command.
     TDataModule2& books(StoredBalances balances = StoredBalances::Repair);
 
-    // Reads a date option (DateReader::readOption: YYYY-MM-DD, or the user's
-    // short format with a four-digit year); `what` names the option in the
-    // usage error.
+    // Reads a date option (DateReader::readOption: YYYY-MM-DD); `what` names
+    // the option in the usage error.
     static QDate parseDate(const QString& text, const QString& what);
     // Reads an amount option (MoneyReader::option: "1234.56", or the user's
     // number format where it cannot be read another way); refuses the rest

@@ -43,9 +43,9 @@ void printOverview(const CliRegistry& registry, QTextStream& out) {
            "Ledgrove's books from the command line. Every command takes --help,\n"
            "--data-dir DIR (default: $LEDGROVE_DATA_DIR, else /var/lib/ledgrove/CheckbookData)\n"
            "and --output table|csv|json, before or after the command's name.\n"
-           "Dates are written YYYY-MM-DD (or in your own short date format, with the\n"
-           "year in full); amounts as 1234.56 (or in your own number format, where it\n"
-           "cannot be read another way). A negative amount is money out.\n\nCommands:\n";
+           "Dates are written YYYY-MM-DD; amounts as 1234.56 (or in your own number\n"
+           "format, where it cannot be read another way). A negative amount is money out.\n"
+           "\nCommands:\n";
     qsizetype width = 0;
     for (const CliCommand& c : registry.commands())
         width = std::max(width, c.name.size());

@@ -41,17 +41,8 @@ QDate readTyped(const QString& text, const QLocale& locale) {
     return d;
 }
 
-QDate readOption(const QString& text, const QLocale& locale) {
-    const QString t = text.trimmed();
-    const QDate iso = readIso(t);
-    if (iso.isValid())
-        return iso;
-    // The user's own short format, with the year written whole.
-    const QString format = Dates::shortFormat(locale);
-    const QDate own = locale.toDate(t, format);
-    if (own.isValid() && format.contains(QLatin1String("yyyy")) && t.contains(QString::number(own.year())))
-        return own;
-    return {};
+QDate readOption(const QString& text) {
+    return readIso(text);
 }
 
 } // namespace DateReader

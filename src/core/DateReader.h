@@ -11,9 +11,10 @@
 //   United States), also with a two-digit year (taken as 1950-2049) and as
 //   YYYY-MM-DD. Without regional settings (the C locale) dates are shown as
 //   YYYY-MM-DD, and "M/d/yyyy" is read as well.
-// - option: a value given on the command line: YYYY-MM-DD always, and the
-//   locale's short format with a four-digit year. Nothing else (no
-//   two-digit years, no guessing of the century).
+// - option: a value given on the command line: YYYY-MM-DD only. A script's
+//   dates must not change meaning with the regional settings of whoever
+//   runs it, and "1/2/2026" is the 2nd of January in one of them and the
+//   1st of February in another.
 //
 // Each returns an invalid QDate for unreadable text; the caller says so with
 // unreadableMessage() or a message of its own.
@@ -22,7 +23,7 @@ namespace DateReader {
 QString unreadableMessage(const QString& text); // "'%s' is not a valid date"
 
 QDate readTyped(const QString& text, const QLocale& locale = QLocale());
-QDate readOption(const QString& text, const QLocale& locale = QLocale());
+QDate readOption(const QString& text);
 
 // Reads YYYY-MM-DD exactly (ten characters, a real calendar date).
 QDate readIso(const QString& text);

@@ -93,7 +93,7 @@ private slots:
         QTest::newRow("name taken, other case") << QStringList{"accounts", "add", " TWIN "} << 1
                                                 << "Account 1 is already named \"Twin\"";
         QTest::newRow("delete without --yes") << QStringList{"accounts", "delete", "1"} << 2 << "give --yes";
-        QTest::newRow("bad date") << QStringList{"register", "1", "--from", "2026/01/02"} << 2
+        QTest::newRow("bad date") << QStringList{"register", "1", "--from", "01/02/2026"} << 2
                                   << "--from must be a date as YYYY-MM-DD";
         QTest::newRow("bad month") << QStringList{"calendar", "1", "--month", "2026-13"} << 2 << "--month";
         QTest::newRow("unknown option") << QStringList{"accounts", "--colour"} << 2 << "colour";

@@ -162,31 +162,28 @@ private slots:
         QCOMPARE(DateReader::readTyped(text, QLocale(locale)), date);
     }
 
+    // Dates on the command line are YYYY-MM-DD whatever the locale: a script
+    // must not read 1/2/2026 as January in one place and February in another.
     void optionDate_data() {
-        QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDate>("date");
-        for (const char* loc : {"en_US", "de_DE", "fr_FR", "C"}) {
-            const QByteArray l(loc);
-            const QString name = QString::fromLatin1(loc);
-            QTest::newRow(l + " iso") << name << "2026-01-31" << QDate(2026, 1, 31);
-            QTest::newRow(l + " iso no such day") << name << "2026-02-30" << QDate();
-            QTest::newRow(l + " iso loose") << name << "2026-1-31" << QDate();
-            QTest::newRow(l + " words") << name << "yesterday" << QDate();
-        }
-        QTest::newRow("en_US own form") << "en_US" << "1/31/2026" << QDate(2026, 1, 31);
-        QTest::newRow("en_US two-digit year") << "en_US" << "1/31/26" << QDate();
-        QTest::newRow("de own form") << "de_DE" << "31.01.2026" << QDate(2026, 1, 31);
-        QTest::newRow("de two-digit year") << "de_DE" << "31.01.26" << QDate();
-        QTest::newRow("fr own form") << "fr_FR" << "31/01/2026" << QDate(2026, 1, 31);
-        QTest::newRow("fr month first") << "fr_FR" << "01/31/2026" << QDate();
-        QTest::newRow("C month first") << "C" << "1/31/2026" << QDate();
+        QTest::newRow("iso") << "2026-01-31" << QDate(2026, 1, 31);
+        QTest::newRow("iso with blanks") << " 2026-01-31 " << QDate(2026, 1, 31);
+        QTest::newRow("no such day") << "2026-02-30" << QDate();
+        QTest::newRow("loose") << "2026-1-31" << QDate();
+        QTest::newRow("with a time") << "2026-01-31T10:00" << QDate();
+        QTest::newRow("month first") << "1/31/2026" << QDate();
+        QTest::newRow("day first") << "31.01.2026" << QDate();
+        QTest::newRow("words") << "yesterday" << QDate();
     }
     void optionDate() {
-        QFETCH(QString, locale);
         QFETCH(QString, text);
         QFETCH(QDate, date);
-        QCOMPARE(DateReader::readOption(text, QLocale(locale)), date);
+        for (const char* locale : {"en_US", "de_DE", "fr_FR", "C"}) {
+            QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+            QCOMPARE(DateReader::readOption(text), date);
+        }
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
 };
 
