@@ -54,6 +54,12 @@ private slots:
         QCOMPARE(runCli(folder(), {"--output", "csv", "--data-dir", other.path(), "accounts"}).out, expected);
         QCOMPARE(runCli(folder(), {"--output=csv", "accounts", "--data-dir=" + other.path()}).out, expected);
         QCOMPARE(runCli(folder(), {"accounts", "--data-dir", other.path(), "--output", "csv"}).out, expected);
+        // The report draws its PDF under Qt Gui, which starts before the command is read.
+        const QString pdf = QDir(other.path()).filePath(QStringLiteral("summary.pdf"));
+        VERIFY_CLI(runCli(folder(), {"--data-dir", other.path(), "report", "AccountSummary", "--from", "2026-01-01",
+                                     "--to", "2026-12-31", "--pdf", pdf}),
+                   0);
+        QVERIFY(QFile(pdf).size() > 0);
         // A command that prints no table takes --output as well, as a global option.
         VERIFY_CLI(runCli(folder(), {"--output", "json", "--data-dir", other.path(), "check"}), 0);
 
