@@ -1,5 +1,5 @@
-// accounts, accounts add: the account list and a new account under the
-// account window's rules.
+// accounts, accounts add, accounts edit, accounts delete: the account list
+// and its maintenance under the account window's rules.
 #include "CliRegistry.h"
 
 #include "Currency.h"
@@ -7,6 +7,12 @@
 #include "TDataModule2.h"
 
 namespace {
+
+const QString kName = QStringLiteral("name");
+const QString kType = QStringLiteral("type");
+const QString kOpening = QStringLiteral("opening");
+const QString kBank = QStringLiteral("bank");
+const QString kWeb = QStringLiteral("web");
 
 int listAccounts(CliContext& ctx) {
     ctx.addOutputOption();
@@ -31,38 +37,139 @@ int listAccounts(CliContext& ctx) {
     return 0;
 }
 
+// Account names are unique without regard to case (and to blanks around
+// them), so that a later command can name an account without ambiguity.
+void refuseTakenName(TDataModule2& dm, const QString& name, int except) {
+    const SqlResult r = dm.database().query(QStringLiteral("SELECT AccNumber, AccName FROM Accounts ORDER BY AccNumber"));
+    for (const SqlRow& row : r.rows)
+        if (row[0].toInt() != except &&
+            row[1].toString().trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            throw LedgroveError(QStringLiteral("Account %1 is already named \"%2\"; account names must differ in more "
+                                               "than case.")
+                                    .arg(row[0].toString(), row[1].toString()));
+}
+
+void addAccountOptions(QCommandLineParser& p, bool editing) {
+    if (editing)
+        p.addOption({kName, QStringLiteral("A new name."), QStringLiteral("NAME")});
+    p.addOption({kType, QStringLiteral("Checking, Savings, Credit Cards or Loans (or any other text)."),
+                 QStringLiteral("TYPE")});
+    p.addOption({kOpening,
+                 editing ? QStringLiteral("The beginning balance, e.g. 1500.00.")
+                         : QStringLiteral("The beginning balance, e.g. 1500.00 (default 0.00)."),
+                 QStringLiteral("AMOUNT")});
+    p.addOption({kBank, QStringLiteral("The bank's name."), QStringLiteral("NAME")});
+    p.addOption({kWeb, QStringLiteral("The bank's web address."), QStringLiteral("URL")});
+}
+
+// Writes the options given into the account row being edited or inserted.
+void setAccountValues(CliContext& ctx, TableView* acc) {
+    if (ctx.isSet(kName))
+        acc->setValue(QStringLiteral("AccName"), ctx.option(kName));
+    if (ctx.isSet(kType))
+        acc->setValue(QStringLiteral("AccType"), ctx.option(kType));
+    if (ctx.isSet(kOpening))
+        acc->setValue(QStringLiteral("AccBegBal"), QVariant::fromValue(CliContext::parseAmount(ctx.option(kOpening))));
+    if (ctx.isSet(kBank))
+        acc->setValue(QStringLiteral("AccBankName"), ctx.option(kBank));
+    if (ctx.isSet(kWeb))
+        acc->setValue(QStringLiteral("AccWebPage"), ctx.option(kWeb));
+}
+
 int addAccount(CliContext& ctx) {
     QCommandLineParser& p = ctx.parser();
     p.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("The account's name."));
-    p.addOption({QStringLiteral("type"), QStringLiteral("Checking, Savings, Credit Cards or Loans."),
-                 QStringLiteral("TYPE")});
-    p.addOption({QStringLiteral("opening"), QStringLiteral("The beginning balance, e.g. 1500.00."),
-                 QStringLiteral("AMOUNT")});
-    p.addOption({QStringLiteral("bank"), QStringLiteral("The bank's name."), QStringLiteral("NAME")});
+    addAccountOptions(p, false);
     if (!ctx.parse(1, 1))
         return 0;
     const QString name = ctx.positional().first();
     if (name.trimmed().isEmpty())
         throw LedgroveError(QStringLiteral("Account Name is required."));
+    const Currency opening =
+        ctx.isSet(kOpening) ? CliContext::parseAmount(ctx.option(kOpening)) : Currency();
     TDataModule2& dm = ctx.books();
+    refuseTakenName(dm, name, -1);
     TableView* acc = dm.nxAccounts;
     acc->append();
     try {
         acc->setValue(QStringLiteral("AccName"), name);
-        if (ctx.isSet(QStringLiteral("type")))
-            acc->setValue(QStringLiteral("AccType"), ctx.option(QStringLiteral("type")));
-        if (ctx.isSet(QStringLiteral("opening")))
-            acc->setValue(QStringLiteral("AccBegBal"),
-                          QVariant::fromValue(CliContext::parseAmount(ctx.option(QStringLiteral("opening")))));
-        if (ctx.isSet(QStringLiteral("bank")))
-            acc->setValue(QStringLiteral("AccBankName"), ctx.option(QStringLiteral("bank")));
+        acc->setValue(QStringLiteral("AccBegBal"), QVariant::fromValue(opening));
+        setAccountValues(ctx, acc);
         acc->post();
     } catch (...) {
         acc->cancel();
         throw;
     }
     const int number = acc->value(QStringLiteral("AccNumber")).toInt();
-    ctx.out() << "Account " << number << " \"" << name << "\" added.\n";
+    ctx.out() << "Account " << number << " \"" << terminalSafe(acc->value(QStringLiteral("AccName")).toString())
+              << "\" added.\n";
+    return 0;
+}
+
+int editAccount(CliContext& ctx) {
+    QCommandLineParser& p = ctx.parser();
+    p.addPositionalArgument(QStringLiteral("ACCOUNT"), QStringLiteral("The account's number or name."));
+    addAccountOptions(p, true);
+    if (!ctx.parse(1, 1))
+        return 0;
+    if (!ctx.isSet(kName) && !ctx.isSet(kType) && !ctx.isSet(kOpening) && !ctx.isSet(kBank) && !ctx.isSet(kWeb))
+        throw CliUsageError(QStringLiteral("nothing to change: give --name, --type, --opening, --bank or --web"));
+    if (ctx.isSet(kName) && ctx.option(kName).trimmed().isEmpty())
+        throw LedgroveError(QStringLiteral("Account Name is required."));
+    if (ctx.isSet(kOpening))
+        CliContext::parseAmount(ctx.option(kOpening)); // refused before anything changes
+    const int number = ctx.selectAccount(ctx.positional().first());
+    TDataModule2& dm = ctx.books();
+    if (ctx.isSet(kName))
+        refuseTakenName(dm, ctx.option(kName), number);
+    TableView* acc = dm.nxAccounts;
+    if (!acc->locate(QStringLiteral("AccNumber"), number))
+        throw LedgroveError(QStringLiteral("No account '%1'.").arg(ctx.positional().first()));
+    acc->edit();
+    try {
+        setAccountValues(ctx, acc);
+        acc->post();
+    } catch (...) {
+        acc->cancel();
+        throw;
+    }
+    ctx.out() << "Account " << number << " \"" << terminalSafe(acc->value(QStringLiteral("AccName")).toString())
+              << "\" changed.\n";
+    return 0;
+}
+
+int deleteAccount(CliContext& ctx) {
+    QCommandLineParser& p = ctx.parser();
+    p.addPositionalArgument(QStringLiteral("ACCOUNT"), QStringLiteral("The account's number or name."));
+    p.addOption({QStringLiteral("yes"), QStringLiteral("Delete without asking (required).")});
+    p.addOption({QStringLiteral("with-rows"),
+                 QStringLiteral("Delete the account's register rows as well (refused otherwise while it has any).")});
+    if (!ctx.parse(1, 1))
+        return 0;
+    ctx.requireYes();
+    const int number = ctx.selectAccount(ctx.positional().first());
+    TDataModule2& dm = ctx.books();
+    Database& db = dm.database();
+    const SqlParams acct{{QStringLiteral("Acc"), number}};
+    const qint64 rows =
+        db.query(QStringLiteral("SELECT COUNT(*) FROM CheckRegister WHERE CrAcct = :Acc"), acct).rows[0][0].toLongLong();
+    TableView* acc = dm.nxAccounts;
+    if (!acc->locate(QStringLiteral("AccNumber"), number))
+        throw LedgroveError(QStringLiteral("No account '%1'.").arg(ctx.positional().first()));
+    const QString name = acc->value(QStringLiteral("AccName")).toString();
+    if (rows > 0 && !ctx.isSet(QStringLiteral("with-rows")))
+        throw LedgroveError(QStringLiteral("Account %1 \"%2\" has %3 register row(s); nothing was deleted. Give "
+                                           "--with-rows to delete them with the account.")
+                                .arg(QString::number(number), name, QString::number(rows)));
+    // The rows go first: a run stopped between the two leaves an account
+    // without rows, whose stored balance the next open brings in line.
+    if (rows > 0)
+        db.exec(QStringLiteral("DELETE FROM CheckRegister WHERE CrAcct = :Acc"), acct);
+    acc->remove();
+    ctx.out() << "Account " << number << " \"" << terminalSafe(name) << "\" deleted";
+    if (rows > 0)
+        ctx.out() << " with its " << rows << " register row(s)";
+    ctx.out() << ".\n";
     return 0;
 }
 
@@ -71,4 +178,9 @@ int addAccount(CliContext& ctx) {
 void addAccountCommands(CliRegistry& registry) {
     registry.add({QStringLiteral("accounts"), QStringLiteral("List the accounts with their balances."), listAccounts});
     registry.add({QStringLiteral("accounts add"), QStringLiteral("Add an account."), addAccount});
+    registry.add({QStringLiteral("accounts edit"),
+                  QStringLiteral("Change an account's name, type, beginning balance, bank or web address."),
+                  editAccount});
+    registry.add({QStringLiteral("accounts delete"),
+                  QStringLiteral("Delete an account (with its register rows: --with-rows)."), deleteAccount});
 }

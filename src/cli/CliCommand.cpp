@@ -4,6 +4,8 @@
 #include "BalanceRepair.h"
 #include "BooksLock.h"
 #include "Currency.h"
+#include "DateReader.h"
+#include "MoneyReader.h"
 #include "Progress.h"
 #include "TDataModule2.h"
 
@@ -75,7 +77,44 @@ QJsonValue jsonCell(const QVariant& v) {
     return QJsonValue(cliCellText(v));
 }
 
+bool reordersText(char16_t c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F ||
+           c == 0x061C;
+}
+
 } // namespace
+
+QString terminalSafe(const QString& text) {
+    QString safe;
+    bool changed = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        QString escape;
+        switch (c) {
+        case 0x00: escape = QStringLiteral("\\0"); break;
+        case 0x08: escape = QStringLiteral("\\b"); break;
+        case 0x09: escape = QStringLiteral("\\t"); break;
+        case 0x0A: escape = QStringLiteral("\\n"); break;
+        case 0x0D: escape = QStringLiteral("\\r"); break;
+        default:
+            if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0))
+                escape = QStringLiteral("\\x") + QString::number(int(c), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            else if (reordersText(c))
+                escape = QStringLiteral("\\u") + QString::number(int(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        }
+        if (escape.isEmpty()) {
+            if (changed)
+                safe += text.at(i);
+            continue;
+        }
+        if (!changed) {
+            safe = text.left(i);
+            changed = true;
+        }
+        safe += escape;
+    }
+    return changed ? safe : text;
+}
 
 QString cliCellText(const QVariant& cell) {
     if (!cell.isValid() || cell.isNull())
@@ -96,14 +135,17 @@ CliContext::CliContext(const CliCommand& command, QStringList args, QTextStream&
         kDataDir, QStringLiteral("The data folder (default: $LEDGROVE_DATA_DIR, else %1).")
                       .arg(QStringLiteral("/var/lib/ledgrove/CheckbookData")),
         QStringLiteral("DIR")));
+    QCommandLineOption output(kOutput, QStringLiteral("Output format: table (default), csv or json."),
+                              QStringLiteral("FORMAT"));
+    // Shown in the help of the commands that print a table (addOutputOption).
+    output.setFlags(QCommandLineOption::HiddenFromHelp);
+    m_parser.addOption(output);
 }
 
 CliContext::~CliContext() = default;
 
 void CliContext::addOutputOption() {
     m_hasOutput = true;
-    m_parser.addOption(
-        QCommandLineOption(kOutput, QStringLiteral("Output format: table (default), csv or json."), QStringLiteral("FORMAT")));
 }
 
 bool CliContext::parse(int minPositional, int maxPositional) {
@@ -118,9 +160,17 @@ bool CliContext::parse(int minPositional, int maxPositional) {
         const qsizetype options = help.indexOf(QLatin1String(" [options]"));
         if (help.startsWith(QLatin1String("Usage: ")) && options > 0)
             help.replace(7, options - 7, QStringLiteral("ledgrove-cli ") + m_command.name);
+        if (m_hasOutput) {
+            // The parser hides --output everywhere; a command with a table shows it.
+            const qsizetype at = help.indexOf(QLatin1String("  --data-dir"));
+            if (at >= 0)
+                help.insert(at, QStringLiteral("  --output <FORMAT>  Output format: table (default), csv or json.\n"));
+        }
         m_out << help;
         if (!help.endsWith(QLatin1Char('\n')))
             m_out << '\n';
+        if (!m_groupHelp.isEmpty())
+            m_out << '\n' << m_groupHelp;
         m_out.flush();
         return false;
     }
@@ -129,12 +179,17 @@ bool CliContext::parse(int minPositional, int maxPositional) {
         throw CliUsageError(QStringLiteral("missing argument"));
     if (n > maxPositional)
         throw CliUsageError(QStringLiteral("unexpected argument '%1'").arg(m_parser.positionalArguments().at(maxPositional)));
-    if (m_hasOutput && m_parser.isSet(kOutput)) {
+    if (m_parser.isSet(kOutput)) {
         const QString f = m_parser.value(kOutput);
         if (f != QLatin1String("table") && f != QLatin1String("csv") && f != QLatin1String("json"))
             throw CliUsageError(QStringLiteral("--output must be table, csv or json, not '%1'").arg(f));
     }
     return true;
+}
+
+void CliContext::requireYes() const {
+    if (!m_parser.isSet(QStringLiteral("yes")))
+        throw CliUsageError(QStringLiteral("nothing was deleted: give --yes to confirm"));
 }
 
 QString CliContext::dataFolder() const {
@@ -163,20 +218,14 @@ void CliContext::lockBooks() {
 }
 
 QDate CliContext::parseDate(const QString& text, const QString& what) {
-    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    const QDate d = iso.match(text).hasMatch() ? QDate::fromString(text, Qt::ISODate) : QDate();
+    const QDate d = DateReader::readOption(text);
     if (!d.isValid())
         throw CliUsageError(QStringLiteral("%1 must be a date as YYYY-MM-DD, not '%2'").arg(what, text));
     return d;
 }
 
 Currency CliContext::parseAmount(const QString& text) {
-    auto amount = Currency::parsePlain(text.trimmed());
-    if (!amount)
-        amount = Currency::parse(text.trimmed());
-    if (!amount)
-        throw LedgroveError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    return *amount;
+    return MoneyReader::option(text);
 }
 
 QDate CliContext::dateOption(const QString& name, const QDate& fallback) const {
@@ -215,7 +264,7 @@ int CliContext::selectAccount(const QString& text) {
 }
 
 void CliContext::printTable(const CliTable& table) {
-    const QString format = m_hasOutput && m_parser.isSet(kOutput) ? m_parser.value(kOutput) : QStringLiteral("table");
+    const QString format = m_parser.isSet(kOutput) ? m_parser.value(kOutput) : QStringLiteral("table");
     if (format == QLatin1String("csv")) {
         QStringList head;
         for (const QString& h : table.headers)
@@ -242,12 +291,18 @@ void CliContext::printTable(const CliTable& table) {
         QVector<bool> right(columns, false);
         for (int i = 0; i < columns; ++i)
             width[i] = int(table.headers[i].size());
-        for (const QVariantList& row : table.rows)
+        QList<QStringList> texts;
+        for (const QVariantList& row : table.rows) {
+            QStringList cells;
+            for (const QVariant& c : row)
+                cells << terminalSafe(cliCellText(c));
             for (int i = 0; i < columns && i < row.size(); ++i) {
-                width[i] = std::max(width[i], int(cliCellText(row[i]).size()));
+                width[i] = std::max(width[i], int(cells[i].size()));
                 if (isNumeric(row[i]))
                     right[i] = true;
             }
+            texts << cells;
+        }
         auto line = [&](const QStringList& cells) {
             QString text;
             for (int i = 0; i < columns; ++i) {
@@ -265,12 +320,8 @@ void CliContext::printTable(const CliTable& table) {
         for (int i = 0; i < columns; ++i)
             rule << QString(width[i], QLatin1Char('-'));
         line(rule);
-        for (const QVariantList& row : table.rows) {
-            QStringList cells;
-            for (const QVariant& c : row)
-                cells << cliCellText(c);
+        for (const QStringList& cells : texts)
             line(cells);
-        }
     }
     m_out.flush();
 }

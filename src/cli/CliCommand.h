@@ -47,11 +47,15 @@ public:
     CliContext(const CliCommand& command, QStringList args, QTextStream& out, QTextStream& err);
     ~CliContext();
 
-    // The command's parser, already holding --help and --data-dir. Add the
-    // command's own options and positional arguments, then call parse().
+    // The command's parser, already holding the options every command takes:
+    // --help, --data-dir and --output. Add the command's own options and
+    // positional arguments, then call parse().
     QCommandLineParser& parser() { return m_parser; }
-    // Adds --output table|csv|json.
+    // Says that the command prints a table (--output table|csv|json shows in
+    // its help); every command accepts --output, as a global option.
     void addOutputOption();
+    // Text printed after the command's help: the other commands of its group.
+    void setGroupHelp(const QString& text) { m_groupHelp = text; }
     // Parses the arguments. Returns false after printing the help on --help
     // (the command then returns 0). Throws CliUsageError for unknown options
     // or when the number of positional arguments is outside [min, max].
@@ -59,6 +63,10 @@ public:
     QStringList positional() const { return m_parser.positionalArguments(); }
     QString option(const QString& name) const { return m_parser.value(name); }
     bool isSet(const QString& name) const { return m_parser.isSet(name); }
+
+    // A command that deletes runs only with --yes (an option the command
+    // added): throws CliUsageError otherwise, before the books are opened.
+    void requireYes() const;
 
     // The data folder: --data-dir, else LEDGROVE_DATA_DIR, else the default.
     QString dataFolder() const;
@@ -76,10 +84,12 @@ public:
     // keeps the same lock.
     void lockBooks();
 
-    // Reads DATE as YYYY-MM-DD; `what` names the option in the usage error.
+    // Reads a date option (DateReader::readOption: YYYY-MM-DD); `what` names
+    // the option in the usage error.
     static QDate parseDate(const QString& text, const QString& what);
-    // Reads an amount as "1234.56" or in the user's number format; refuses
-    // unreadable text with "'%s' is not a valid floating point value".
+    // Reads an amount option (MoneyReader::option: "1234.56", or the user's
+    // number format where it cannot be read another way); refuses the rest
+    // with "'%s' is not a valid floating point value".
     static Currency parseAmount(const QString& text);
     // The value of a date option, or `fallback` when it is not given.
     QDate dateOption(const QString& name, const QDate& fallback = QDate()) const;
@@ -87,6 +97,8 @@ public:
     // ambiguous one is an error naming it. Makes it the current account.
     int selectAccount(const QString& text);
 
+    // Prints the table in the --output format. The aligned table shows book
+    // text through terminalSafe(); CSV and JSON carry it exactly.
     void printTable(const CliTable& table);
     QTextStream& out() { return m_out; }
     QTextStream& err() { return m_err; }
@@ -102,6 +114,7 @@ private:
     QTextStream& m_err;
     QCommandLineParser m_parser;
     bool m_hasOutput = false;
+    QString m_groupHelp;
     std::unique_ptr<BooksLock> m_lock;
     std::unique_ptr<TDataModule2> m_books;
     std::unique_ptr<Progress> m_progress;
@@ -109,3 +122,10 @@ private:
 
 // Formats one cell as the table and CSV outputs print it.
 QString cliCellText(const QVariant& cell);
+
+// Text from the books made safe to print on a terminal: control characters
+// (C0 and C1, DEL), and the marks that reorder text (bidi embeddings,
+// overrides and isolates, LRM/RLM/ALM) are shown as escapes ("\x1B", "\b",
+// "\0", "\n", "\u202E"), so a payee from a bank file cannot move the
+// cursor, set the window title or reverse what the terminal shows.
+QString terminalSafe(const QString& text);

@@ -33,3 +33,4 @@ void addExportCommands(CliRegistry& registry);
 void addInquiryCommands(CliRegistry& registry);
 void addReportCommands(CliRegistry& registry);
 void addImportCommands(CliRegistry& registry);
+void addReferenceCommands(CliRegistry& registry);

@@ -27,7 +27,7 @@ int showRegister(CliContext& ctx) {
         QStringLiteral("SELECT AccBegBal FROM Accounts WHERE AccNumber = :Acc"), {{QStringLiteral("Acc"), account}});
     Currency balance = beg.rows.isEmpty() ? Currency() : Currency::fromRaw(beg.rows[0][0].toLongLong());
 
-    CliTable table{{QStringLiteral("Date"), QStringLiteral("Number"), QStringLiteral("Payee"),
+    CliTable table{{QStringLiteral("ID"), QStringLiteral("Date"), QStringLiteral("Number"), QStringLiteral("Payee"),
                     QStringLiteral("Category"), QStringLiteral("Memo"), QStringLiteral("Cleared"),
                     QStringLiteral("Amount"), QStringLiteral("Balance")},
                    {}};
@@ -51,7 +51,7 @@ int showRegister(CliContext& ctx) {
     }
     dm.database().forEach(
         QStringLiteral("SELECT c.CrDate, c.CrNumber, c.CrPayee, mj.ChartMajorDesc, mn.ChartMinorDesc, c.CrMemo, "
-                       "c.CrClearedStat, c.CrTransAmount FROM CheckRegister c "
+                       "c.CrClearedStat, c.CrTransAmount, c.rowid FROM CheckRegister c "
                        "LEFT JOIN Chart mj ON mj.ChartMajID = c.CrChartMajorID "
                        "LEFT JOIN ChartSub mn ON mn.ChartMajorID = c.CrChartMajorID "
                        "AND mn.ChartMinorID = c.CrChartMinorID "
@@ -64,7 +64,7 @@ int showRegister(CliContext& ctx) {
             QString category = row[3].toString();
             if (!row[4].toString().isEmpty())
                 category += (category.isEmpty() ? QString() : QStringLiteral(": ")) + row[4].toString();
-            table.rows.push_back({date, row[1].toString(), row[2].toString(), category, row[5].toString(),
+            table.rows.push_back({row[8].toLongLong(), date, row[1].toString(), row[2].toString(), category, row[5].toString(),
                                   row[6].toString(), amount, QVariant::fromValue(balance)});
             return true;
         });

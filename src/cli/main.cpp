@@ -21,13 +21,27 @@ void quietRuntimeFolder(QtMsgType type, const QMessageLogContext& context, const
         previousHandler(type, context, message);
 }
 
+// The command's first word, past the global options that may precede it
+// ("ledgrove-cli --data-dir DIR report ...").
+const char* commandWord(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--data-dir") == 0 || std::strcmp(a, "--output") == 0 || std::strcmp(a, "-data-dir") == 0 ||
+            std::strcmp(a, "-output") == 0)
+            ++i;
+        else if (a[0] != '-')
+            return a;
+    }
+    return "";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // Printed reports are drawn with Qt Gui: the report command runs under a
     // QGuiApplication on the offscreen platform, so it needs no display either.
     std::unique_ptr<QCoreApplication> app;
-    if (argc > 1 && std::strcmp(argv[1], "report") == 0) {
+    if (std::strcmp(commandWord(argc, argv), "report") == 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         previousHandler = qInstallMessageHandler(quietRuntimeFolder);
         app = std::make_unique<QGuiApplication>(argc, argv);

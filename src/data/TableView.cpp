@@ -1,9 +1,11 @@
 #include "TableView.h"
 
 #include "Currency.h"
+#include "DateReader.h"
 #include "Database.h"
 #include "Dates.h"
 #include "LedgroveError.h"
+#include "MoneyReader.h"
 
 #include <QDate>
 #include <QLocale>
@@ -799,12 +801,9 @@ QVariant TableView::convertIn(int field, const QVariant& v) const {
         if (isText) {
             if (v.toString().trimmed().isEmpty())
                 return {};
-            auto parsed = Currency::parsePlain(v.toString());
-            if (!parsed)
-                parsed = Currency::parse(v.toString());
-            if (!parsed)
-                throw LedgroveError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
-            return QVariant::fromValue(*parsed);
+            // Text handed in by the program, not typed into a cell: the plain
+            // form, or the user's own where it cannot be read another way.
+            return QVariant::fromValue(MoneyReader::option(v.toString()));
         }
         if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float)
             return QVariant::fromValue(Currency::fromDouble(v.toDouble()));
@@ -817,9 +816,9 @@ QVariant TableView::convertIn(int field, const QVariant& v) const {
                 return {};
             d = Dates::fromIso(v.toString());
             if (!d.isValid())
-                d = Dates::parse(v.toString());
+                d = DateReader::readTyped(v.toString());
             if (!d.isValid())
-                throw LedgroveError(QStringLiteral("'%1' is not a valid date").arg(v.toString()));
+                throw LedgroveError(DateReader::unreadableMessage(v.toString()));
         }
         return d.isValid() ? QVariant(d) : QVariant();
     }
@@ -883,15 +882,15 @@ QVariant TableView::parseText(const QString& field, const QString& text) const {
         return {};
     switch (type) {
     case ColumnType::Date: {
-        const QDate d = Dates::parse(trimmed);
+        const QDate d = DateReader::readTyped(trimmed);
         if (!d.isValid())
-            throw LedgroveError(QStringLiteral("'%1' is not a valid date").arg(text));
+            throw LedgroveError(DateReader::unreadableMessage(text));
         return d;
     }
     case ColumnType::Currency: {
-        const auto c = Currency::parse(trimmed);
+        const auto c = MoneyReader::readTyped(trimmed);
         if (!c)
-            throw LedgroveError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+            throw LedgroveError(MoneyReader::unreadableMessage(text));
         return QVariant::fromValue(*c);
     }
     case ColumnType::AutoInc:

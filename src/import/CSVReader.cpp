@@ -1,6 +1,7 @@
 #include "CSVReader.h"
 
 #include "BankFileText.h"
+#include "DateReader.h"
 #include "Dates.h"
 #include "ImportCommon.h"
 #include "LedgroveError.h"
@@ -118,10 +119,10 @@ QDate ParseCSVDate(const QString& text) {
     QString part = space < 0 ? text : text.left(space);
     if (part.isEmpty())
         return {};
-    const QDate d = inRange(Dates::parse(part));
+    const QDate d = inRange(DateReader::readTyped(part));
     if (d.isValid())
         return d;
-    return inRange(Dates::parse(part.replace(QLatin1Char('-'), QLatin1Char('/'))));
+    return inRange(DateReader::readTyped(part.replace(QLatin1Char('-'), QLatin1Char('/'))));
 }
 
 namespace {

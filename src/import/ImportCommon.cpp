@@ -3,6 +3,7 @@
 #include "BalanceRepair.h"
 #include "Clock.h"
 #include "LedgroveError.h"
+#include "MoneyReader.h"
 #include "TDataModule2.h"
 
 #include <QCryptographicHash>
@@ -22,11 +23,8 @@ QString TrimmedCellText(const QVariant& v) {
 
 namespace {
 
-// The largest amount Ledgrove takes in, as Currency::parse: 999,999,999,999.99.
-constexpr qint64 kMaxAmountRaw = 9'999'999'999'999'900;
-
 bool withinAmountLimit(const Currency& c) {
-    return c.raw() >= -kMaxAmountRaw && c.raw() <= kMaxAmountRaw;
+    return MoneyReader::withinLimit(c);
 }
 
 QChar localeDecimal() {

@@ -1,6 +1,8 @@
 #include "TransactionSearch.h"
 
+#include "DateReader.h"
 #include "Dates.h"
+#include "MoneyReader.h"
 #include "Progress.h"
 #include "TDataModule2.h"
 
@@ -18,10 +20,6 @@ QString trimControls(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-QLocale strictNumbers(QLocale locale) {
-    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
-    return locale;
-}
 
 } // namespace
 
@@ -32,9 +30,8 @@ double ParseSearchAmount(const QString& text, const QLocale& locale) {
     t.remove(QLatin1Char(')'));
     // The spelled group separator: "," where numbers are written 1,234.56.
     t.remove(locale.groupSeparator());
-    bool ok = false;
-    const double value = strictNumbers(locale).toDouble(t.trimmed(), &ok);
-    return ok ? value : 0.0;
+    const auto amount = MoneyReader::readTyped(t, locale);
+    return amount ? amount->toDouble() : 0.0;
 }
 
 SearchCriteria::SearchCriteria(const QString& text, const QLocale& locale) : m_text(trimControls(text)) {
@@ -42,14 +39,14 @@ SearchCriteria::SearchCriteria(const QString& text, const QLocale& locale) : m_t
         return;
     QString withoutDollar = m_text;
     withoutDollar.remove(QLatin1Char('$'));
-    bool ok = false;
-    strictNumbers(locale).toDouble(withoutDollar.trimmed(), &ok);
-    if (ok) {
+    // An amount written without group separators (they make a text search).
+    const QString group = locale.groupSeparator();
+    if ((group.isEmpty() || !withoutDollar.contains(group)) && MoneyReader::readTyped(withoutDollar, locale)) {
         m_isAmount = true;
         m_target = ParseSearchAmount(m_text, locale);
     }
     // Only a text that is a date written whole in the short format matches a date.
-    const QDate date = Dates::parse(m_text, locale);
+    const QDate date = DateReader::readTyped(m_text, locale);
     if (date.isValid() && Dates::format(date, locale) == m_text)
         m_isoDate = Dates::toIso(date);
 }

@@ -74,9 +74,9 @@ private slots:
 
         const CliRun csv = cli({"register", "checking", "--from", "2026-01-03", "--output", "csv"});
         VERIFY_CLI(csv, 0);
-        QCOMPARE(csv.out, QStringLiteral("Date,Number,Payee,Category,Memo,Cleared,Amount,Balance\n"
-                                         "2026-01-05,,Grocer,,,,-42.50,3457.50\n"
-                                         "2026-02-01,,\"Rent, Inc.\",,,,-900.00,2557.50\n"));
+        QCOMPARE(csv.out, QStringLiteral("ID,Date,Number,Payee,Category,Memo,Cleared,Amount,Balance\n"
+                                         "1,2026-01-05,,Grocer,,,,-42.50,3457.50\n"
+                                         "3,2026-02-01,,\"Rent, Inc.\",,,,-900.00,2557.50\n"));
         const CliRun byNumber = cli({"register", "1", "--to", "2026-01-31", "--output", "csv"});
         VERIFY_CLI(byNumber, 0);
         QCOMPARE(byNumber.out.count(QLatin1Char('\n')), 3);
@@ -96,7 +96,9 @@ private slots:
         QTest::newRow("no name") << QStringList{"accounts", "add", " "} << 1 << "Account Name is required.";
         QTest::newRow("unreadable amount") << QStringList{"accounts", "add", "X", "--opening", "twelve"} << 1
                                            << "'twelve' is not a valid floating point value";
-        QTest::newRow("no beginning balance") << QStringList{"accounts", "add", "X"} << 1 << "must have a value";
+        QTest::newRow("name taken, other case") << QStringList{"accounts", "add", " TWIN "} << 1
+                                                << "Account 1 is already named \"Twin\"";
+        QTest::newRow("delete without --yes") << QStringList{"accounts", "delete", "1"} << 2 << "give --yes";
         QTest::newRow("bad date") << QStringList{"register", "1", "--from", "01/02/2026"} << 2
                                   << "--from must be a date as YYYY-MM-DD";
         QTest::newRow("bad month") << QStringList{"calendar", "1", "--month", "2026-13"} << 2 << "--month";
@@ -111,7 +113,9 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, message);
         VERIFY_CLI(cli({"accounts", "add", "Twin", "--opening", "0"}), 0);
-        VERIFY_CLI(cli({"accounts", "add", "twin", "--opening", "0"}), 0);
+        // Books kept before names were unique may hold the same name twice.
+        execBehindTheProgram(QStringLiteral(
+            "INSERT INTO Accounts (AccName, AccBegBal, AccBalance) VALUES ('twin', 0, 0)"));
         const CliRun r = cli(args);
         VERIFY_CLI(r, status);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));

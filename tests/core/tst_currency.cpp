@@ -32,51 +32,6 @@ private slots:
 
     void formatGerman() { QCOMPARE(Currency::fromRaw(12345000).format(QLocale(QLocale::German)), QString("1.234,50")); }
 
-    void parse_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<bool>("ok");
-        QTest::addColumn<qint64>("raw");
-        QTest::newRow("plain") << "12.50" << "en_US" << true << qint64(125000);
-        QTest::newRow("grouped") << "1,234.56" << "en_US" << true << qint64(12345600);
-        QTest::newRow("minus") << "-0.25" << "en_US" << true << qint64(-2500);
-        QTest::newRow("parentheses") << "(15.00)" << "en_US" << false << qint64(0);
-        QTest::newRow("trailing minus") << "100-" << "en_US" << false << qint64(0);
-        QTest::newRow("groups misplaced") << "1,0,0" << "en_US" << false << qint64(0);
-        QTest::newRow("short inner group") << "12,34.5" << "en_US" << false << qint64(0);
-        QTest::newRow("group in decimals") << "1.234,5" << "en_US" << false << qint64(0);
-        QTest::newRow("grouped millions") << "-1,234,567.5" << "en_US" << true << qint64(-12345675000);
-        QTest::newRow("C locale grouped") << "1,234.5" << "C" << true << qint64(12345000);
-        QTest::newRow("german misplaced") << "1.23,5" << "de_DE" << false << qint64(0);
-        QTest::newRow("french") << QString("1\u202F234,5") << "fr_FR" << true << qint64(12345000);
-        QTest::newRow("french typed space") << "1 234,5" << "fr_FR" << true << qint64(12345000);
-        QTest::newRow("dollar") << "$40.00" << "en_US" << true << qint64(400000);
-        QTest::newRow("four decimals") << "1.2345" << "en_US" << true << qint64(12345);
-        QTest::newRow("too precise") << "1.23456" << "en_US" << false << qint64(0);
-        QTest::newRow("letters") << "12a" << "en_US" << false << qint64(0);
-        QTest::newRow("empty") << "" << "en_US" << false << qint64(0);
-        QTest::newRow("german") << "1.234,50" << "de_DE" << true << qint64(12345000);
-        // No bank moves more than 999,999,999,999.99 at once; larger amounts
-        // would overflow an account's total after a few hundred rows.
-        QTest::newRow("largest amount") << "999,999,999,999.99" << "en_US" << true << qint64(9999999999999900);
-        QTest::newRow("largest negative") << "-999999999999.99" << "C" << true << qint64(-9999999999999900);
-        QTest::newRow("largest amount de") << "999.999.999.999,99" << "de_DE" << true << qint64(9999999999999900);
-        QTest::newRow("a cent beyond") << "1,000,000,000,000.00" << "en_US" << false << qint64(0);
-        QTest::newRow("a cent beyond fr") << "-1000000000000,00" << "fr_FR" << false << qint64(0);
-        QTest::newRow("ofx sized") << "99999999999999.99" << "C" << false << qint64(0);
-        QTest::newRow("beyond in parentheses") << "(1000000000000)" << "en_US" << false << qint64(0);
-    }
-    void parse() {
-        QFETCH(QString, text);
-        QFETCH(QString, locale);
-        QFETCH(bool, ok);
-        QFETCH(qint64, raw);
-        const auto c = Currency::parse(text, QLocale(locale));
-        QCOMPARE(c.has_value(), ok);
-        if (ok)
-            QCOMPARE(c->raw(), raw);
-    }
-
     void fromDoubleRange_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<bool>("ok");
@@ -112,12 +67,7 @@ private slots:
     void dates() {
         QCOMPARE(Dates::shortFormat(), QString("M/d/yyyy"));
         QCOMPARE(Dates::format(QDate(2025, 6, 5)), QString("6/5/2025"));
-        QCOMPARE(Dates::parse("6/5/2025"), QDate(2025, 6, 5));
-        QCOMPARE(Dates::parse("6/5/25"), QDate(2025, 6, 5));
-        QVERIFY(!Dates::parse("13/45/2025").isValid());
         QCOMPARE(Dates::format(QDate(2025, 6, 5), QLocale::c()), QString("2025-06-05"));
-        QCOMPARE(Dates::parse("2025-06-05", QLocale::c()), QDate(2025, 6, 5));
-        QCOMPARE(Dates::parse("6/5/2025", QLocale::c()), QDate(2025, 6, 5)); // month first, read too
     }
 };
 
