@@ -1,6 +1,9 @@
 #include "TableFileCheck.h"
 
 #include "Schema.h"
+#include "SchemaMigrations.h"
+
+#include <QRegularExpression>
 
 #include <QFile>
 #include <QFileInfo>
@@ -87,9 +90,30 @@ QString tableFileProblem(const QString& path, const TableDef& table) {
     const QStringList columns = column0(db.get(), QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(found.first()), &error);
     if (!error.isEmpty())
         return QStringLiteral("it cannot be read (%1)").arg(error);
+    // A file of an older layout is sound when it lacks only the columns its
+    // migrations add: the next open brings it up to date. A newer one is not
+    // this program's to install.
+    const QStringList header = column0(db.get(), QStringLiteral("PRAGMA user_version"), &error);
+    if (!error.isEmpty())
+        return QStringLiteral("it cannot be read (%1)").arg(error);
+    const int version = Schema::versionOfHeader(header.value(0).toInt());
+    const int current = Schema::currentVersion(table.name);
+    if (version > current)
+        return QStringLiteral("it was written by a newer Ledgrove (layout version %1; this program knows version %2)")
+            .arg(version)
+            .arg(current);
+    QStringList addedLater;
+    static const QRegularExpression addColumn(QStringLiteral("ADD\\s+COLUMN\\s+\"?(\\w+)\"?"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    for (const Migration* m : Schema::migrationsFrom(table.name, version))
+        for (const QString& statement : m->statements) {
+            const QRegularExpressionMatch match = addColumn.match(statement);
+            if (match.hasMatch())
+                addedLater << match.captured(1);
+        }
     QStringList missing;
     for (const ColumnDef& c : table.columns)
-        if (!columns.contains(c.name, Qt::CaseInsensitive))
+        if (!columns.contains(c.name, Qt::CaseInsensitive) && !addedLater.contains(c.name, Qt::CaseInsensitive))
             missing << c.name;
     if (!missing.isEmpty())
         return QStringLiteral("its %1 table lacks the column%2 %3")

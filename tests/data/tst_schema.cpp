@@ -5,6 +5,7 @@
 #include "Schema.h"
 #include "SchemaMigrations.h"
 #include "TDataModule2.h"
+#include "TableFileCheck.h"
 #include "TestBooks.h"
 
 #include <QCryptographicHash>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -186,6 +188,23 @@ private slots:
         }
         books.dm().database().close();
         QCOMPARE(folderHashes(books.folder()), before);
+    }
+
+    // What a restore checks before it installs a table file: books of the
+    // first layout are sound (the next open upgrades them), newer ones are not.
+    void restoreCheckKnowsTheLayouts() {
+        for (const TableDef& table : Schema::tables()) {
+            const QString path = kFixture + "/" + table.name + ".nx1";
+            if (QFile::exists(path))
+                QVERIFY2(tableFileProblem(path, table).isEmpty(),
+                         qPrintable(table.name + ": " + tableFileProblem(path, table)));
+        }
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/CheckRegister.nx1";
+        QVERIFY(QFile::copy(kFixture + "/CheckRegister.nx1", path));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        execOn(path, "PRAGMA user_version = 3");
+        QVERIFY(tableFileProblem(path, Schema::require(QStringLiteral("CheckRegister"))).contains("newer"));
     }
 
     void missingOrEmptyFilesAreMadeAfresh_data() {
