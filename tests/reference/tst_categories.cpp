@@ -27,8 +27,10 @@ void typeCell(QTableView* grid, DBGridEditor* editor, const QModelIndex& index, 
     QVERIFY(line);
     line->selectAll();
     QTest::keyClicks(line, text);
-    QTest::keyClick(line, Qt::Key_Return);
-    QCoreApplication::processEvents(); // Enter commits once the editor has seen the key
+    // Tab commits the cell and stays on the row; Enter would store the row
+    // before every cell of it is typed.
+    QTest::keyClick(line, Qt::Key_Tab);
+    QCoreApplication::processEvents();
 }
 
 QStringList headers(QAbstractItemModel* model) {

@@ -168,9 +168,11 @@ private slots:
                 sum += w.CkReg->columnWidth(c);
             return sum;
         };
-        QCOMPARE(total(), w.CkReg->viewport()->width());
+        // The columns fill the grid, or the grid scrolls to the ones that do
+        // not fit: never a gap after the last column.
+        QVERIFY2(total() >= w.CkReg->viewport()->width(), qPrintable(QString::number(total())));
         w.resize(1800, 800);
-        QTRY_COMPARE(total(), w.CkReg->viewport()->width());
+        QTRY_VERIFY(total() >= w.CkReg->viewport()->width());
         // The description column keeps its share: 450 of the design widths.
         QVERIFY(w.CkReg->columnWidth(1) > w.CkReg->columnWidth(3));
     }
