@@ -3,6 +3,7 @@
 
 #include "BooksLock.h"
 #include "Currency.h"
+#include "RestoreJournal.h"
 #include "Schema.h"
 #include "TDataModule2.h"
 
@@ -45,10 +46,14 @@ int checkBooks(CliContext& ctx) {
     const Database::CheckDepth depth =
         ctx.isSet(QStringLiteral("full")) ? Database::CheckDepth::Full : Database::CheckDepth::Quick;
     QStringList problems;
-    // The folder as found, before opening the books makes afresh what it may.
+    // The folder as found, before opening the books makes afresh what it may;
+    // but after an interrupted restore is settled, as every open settles it
+    // (under the lock, as every open takes it).
     {
         Database probe;
         if (QFileInfo(ctx.dataFolder()).isDir()) {
+            ctx.lockBooks();
+            RestoreJournal::recover(ctx.dataFolder());
             probe.open(ctx.dataFolder());
             for (const TableDef& table : Schema::tables()) {
                 const QString file = QFileInfo(probe.tableFilePath(table.name)).fileName();

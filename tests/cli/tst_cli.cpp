@@ -83,8 +83,8 @@ private slots:
         // A period of one day holds the rows of that day, both ends included.
         const CliRun oneDay = cli({"register", "1", "--from", "2026-01-05", "--to", "2026-01-05", "--output", "csv"});
         VERIFY_CLI(oneDay, 0);
-        QCOMPARE(oneDay.out, QStringLiteral("Date,Number,Payee,Category,Memo,Cleared,Amount,Balance\n"
-                                            "2026-01-05,,Grocer,,,,-42.50,3457.50\n"));
+        QCOMPARE(oneDay.out, QStringLiteral("ID,Date,Number,Payee,Category,Memo,Cleared,Amount,Balance\n"
+                                            "1,2026-01-05,,Grocer,,,,-42.50,3457.50\n"));
     }
 
     void errorsAndUsage_data() {

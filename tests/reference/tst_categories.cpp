@@ -18,8 +18,10 @@ using Kind = ScriptedPrompts::Kind;
 
 namespace {
 
-// Opens the cell's editor, types `text` and confirms it with Enter.
-void typeCell(QTableView* grid, DBGridEditor* editor, const QModelIndex& index, const QString& text) {
+// Opens the cell's editor and types `text`.
+// `finish` ends the cell: Return stores the row as well, Tab only the cell.
+void typeCell(QTableView* grid, DBGridEditor* editor, const QModelIndex& index, const QString& text,
+              Qt::Key finish = Qt::Key_Tab) {
     grid->setCurrentIndex(index);
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_F2);
@@ -27,10 +29,8 @@ void typeCell(QTableView* grid, DBGridEditor* editor, const QModelIndex& index, 
     QVERIFY(line);
     line->selectAll();
     QTest::keyClicks(line, text);
-    // Tab commits the cell and stays on the row; Enter would store the row
-    // before every cell of it is typed.
-    QTest::keyClick(line, Qt::Key_Tab);
-    QCoreApplication::processEvents();
+    QTest::keyClick(line, finish);
+    QCoreApplication::processEvents(); // Enter commits once the editor has seen the key
 }
 
 QStringList headers(QAbstractItemModel* model) {
@@ -73,9 +73,9 @@ void TestCategories::majorWindow() {
     w->DBGrid1->setFocus();
     QTest::keyClick(w->DBGrid1, Qt::Key_Insert);
     const int row = books.dm().nxChartMajor->currentRow();
-    typeCell(w->DBGrid1, w->gridEditor(), w->gridModel()->index(row, 0), QStringLiteral("HOME"));
-    typeCell(w->DBGrid1, w->gridEditor(), w->gridModel()->index(row, 1), QStringLiteral("House"));
-    typeCell(w->DBGrid1, w->gridEditor(), w->gridModel()->index(row, 3), QStringLiteral("3"));
+    typeCell(w->DBGrid1, w->gridEditor(), w->gridModel()->index(row, 0), QStringLiteral("HOME"), Qt::Key_Tab);
+    typeCell(w->DBGrid1, w->gridEditor(), w->gridModel()->index(row, 1), QStringLiteral("House"), Qt::Key_Tab);
+    typeCell(w->DBGrid1, w->gridEditor(), w->gridModel()->index(row, 3), QStringLiteral("3"), Qt::Key_Tab);
     books.dm().nxChartMajor->post();
     QCOMPARE(books.rowCount(QStringLiteral("Chart"), QStringLiteral("ChartMajID = 'HOME' AND ChartType = 3")), 1);
     // Deleting asks first.
@@ -101,7 +101,8 @@ void TestCategories::majorRowWithoutTypeIsRefused() {
     QCOMPARE(books.dm().nxChartMajor->state(), TableView::State::Insert);
     QCOMPARE(books.dm().nxChartMajor->asString(QStringLiteral("ChartMajID")), QStringLiteral("MISC"));
     QCOMPARE(books.rowCount(QStringLiteral("Chart")), 0);
-    // Esc abandons it; then the window closes.
+    // Esc abandons it, once the user agrees to lose what was typed; then the window closes.
+    books.prompts().expect(Kind::YesNo, QStringLiteral("Discard the new row?"), true);
     QTest::keyClick(w->DBGrid1, Qt::Key_Escape);
     w->close();
     QTRY_VERIFY(!w);
@@ -117,6 +118,8 @@ void TestCategories::duplicateMajorKeyIsRefused() {
     QTest::keyClick(w->DBGrid1, Qt::Key_Insert);
     const int row = books.dm().nxChartMajor->currentRow();
     typeCell(w->DBGrid1, w->gridEditor(), w->gridModel()->index(row, 0), QStringLiteral("FOOD"));
+    // Leaving the last cell stores the row, and closing tries once more.
+    books.prompts().expect(Kind::Error, QStringLiteral("UNIQUE"));
     typeCell(w->DBGrid1, w->gridEditor(), w->gridModel()->index(row, 3), QStringLiteral("1"));
     books.prompts().expect(Kind::Error, QStringLiteral("UNIQUE"));
     w->close();
