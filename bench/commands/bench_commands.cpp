@@ -128,10 +128,11 @@ struct Command {
     QStringList argv;     // program and arguments
     QString input;        // file fed to stdin, if any
     bool ownTime = false; // the program prints its own figure in ms on its last line
+    QString books;        // LEDGROVE_DATA_DIR of the program, if any
 };
 
 Command cli(const QString& books, const QStringList& args) {
-    return {QStringList{g_cli, QStringLiteral("--data-dir"), books} + args, {}, false};
+    return {QStringList{g_cli} + args, {}, false, books};
 }
 
 // sqlite3 on one table file with the named tables' files attached and dot commands run first.
@@ -158,6 +159,8 @@ double run(const Command& c) {
     env.insert(QStringLiteral("XDG_DATA_HOME"), g_home + QStringLiteral("/.local/share"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    if (!c.books.isEmpty())
+        env.insert(QStringLiteral("LEDGROVE_DATA_DIR"), c.books);
     p.setProcessEnvironment(env);
     if (!c.ownTime)
         p.setStandardOutputFile(QProcess::nullDevice());
