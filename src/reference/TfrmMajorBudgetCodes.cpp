@@ -33,10 +33,7 @@ TfrmMajorBudgetCodes::TfrmMajorBudgetCodes(TDataModule2& dm, QWidget* parent) : 
     auto* top = new QWidget(this);
     auto* topLayout = new QHBoxLayout(top);
     DBNavigator1 = new DBNavigator(dm.nxChartMajor,
-                                   {DBNavigator::First, DBNavigator::Prior, DBNavigator::Next, DBNavigator::Last,
-                                    DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Edit, DBNavigator::Post,
-                                    DBNavigator::Cancel, DBNavigator::Refresh},
-                                   top);
+                                   DBNavigator::allButtons(), top);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     topLayout->addWidget(DBNavigator1);
     topLayout->addStretch(1);

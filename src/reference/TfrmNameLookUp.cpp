@@ -22,10 +22,7 @@ TfrmNameLookUp::TfrmNameLookUp(TDataModule2& dm, QWidget* parent) : QWidget(pare
     auto* top = new QWidget(this);
     auto* topLayout = new QHBoxLayout(top);
     DBNavigator1 = new DBNavigator(dm.nxNames,
-                                   {DBNavigator::First, DBNavigator::Prior, DBNavigator::Next, DBNavigator::Last,
-                                    DBNavigator::Insert, DBNavigator::Delete, DBNavigator::Edit, DBNavigator::Post,
-                                    DBNavigator::Cancel, DBNavigator::Refresh},
-                                   top);
+                                   DBNavigator::allButtons(), top);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     topLayout->addWidget(DBNavigator1);
     topLayout->addStretch(1);

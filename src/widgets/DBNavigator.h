@@ -14,6 +14,9 @@ class DBNavigator : public QWidget {
 public:
     enum Button { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
 
+    // Every button, in the order the navigator shows them.
+    static QList<Button> allButtons() { return {First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh}; }
+
     DBNavigator(TableView* view, const QList<Button>& buttons, QWidget* parent = nullptr);
 
     QToolButton* button(Button b) const { return m_buttons.value(b); }
