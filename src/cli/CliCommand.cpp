@@ -147,8 +147,18 @@ TDataModule2& CliContext::books(StoredBalances balances) {
         m_lock = std::make_unique<BooksLock>(dataFolder());
         auto dm = std::make_unique<TDataModule2>(dataFolder());
         dm->DataModuleCreate();
-        if (balances == StoredBalances::Repair)
-            RepairStoredBalances(*dm);
+        QStringList warnings;
+        if (balances == StoredBalances::Repair) {
+            QStringList beyond;
+            RepairStoredBalances(*dm, &beyond);
+            if (!beyond.isEmpty())
+                warnings << BeyondBalanceWarning(beyond);
+        }
+        if (const QString unpaired = dm->unpairedWarning(); !unpaired.isEmpty())
+            warnings << unpaired.split(QLatin1Char('\n'));
+        for (const QString& line : warnings)
+            m_err << "warning: " << line << '\n';
+        m_err.flush();
         m_books = std::move(dm);
     }
     return *m_books;
