@@ -212,7 +212,6 @@ int CliContext::selectAccount(const QString& text) {
                                         l << QString::number(m);
                                     return l.join(QStringLiteral(", "));
                                 }()));
-    acc->locate(QStringLiteral("AccNumber"), matches.first());
     return matches.first();
 }
 

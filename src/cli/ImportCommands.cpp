@@ -227,6 +227,7 @@ int importFile(CliContext& ctx) {
     const QByteArray bytes = BankFileText::readBytes(file);
     const int account = ctx.selectAccount(ctx.positional().first());
     TDataModule2& dm = ctx.books();
+    dm.nxAccounts->locate(QStringLiteral("AccNumber"), account); // the import still reads the accounts view
     TImportSummary summary;
     if (format == QLatin1String("ofx")) {
         TStatementRecords statement = ReadOFXBytes(bytes, account);

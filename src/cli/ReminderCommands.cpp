@@ -23,8 +23,7 @@ int expandReminders(CliContext& ctx) {
     TReminderExpander expander(dm);
     for (const SqlRow& a : accounts.rows) {
         const int account = a[0].toInt();
-        dm.nxAccounts->locate(QStringLiteral("AccNumber"), account);
-        expander.AddToCalendar();
+        expander.AddToCalendar(account);
         if (to.isValid())
             dm.database().exec(QStringLiteral("DELETE FROM CalendarReminders WHERE RmAccount = :Acc AND RmDate > :To"),
                                {{QStringLiteral("Acc"), account}, {QStringLiteral("To"), to}});
@@ -49,8 +48,8 @@ int showCalendar(CliContext& ctx) {
         if (!month.isValid())
             throw CliUsageError(QStringLiteral("--month must be YYYY-MM, not '%1'").arg(text));
     }
-    ctx.selectAccount(ctx.positional().first());
-    CalendarMonth calendar(ctx.books());
+    const int account = ctx.selectAccount(ctx.positional().first());
+    CalendarMonth calendar(ctx.books(), account);
     calendar.BuildMonth(month);
     QTextStream& out = ctx.out();
     out << CalendarMonth::monthTitle(QDate(calendar.FYear, calendar.FMonth, 1)) << "\n";

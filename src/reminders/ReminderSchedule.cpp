@@ -64,34 +64,45 @@ TReminder TReminder::fromView(const TableView& view) {
 
 TReminderExpander::TReminderExpander(TDataModule2& dm) : m_dm(dm) {}
 
-void TReminderExpander::AddToCalendar() {
-    TableView* accounts = m_dm.nxAccounts;
+void TReminderExpander::AddToCalendar(int account) {
     TableView* reminders = m_dm.nxReminders;
     TableView* calendar = m_dm.nxCalendarReminders;
-    const int account = int(accounts->asInt(QStringLiteral("AccNumber")));
 
     m_dm.nxQuery1.close();
     m_dm.nxQuery1.setSql(QStringLiteral("DELETE FROM CalendarReminders WHERE RmAccount = :Acct"));
     m_dm.nxQuery1.setParam(QStringLiteral("Acct"), account);
     m_dm.nxQuery1.exec();
 
-    // Storing a reminder still being edited first, so the expansion sees it,
-    // and reading the reminders in date order.
-    if (!reminders->isOpen())
-        reminders->open();
-    reminders->checkBrowseMode();
-    reminders->setIndexName(QStringLiteral("Index_1"));
-    reminders->refresh();
-    reminders->first();
+    // Storing a reminder still being edited first, so the expansion sees it.
+    if (reminders->isOpen())
+        reminders->checkBrowseMode();
     calendar->close();
     calendar->open();
-
-    for (int row = 0; row < reminders->rowCount(); ++row) {
-        reminders->moveTo(row);
-        ExpandReminder(TReminder::fromView(*reminders));
+    // The account's reminders in date order, read from the table: the
+    // Reminders view shows the current account, which need not be this one.
+    const SqlResult rows = m_dm.database().query(
+        QStringLiteral("SELECT RmAccount, RmDate, RmEndDate, RmDescription, RmAmount, RmDateIndicator, RmWeekNumber "
+                       "FROM Reminders WHERE RmAccount = :Acct ORDER BY RmDate, rowid"),
+        {{QStringLiteral("Acct"), account}});
+    for (const SqlRow& row : rows.rows) {
+        TReminder r;
+        r.account = int(row.at(0).toLongLong());
+        r.date = Dates::fromIso(row.at(1).toString());
+        r.endDate = Dates::fromIso(row.at(2).toString());
+        r.description = row.at(3).toString();
+        r.amount = Currency::fromRaw(row.at(4).toLongLong());
+        r.dateIndicator = int(row.at(5).toLongLong());
+        r.weekNumber = int(row.at(6).toLongLong());
+        ExpandReminder(r);
     }
-    if (!reminders->isEmpty())
-        reminders->first();
+    // The Reminders view, when it shows this account, in date order from the first.
+    if (reminders->isOpen() && !reminders->isEditing() && reminders->linkValue().isValid() &&
+        reminders->linkValue().toLongLong() == account) {
+        reminders->setIndexName(QStringLiteral("Index_1"));
+        reminders->refresh();
+        if (!reminders->isEmpty())
+            reminders->first();
+    }
 }
 
 void TReminderExpander::ExpandReminder(const TReminder& reminder) {

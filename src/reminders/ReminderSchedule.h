@@ -57,11 +57,12 @@ class TReminderExpander {
 public:
     explicit TReminderExpander(TDataModule2& dm);
 
-    // "Add To Calendar": removes every occurrence of the current account, then
-    // expands each of its reminders in date order. Other accounts' occurrences
-    // are untouched. Throws on the first reminder that cannot be expanded,
-    // after the rows written so far.
-    void AddToCalendar();
+    // "Add To Calendar" for `account`: removes every occurrence of the
+    // account, then expands each of its reminders in date order (a reminder
+    // being edited in the Reminders view is stored first). Other accounts'
+    // occurrences are untouched. Throws on the first reminder that cannot be
+    // expanded, after the rows written so far.
+    void AddToCalendar(int account);
 
     // Appends the reminder's occurrences, from RmDate through RmEndDate
     // (inclusive). The first occurrence is RmDate whatever the rule; a rule 2
