@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
 
     const QString out = folder + QStringLiteral("/export.csv");
     const double exportMs =
-        bestOf(3, [&] { ExportCheckRegisterToCSV(dm, out, QDate(2000, 1, 1), QDate(2100, 12, 31)); });
+        bestOf(3, [&] { ExportCheckRegisterToCSV(dm, 1, out, QDate(2000, 1, 1), QDate(2100, 12, 31)); });
     const QString sqliteOut = folder + QStringLiteral("/sqlite3.csv");
     const double sqliteExportMs = bestOf(3, [&] {
         sqlite3Cli(folder,

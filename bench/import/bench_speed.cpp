@@ -254,7 +254,7 @@ struct Bench {
                 rows = rowsAfter(b.dm.database(), before);
                 if (i == 0) {
                     t.restart();
-                    RegisterTotal(b.dm.database(), 1);
+                    RegisterTotal(b.dm, 1);
                     std::printf("  (of which the full sum of the account at the end: about %.3f s)\n", ms(t) / 1000);
                 }
             }

@@ -108,21 +108,20 @@ int checkBooks(CliContext& ctx) {
         }
     }
 
-    const SqlResult balances = db.query(QStringLiteral(
-        "SELECT a.AccNumber, a.AccName, a.AccBalance, a.AccBegBal, "
-        "(SELECT TOTAL(c.CrTransAmount) FROM CheckRegister c WHERE c.CrAcct = a.AccNumber) "
-        "FROM Accounts a ORDER BY a.AccNumber"));
+    const SqlResult balances = db.query(
+        QStringLiteral("SELECT AccNumber, AccName, AccBalance, AccBegBal FROM Accounts ORDER BY AccNumber"));
     for (const SqlRow& row : balances.rows) {
-        const Currency stored = Currency::fromRaw(row[2].toLongLong());
-        // TOTAL() sums in floating point without overflow; ten-thousandths are
-        // exact there for any realistic register.
-        const double sum = row[4].toDouble() + double(row[3].toLongLong());
-        const Currency expected = Currency::fromRaw(qint64(sum));
-        if (row[2].isNull() || stored != expected)
-            problems << QStringLiteral("Account %1 \"%2\": stored balance %3, beginning balance plus rows %4")
+        // Summed wide: rows that add up beyond what a balance holds are shown
+        // as they add up, never wrapped around.
+        const RegisterSum expected = RegisterSum(row[3].toLongLong()) + dm.books().registerSum(row[0].toInt());
+        if (row[2].isNull() || RegisterSum(row[2].toLongLong()) != expected)
+            problems << QStringLiteral("Account %1 \"%2\": stored balance %3, beginning balance plus rows %4%5")
                             .arg(row[0].toString(), row[1].toString(),
-                                 row[2].isNull() ? QStringLiteral("(none)") : stored.formatPlain(),
-                                 expected.formatPlain());
+                                 row[2].isNull() ? QStringLiteral("(none)")
+                                                 : Currency::fromRaw(row[2].toLongLong()).formatPlain(),
+                                 Books::formatPlain(expected),
+                                 Books::fitsBalance(expected) ? QString()
+                                                              : QStringLiteral(" (more than a balance can hold)"));
     }
 
     const SqlResult transfers = db.query(QStringLiteral(

@@ -203,8 +203,18 @@ TDataModule2& CliContext::books(StoredBalances balances) {
         lockBooks();
         auto dm = std::make_unique<TDataModule2>(dataFolder());
         dm->DataModuleCreate();
-        if (balances == StoredBalances::Repair)
-            RepairStoredBalances(*dm);
+        QStringList warnings;
+        if (balances == StoredBalances::Repair) {
+            QStringList beyond;
+            RepairStoredBalances(*dm, &beyond);
+            if (!beyond.isEmpty())
+                warnings << BeyondBalanceWarning(beyond);
+        }
+        if (const QString unpaired = dm->unpairedWarning(); !unpaired.isEmpty())
+            warnings << unpaired.split(QLatin1Char('\n'));
+        for (const QString& line : warnings)
+            m_err << "warning: " << line << '\n';
+        m_err.flush();
         m_books = std::move(dm);
     }
     return *m_books;
@@ -259,7 +269,6 @@ int CliContext::selectAccount(const QString& text) {
                                         l << QString::number(m);
                                     return l.join(QStringLiteral(", "));
                                 }()));
-    acc->locate(QStringLiteral("AccNumber"), matches.first());
     return matches.first();
 }
 

@@ -94,7 +94,8 @@ public:
     // The value of a date option, or `fallback` when it is not given.
     QDate dateOption(const QString& name, const QDate& fallback = QDate()) const;
     // An account by its number or its name (case-insensitive); an unknown or
-    // ambiguous one is an error naming it. Makes it the current account.
+    // ambiguous one is an error naming it. Returns its number; the accounts
+    // view's current row is left where it is.
     int selectAccount(const QString& text);
 
     // Prints the table in the --output format. The aligned table shows book

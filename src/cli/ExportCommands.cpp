@@ -23,9 +23,9 @@ int exportRegister(CliContext& ctx) {
     const QDate today = Clock::today();
     const QDate from = ctx.dateOption(QStringLiteral("from"), QDate(today.year(), 1, 1));
     const QDate to = ctx.dateOption(QStringLiteral("to"), today);
-    ctx.selectAccount(ctx.positional().at(0));
+    const int account = ctx.selectAccount(ctx.positional().at(0));
     const QString file = ctx.positional().at(1);
-    ExportCheckRegisterToCSV(ctx.books(), file, from, to);
+    ExportCheckRegisterToCSV(ctx.books(), account, file, from, to);
     ctx.err() << "Export completed successfully: " << file << '\n';
     return 0;
 }

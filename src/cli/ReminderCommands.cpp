@@ -209,8 +209,8 @@ int showCalendar(CliContext& ctx) {
         if (!month.isValid())
             throw CliUsageError(QStringLiteral("--month must be YYYY-MM, not '%1'").arg(text));
     }
-    ctx.selectAccount(ctx.positional().first());
-    CalendarMonth calendar(ctx.books());
+    const int account = ctx.selectAccount(ctx.positional().first());
+    CalendarMonth calendar(ctx.books(), account);
     calendar.BuildMonth(month);
     QTextStream& out = ctx.out();
     out << CalendarMonth::monthTitle(QDate(calendar.FYear, calendar.FMonth, 1)) << "\n";

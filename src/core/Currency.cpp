@@ -23,8 +23,10 @@ QString groupDigits(QString digits, const QString& separator) {
 
 // Rounds ten-thousandths to cents, half away from zero.
 qint64 toCents(qint64 raw) {
-    const qint64 a = raw < 0 ? -raw : raw;
-    const qint64 cents = (a + 50) / 100;
+    // In unsigned arithmetic: the magnitude of the most negative amount, and
+    // the rounding of the largest, both fit there.
+    const quint64 a = raw < 0 ? 0 - quint64(raw) : quint64(raw);
+    const qint64 cents = qint64((a + 50) / 100);
     return raw < 0 ? -cents : cents;
 }
 

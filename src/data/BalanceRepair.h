@@ -1,18 +1,19 @@
 #pragma once
 
-#include "Currency.h"
+#include "Books.h"
 
-#include <QVariant>
-
-class Database;
 class TDataModule2;
 
-// The sum of an account's register amounts. Summed so that no number of rows
-// overflows it; a total beyond what a balance can hold is refused (throws
-// LedgroveError) rather than wrapped around.
-Currency RegisterTotal(Database& db, const QVariant& accNumber);
+// The sum of an account's register amounts (Books::registerSum).
+RegisterSum RegisterTotal(TDataModule2& dm, int accNumber);
 
+// Books::repairBalances, then re-reads the accounts view when one changed.
 // Brings every account's stored balance in line with its beginning balance
 // plus its rows (a run that ended during an import may have left one behind),
 // writing a line on ledgrove.data for each one repaired. Returns how many.
-int RepairStoredBalances(TDataModule2& dm);
+// Accounts whose rows add up beyond what a balance holds are left as they are
+// and named in `beyond` ("12 (Checking)"): the books open all the same.
+int RepairStoredBalances(TDataModule2& dm, QStringList* beyond = nullptr);
+
+// The warning shown for the accounts RepairStoredBalances named in `beyond`.
+QString BeyondBalanceWarning(const QStringList& beyond);

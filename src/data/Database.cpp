@@ -568,6 +568,39 @@ void Database::attachFor(const QStringList& tables) {
     }
 }
 
+void Database::transaction(const QStringList& tables, const std::function<void()>& work) {
+    if (!m_db)
+        throw LedgroveError(QStringLiteral("The database is closed."));
+    attachFor(tables);
+    for (const QString& t : tables)
+        ++m_pins[t];
+    const auto unpin = [this, &tables] {
+        for (const QString& t : tables)
+            --m_pins[t];
+    };
+    char* err = nullptr;
+    if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "unknown error");
+        sqlite3_free(err);
+        unpin();
+        throw LedgroveError(msg);
+    }
+    try {
+        work();
+        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(err ? err : "unknown error");
+            sqlite3_free(err);
+            throw LedgroveError(msg);
+        }
+    } catch (...) {
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        unpin();
+        throw;
+    }
+    unpin();
+}
+
 bool Database::createTable(const TableDef& table) {
     if (!m_db)
         throw LedgroveError(QStringLiteral("The database is closed."));

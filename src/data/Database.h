@@ -108,6 +108,13 @@ public:
     void forEach(const QString& sql, const SqlParams& params,
                  const std::function<bool(const QStringList& columns, const SqlRow& row)>& row);
     qint64 lastInsertRowId() const;
+    // Runs `work` in one transaction: every change it makes to `tables`
+    // commits together, or none does (the transaction is rolled back and the
+    // exception passes on). The tables are attached first and stay attached
+    // throughout; `work` may touch no other table. Atomic within one table
+    // file only: a commit over several files may leave one written without
+    // the other if the program stops in the middle.
+    void transaction(const QStringList& tables, const std::function<void()>& work);
     // How deep integrityCheck looks: Quick is PRAGMA quick_check (pages,
     // records and constraints; linear in the file's size), Full is PRAGMA
     // integrity_check (also that every index holds exactly its table's rows).

@@ -1,6 +1,8 @@
 #include "TDataModule2.h"
 
 #include "BalanceRepair.h"
+#include "Books.h"
+#include "Dates.h"
 #include "Currency.h"
 #include "Schema.h"
 #include "SchemaMigrations.h"
@@ -27,6 +29,7 @@ TDataModule2::TDataModule2(const QString& dataFolder, QObject* parent)
       nxQuery1(m_db, QStringLiteral("nxQuery1")), nxQuery2(m_db, QStringLiteral("nxQuery2")),
       qTransQuery(m_db, QStringLiteral("qTransQuery")) {
     setObjectName(QStringLiteral("DataModule2"));
+    m_books = std::make_unique<Books>(m_db);
     m_owned << QStringLiteral("nxSession1") << QStringLiteral("nxDatabase1");
 
     nxAccounts = addView(QStringLiteral("Accounts"), QStringLiteral("nxAccounts"));
@@ -80,25 +83,13 @@ TDataModule2::TDataModule2(const QString& dataFolder, QObject* parent)
     for (const auto& [field, title] : titles)
         nxCkReg->setDisplayTitle(QString::fromLatin1(field), QString::fromLatin1(title));
 
-    connect(nxCkReg, &TableView::fieldChanged, this, [this](const QString& field) {
-        if (field == QLatin1String("CrAmountDebit") || field == QLatin1String("CrAmountCredit"))
-            nxCkRegCrAmountDebitChange();
-    });
-    // The running total starts from the full sum when an account is opened,
-    // and again whenever the register is read afresh (rows may have been
-    // written by SQL meanwhile), except in the middle of an import.
-    connect(nxAccounts, &TableView::currentRowChanged, this, [this] { seedRunningTotal(false); });
-    connect(nxCkReg, &TableView::rowsReset, this, [this] { seedRunningTotal(true); });
-    connect(nxCkReg, &TableView::beforePost, this, &TDataModule2::nxCkRegBeforePost);
-    connect(nxCkReg, &TableView::afterPost, this, &TDataModule2::nxCkRegAfterPost);
-    connect(nxCkReg, &TableView::rowAboutToBeRemoved, this, &TDataModule2::nxCkRegAboutToRemove);
-    connect(nxCkReg, &TableView::afterDelete, this, &TDataModule2::nxCkRegAfterDelete);
-    // A stored account (a new one, or a changed beginning balance) shows its
-    // balance at once rather than when the register next changes.
-    connect(nxAccounts, &TableView::afterPost, this, [this] {
-        UpdateAccountBalanceFromSQL();
-        emit balanceRefreshed();
-    });
+    // Writes of the register and the accounts go to the books engine, which
+    // holds their rules; the views only cache rows and follow what it announces.
+    nxCkReg->setRowStore(m_books->registerStore(true));
+    nxCheckRegisterAll->setRowStore(m_books->registerStore(false));
+    nxAccounts->setRowStore(m_books->accountStore());
+    connect(m_books.get(), &Books::rowsChanged, this, &TDataModule2::registerWritten);
+    connect(m_books.get(), &Books::balanceChanged, this, &TDataModule2::accountWritten);
 }
 
 TDataModule2::~TDataModule2() {
@@ -127,82 +118,23 @@ DataSource* TDataModule2::addSource(const QString& name, TableView* view) {
 // --- Start-up ---
 
 namespace {
-
-QString beyondBalanceMessage(const QVariant& accNumber) {
-    return QStringLiteral("The register of account %1 adds up to more than a balance can hold.")
-        .arg(accNumber.toString());
-}
-
-// AccBegBal + the register total, refused rather than wrapped around.
-Currency balanceOf(Currency begBal, Currency total, const QVariant& accNumber) {
-    qint64 sum = 0;
-    if (__builtin_add_overflow(begBal.raw(), total.raw(), &sum))
-        throw LedgroveError(beyondBalanceMessage(accNumber));
-    return Currency::fromRaw(sum);
-}
-
-// AccBegBal + a running register total, which may be wider than a balance.
-Currency balanceOf(Currency begBal, RegisterSum total, const QVariant& accNumber) {
-    const RegisterSum sum = RegisterSum(begBal.raw()) + total;
-    if (sum > std::numeric_limits<qint64>::max() || sum < std::numeric_limits<qint64>::min())
-        throw LedgroveError(beyondBalanceMessage(accNumber));
-    return Currency::fromRaw(qint64(sum));
-}
-
-qint64 rawAmount(const QVariant& v) {
-    return v.isValid() && !v.isNull() ? v.value<Currency>().raw() : 0;
-}
-
-bool sameAccount(const QVariant& a, const QVariant& b) {
-    return a.isValid() && !a.isNull() && b.isValid() && !b.isNull() && a.toLongLong() == b.toLongLong();
-}
-
-const QString kCrAcct = QStringLiteral("CrAcct");
-const QString kCrTransAmount = QStringLiteral("CrTransAmount");
 const QString kAccNumber = QStringLiteral("AccNumber");
-
 } // namespace
 
-Currency RegisterTotal(Database& db, const QVariant& accNumber) {
-    // Summed in two halves (high and low 32 bits of each amount) so that no
-    // count of rows a register can hold overflows either sum; joining them
-    // is checked, so a total beyond the type is refused, never wrapped.
-    const SqlResult r = db.query(QStringLiteral("SELECT SUM(CrTransAmount >> 32) AS High, "
-                                                "SUM(CrTransAmount & 4294967295) AS Low "
-                                                "FROM CheckRegister WHERE CrAcct = :Acc"),
-                                 {{QStringLiteral("Acc"), accNumber}});
-    const qint64 high = r.value(0, QStringLiteral("High")).toLongLong();
-    const qint64 low = r.value(0, QStringLiteral("Low")).toLongLong();
-    qint64 total = 0;
-    if (__builtin_mul_overflow(high, qint64(1) << 32, &total) || __builtin_add_overflow(total, low, &total))
-        throw LedgroveError(beyondBalanceMessage(accNumber));
-    return Currency::fromRaw(total);
+RegisterSum RegisterTotal(TDataModule2& dm, int accNumber) {
+    return dm.books().registerSum(accNumber);
 }
 
-int RepairStoredBalances(TDataModule2& dm) {
-    Database& db = dm.database();
+QString BeyondBalanceWarning(const QStringList& beyond) {
+    return QStringLiteral("The rows of account %1 add up to more than a balance can hold; its stored balance is "
+                          "left as it was. Delete or correct the rows that overflow it.")
+        .arg(beyond.join(QStringLiteral(", ")));
+}
+
+int RepairStoredBalances(TDataModule2& dm, QStringList* beyond) {
+    const int repaired = dm.books().repairBalances(beyond);
     TableView* nxAccounts = dm.nxAccounts;
-    dm.forgetRunningTotal();
-    // A run that ended during an import (killed, power lost) may have left a
-    // stored balance behind its register rows: bring every account in line.
-    int repaired = 0;
-    const SqlResult accounts =
-        db.query(QStringLiteral("SELECT AccNumber, AccName, AccBalance, AccBegBal FROM Accounts"));
-    for (const SqlRow& row : accounts.rows) {
-        const QVariant acc = row.value(0);
-        const Currency stored = Currency::fromRaw(row.value(2).toLongLong());
-        const Currency balance = balanceOf(Currency::fromRaw(row.value(3).toLongLong()), RegisterTotal(db, acc), acc);
-        if (row.value(2).isNull() || stored != balance) {
-            qCWarning(lcData, "Repaired the stored balance of account %s (%s): %s, its rows give %s",
-                      qPrintable(acc.toString()), qPrintable(row.value(1).toString()),
-                      qPrintable(row.value(2).isNull() ? QStringLiteral("empty") : stored.formatPlain()),
-                      qPrintable(balance.formatPlain()));
-            db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
-                    {{QStringLiteral("Balance"), QVariant::fromValue(balance)}, {QStringLiteral("Acc"), acc}});
-            ++repaired;
-        }
-    }
-    if (repaired > 0 && nxAccounts->isOpen()) {
+    if (repaired > 0 && nxAccounts->isOpen() && !nxAccounts->isEditing()) {
         const QVariant current =
             nxAccounts->currentRow() >= 0 ? nxAccounts->value(QStringLiteral("AccNumber")) : QVariant();
         nxAccounts->refresh();
@@ -259,6 +191,26 @@ void TDataModule2::DataModuleCreate() {
     } catch (const std::exception& e) {
         throw StartupFailure(startupFailureText(errorMessage(e)));
     }
+    // Half a transfer is reported, never repaired on a guess: the user knows
+    // which row was meant to be there.
+    try {
+        m_unpairedAtOpen = m_books->unpairedTransfers();
+    } catch (const std::exception& e) {
+        qCWarning(lcData, "Cannot look for unpaired transfer rows: %s", qPrintable(errorMessage(e)));
+    }
+    for (const UnpairedTransfer& u : m_unpairedAtOpen)
+        qCWarning(lcData, "%s", qPrintable(u.describe()));
+}
+
+QString TDataModule2::unpairedWarning() const {
+    if (m_unpairedAtOpen.isEmpty())
+        return {};
+    QStringList lines;
+    for (const UnpairedTransfer& u : m_unpairedAtOpen)
+        lines << u.describe();
+    return lines.join(QLatin1Char('\n')) +
+           QStringLiteral("\nThe other row of each was deleted or never written; correct the register by hand "
+                          "(\"ledgrove-cli check\" lists them).");
 }
 
 void TDataModule2::InitializeDatabase() {
@@ -367,7 +319,6 @@ void TDataModule2::OpenForRegister() {
 }
 
 void TDataModule2::CloseAllTables() {
-    forgetRunningTotal(); // a restore may replace the register behind the views
     for (TableView* v : m_views)
         v->close();
 }
@@ -391,32 +342,10 @@ void TDataModule2::OpenAllTables() {
 }
 
 int TDataModule2::GetNextID(const QString& key) {
-    qryIDGen.close();
-    qryIDGen.setSql(QStringLiteral("SELECT NextID FROM IDGenerator WHERE KeyName = :K"));
-    qryIDGen.setParam(QStringLiteral("K"), key);
-    qryIDGen.open();
-    if (qryIDGen.isEmpty()) {
-        qryIDGen.close();
-        throw LedgroveError(QStringLiteral("IDGenerator missing key: ") + key);
-    }
-    const int result = int(qryIDGen.asInt(QStringLiteral("NextID")));
-    qryIDGen.close();
-    qryIDGen.setSql(QStringLiteral("UPDATE IDGenerator SET NextID = :N WHERE KeyName = :K"));
-    qryIDGen.setParam(QStringLiteral("N"), result + 1);
-    qryIDGen.setParam(QStringLiteral("K"), key);
-    qryIDGen.exec();
-    return result;
+    return m_books->GetNextID(key);
 }
 
-// --- Register rules and balances ---
-
-void TDataModule2::nxCkRegCrAmountDebitChange() {
-    if (!nxCkReg->isEditing())
-        nxCkReg->edit();
-    const Currency debit = nxCkReg->asCurrency(QStringLiteral("CrAmountDebit"));
-    const Currency credit = nxCkReg->asCurrency(QStringLiteral("CrAmountCredit"));
-    nxCkReg->setValue(QStringLiteral("CrTransAmount"), QVariant::fromValue(debit - credit));
-}
+// --- Balances and what shows them ---
 
 QString TDataModule2::nxAccountsCalcFields(int row) const {
     const int name = nxAccounts->fieldIndex(QStringLiteral("AccName"));
@@ -426,89 +355,14 @@ QString TDataModule2::nxAccountsCalcFields(int row) const {
     return (nxAccounts->valueAt(row, name).toString() + QStringLiteral("    ") + amount.format()).left(60);
 }
 
-Currency TDataModule2::registerTotal(const QVariant& accNumber) {
-    return RegisterTotal(m_db, accNumber);
-}
-
 void TDataModule2::UpdateAccountBalance(int accNumber) {
-    const SqlResult acc = m_db.query(QStringLiteral("SELECT AccBegBal FROM Accounts WHERE AccNumber = :Acc"),
-                                     {{QStringLiteral("Acc"), accNumber}});
-    if (acc.rows.isEmpty())
-        return;
-    const QVariant beg = acc.rows.first().value(0);
-    const Currency begBal = Currency::fromRaw(beg.isNull() ? 0 : beg.toLongLong());
-    const Currency total = registerTotal(accNumber);
-    m_runningAccount = accNumber;
-    m_runningTotal = total.raw();
-    m_db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
-              {{QStringLiteral("Balance"), QVariant::fromValue(balanceOf(begBal, total, accNumber))},
-               {QStringLiteral("Acc"), accNumber}});
+    m_books->recomputeBalance(accNumber);
 }
 
 void TDataModule2::UpdateAccountBalanceFromSQL() {
-    forgetRunningTotal(); // the full sum
-    storeCurrentBalance();
-}
-
-RegisterSum TDataModule2::runningTotal(const QVariant& accNumber) {
-    if (!sameAccount(accNumber, m_runningAccount)) {
-        m_runningTotal = registerTotal(accNumber).raw();
-        m_runningAccount = accNumber;
-    }
-    return m_runningTotal;
-}
-
-void TDataModule2::seedRunningTotal(bool again) {
-    if (m_balanceHolds > 0 || !nxCkReg->isOpen() || !nxAccounts->isOpen() || nxAccounts->currentRow() < 0 ||
-        nxAccounts->state() == TableView::State::Insert)
-        return;
-    const QVariant acc = nxAccounts->storedValue(kAccNumber);
-    if (again)
-        forgetRunningTotal();
-    else if (sameAccount(acc, m_runningAccount))
-        return;
-    try {
-        runningTotal(acc);
-    } catch (const std::exception& e) {
-        // Reported where the balance is next stored; the register shows its own read errors.
-        forgetRunningTotal();
-        qCWarning(lcData, "register total of account %s: %s", qPrintable(acc.toString()), qPrintable(errorMessage(e)));
-    }
-}
-
-void TDataModule2::storeCurrentBalance() {
     if (!nxAccounts->isOpen() || nxAccounts->currentRow() < 0 || nxAccounts->state() == TableView::State::Insert)
         return;
-    // Written by SQL, never by posting nxAccounts: the account window may hold
-    // unsaved changes of this very row, and they are the user's to store.
-    const qint64 rowid = nxAccounts->rowIdAt(nxAccounts->currentRow());
-    const QVariant acc = nxAccounts->storedValue(kAccNumber);
-    const SqlResult r = m_db.query(QStringLiteral("SELECT AccBegBal FROM Accounts WHERE AccNumber = :Acc"),
-                                   {{QStringLiteral("Acc"), acc}});
-    if (r.rows.isEmpty())
-        return;
-    const Currency begBal = Currency::fromRaw(r.rows.first().value(0).toLongLong());
-    const Currency balance = balanceOf(begBal, runningTotal(acc), acc);
-    m_db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
-              {{QStringLiteral("Balance"), QVariant::fromValue(balance)}, {QStringLiteral("Acc"), acc}});
-    nxAccounts->syncStoredValue(rowid, QStringLiteral("AccBalance"), QVariant::fromValue(balance));
-}
-
-void TDataModule2::addToStoredBalance(const QVariant& accNumber, qint64 delta) {
-    const SqlResult r = m_db.query(QStringLiteral("SELECT AccBalance FROM Accounts WHERE AccNumber = :Acc"),
-                                   {{QStringLiteral("Acc"), accNumber}});
-    if (r.rows.isEmpty())
-        return;
-    const QVariant stored = r.rows.first().value(0);
-    if (stored.isNull()) {
-        UpdateAccountBalance(accNumber.toInt());
-        return;
-    }
-    qint64 balance = 0;
-    if (__builtin_add_overflow(stored.toLongLong(), delta, &balance))
-        throw LedgroveError(beyondBalanceMessage(accNumber));
-    m_db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
-              {{QStringLiteral("Balance"), balance}, {QStringLiteral("Acc"), accNumber}});
+    m_books->recomputeBalance(int(nxAccounts->storedValue(kAccNumber).toLongLong()));
 }
 
 void TDataModule2::refreshAccountsView() {
@@ -529,59 +383,44 @@ void TDataModule2::ApplyBalanceAndRefreshUI() {
     emit balanceRefreshed();
 }
 
-void TDataModule2::applyRegisterChange(const RowAmount& before, const RowAmount& after) {
-    // The running total follows every change, held or not.
-    if (sameAccount(before.account, m_runningAccount))
-        m_runningTotal -= before.amount;
-    if (sameAccount(after.account, m_runningAccount))
-        m_runningTotal += after.amount;
-    if (m_balanceHolds > 0) {
-        m_balanceStale = true;
-        return;
-    }
-    const bool haveCurrent =
-        nxAccounts->isOpen() && nxAccounts->currentRow() >= 0 && nxAccounts->state() != TableView::State::Insert;
-    const QVariant current = haveCurrent ? nxAccounts->storedValue(kAccNumber) : QVariant();
-    // A row of another account (a transfer's second row) moves that
-    // account's stored balance by its difference.
-    if (before.account.isValid() && !before.account.isNull() && !sameAccount(before.account, current))
-        addToStoredBalance(before.account, -before.amount);
-    if (after.account.isValid() && !after.account.isNull() && !sameAccount(after.account, current))
-        addToStoredBalance(after.account, after.amount);
-    if (!haveCurrent)
-        return;
-    storeCurrentBalance();
-    refreshAccountsView();
-    emit balanceRefreshed();
-}
-
 void TDataModule2::holdBalanceRefresh() {
-    ++m_balanceHolds;
+    m_books->beginBatch();
 }
 
 void TDataModule2::releaseBalanceRefresh() {
-    if (m_balanceHolds == 0 || --m_balanceHolds > 0)
-        return;
-    if (m_balanceStale) {
-        m_balanceStale = false;
-        ApplyBalanceAndRefreshUI();
+    m_books->endBatch();
+}
+
+void TDataModule2::registerWritten(int account, QObject* origin) {
+    for (TableView* v : {nxCkReg, nxCheckRegisterAll}) {
+        if (v == origin || !v->isOpen())
+            continue;
+        if (v->master() && (!v->linkValue().isValid() || v->linkValue().toLongLong() != account))
+            continue;
+        v->rowsWrittenElsewhere();
     }
 }
 
-void TDataModule2::nxCkRegBeforePost() {
-    m_postedFrom = RowAmount{nxCkReg->storedValue(kCrAcct), rawAmount(nxCkReg->storedValue(kCrTransAmount))};
-}
-
-void TDataModule2::nxCkRegAfterPost() {
-    const RowAmount before = std::exchange(m_postedFrom, RowAmount{});
-    applyRegisterChange(before, RowAmount{nxCkReg->value(kCrAcct), rawAmount(nxCkReg->value(kCrTransAmount))});
-}
-
-void TDataModule2::nxCkRegAboutToRemove(int row) {
-    m_removed = RowAmount{nxCkReg->valueAt(row, nxCkReg->fieldIndex(kCrAcct)),
-                          rawAmount(nxCkReg->valueAt(row, nxCkReg->fieldIndex(kCrTransAmount)))};
-}
-
-void TDataModule2::nxCkRegAfterDelete() {
-    applyRegisterChange(std::exchange(m_removed, RowAmount{}), RowAmount{});
+void TDataModule2::accountWritten(int account) {
+    if (!nxAccounts->isOpen())
+        return;
+    try {
+        const SqlResult r = m_db.query(
+            QStringLiteral("SELECT AccBalance, AccLastImportDate FROM Accounts WHERE AccNumber = :Acc"),
+            {{QStringLiteral("Acc"), account}});
+        if (r.rows.isEmpty())
+            return;
+        const QVariant balance = r.rows.first().at(0);
+        nxAccounts->syncStoredValue(account, QStringLiteral("AccBalance"),
+                                    balance.isNull() ? QVariant()
+                                                     : QVariant::fromValue(Currency::fromRaw(balance.toLongLong())));
+        const QVariant stamp = r.rows.first().at(1);
+        nxAccounts->syncStoredValue(account, QStringLiteral("AccLastImportDate"),
+                                    stamp.isNull() ? QVariant() : QVariant(Dates::fromIso(stamp.toString())));
+    } catch (const std::exception& e) {
+        // The list shows the stored value at its next read; nothing crosses the signal.
+        qCWarning(lcData, "account %d: %s", account, qPrintable(errorMessage(e)));
+        return;
+    }
+    emit balanceRefreshed();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Books.h"
 #include "Currency.h"
 #include "Database.h"
 #include "LedgroveError.h"
@@ -13,8 +14,6 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcData)
 
-// A register total: wide enough that no count of rows of any amount overflows it.
-__extension__ typedef __int128 RegisterSum;
 
 // The start-up could not open the data files: the message is the full text
 // the user is shown before the program ends.
@@ -43,6 +42,7 @@ class TDataModule2 : public QObject {
     // Declared first: the query objects below hold the connection.
     QString m_folder;
     Database m_db;
+    std::unique_ptr<Books> m_books;
 
 public:
     // The data folder: LEDGROVE_DATA_DIR when set, else /var/lib/ledgrove/CheckbookData.
@@ -65,33 +65,30 @@ public:
     void CloseAllTables();
     void OpenAllTables();
 
+    // The named counter's next value (Books::GetNextID).
     int GetNextID(const QString& key);
 
-    // Sign rule of the register view: CrTransAmount := CrAmountDebit - CrAmountCredit.
-    void nxCkRegCrAmountDebitChange();
     // AccHeader of an accounts row: name, four spaces, balance "#,##0.00", at most 60 characters.
     QString nxAccountsCalcFields(int row) const;
     // Recomputes the stored balance of the current account (or of any account)
-    // from the full sum of its register.
+    // from the full sum of its register (Books::recomputeBalance).
     void UpdateAccountBalanceFromSQL();
     void UpdateAccountBalance(int accNumber);
     // Recomputes the current account's balance from the full sum, re-reads the
     // accounts and keeps the same account current; then announces balanceRefreshed().
     void ApplyBalanceAndRefreshUI();
-    // Posts and deletes through nxCkReg keep the balance as a running total
-    // instead: the full sum is taken once for the account (at its first
-    // change, or by the operations above) and each change adds its
-    // difference. The total is held wide enough that no count of rows can
-    // overflow it; a balance beyond what AccBalance holds is refused.
-    // Batch work on the register (an import) may hold the recomputation that
-    // every post and delete through nxCkReg triggers: while a hold is active
-    // those only mark the balance stale, and releasing the last hold runs
-    // ApplyBalanceAndRefreshUI once when it is stale. Holds nest.
+    // Batch work on the register (an import): the balance writes wait for the
+    // last release (Books::beginBatch/endBatch). Holds nest.
     void holdBalanceRefresh();
     void releaseBalanceRefresh();
-    // Drops the running total, so the next change takes the full sum again:
-    // for register rows written by SQL behind the register view.
-    void forgetRunningTotal() { m_runningAccount = QVariant(); }
+
+    // The books engine: every change to the register and the balances.
+    Books& books() { return *m_books; }
+    // Transfer rows found without their partner by DataModuleCreate (each one
+    // also a line on ledgrove.data), for the window and the command line to report.
+    const QList<UnpairedTransfer>& unpairedAtOpen() const { return m_unpairedAtOpen; }
+    // The warning the user is shown for them; empty when there are none.
+    QString unpairedWarning() const;
 
     const QString& dataFolder() const { return m_folder; }
     Database& database() { return m_db; }
@@ -130,42 +127,21 @@ public:
     Query qTransQuery;
 
 signals:
-    // The current account's stored balance was recomputed and the accounts re-read.
+    // An account's stored balance (or import stamp) changed and the accounts
+    // view shows it: for what displays them (the header, the account list).
     void balanceRefreshed();
 
 private:
     TableView* addView(const QString& table, const QString& name);
     DataSource* addSource(const QString& name, TableView* view);
-    // AccBalance less AccBegBal: the sum of the account's register amounts.
-    Currency registerTotal(const QVariant& accNumber);
-    void nxCkRegBeforePost();
-    void nxCkRegAfterPost();
-    void nxCkRegAboutToRemove(int row);
-    void nxCkRegAfterDelete();
-    struct RowAmount {
-        QVariant account; // null: no stored row
-        qint64 amount = 0;
-    };
-    // Applies a register change (the row as it was, the row as it is) to the
-    // running total and the stored balances, then refreshes what shows them.
-    void applyRegisterChange(const RowAmount& before, const RowAmount& after);
-    void addToStoredBalance(const QVariant& accNumber, qint64 delta);
-    // The running register total of `accNumber`, seeded by the full sum.
-    RegisterSum runningTotal(const QVariant& accNumber);
-    // Stores AccBegBal + the running total as the current account's AccBalance.
-    void storeCurrentBalance();
-    // Takes the full sum of the current account: once when it is made
-    // current, or `again` (the register was read afresh).
-    void seedRunningTotal(bool again);
     void refreshAccountsView();
+    // What the engine announces: views other than the writer re-read the
+    // account's rows; the accounts view takes the stored balance. Never throw.
+    void registerWritten(int account, QObject* origin);
+    void accountWritten(int account);
 
     QList<TableView*> m_views;
     RestoreJournal::Recovery m_restoreRecovery = RestoreJournal::Recovery::Nothing;
     QStringList m_owned;
-    int m_balanceHolds = 0;
-    bool m_balanceStale = false;
-    RowAmount m_postedFrom;    // the row being stored, as it was before the edit
-    RowAmount m_removed;       // the row being deleted
-    QVariant m_runningAccount; // null: no running total yet
-    RegisterSum m_runningTotal = 0;
+    QList<UnpairedTransfer> m_unpairedAtOpen;
 };

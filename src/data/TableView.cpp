@@ -1,5 +1,7 @@
 #include "TableView.h"
 
+#include "Books.h"
+
 #include "Currency.h"
 #include "DateReader.h"
 #include "Database.h"
@@ -151,6 +153,10 @@ QString TableView::displayTitle(const QString& field) const {
     return f >= 0 ? fieldNames().at(f) : field;
 }
 
+QList<int> RowStore::columnChanged(const TableView&, int, QVector<QVariant>&) {
+    return {};
+}
+
 // --- Lifecycle ---
 
 void TableView::open() {
@@ -201,6 +207,21 @@ void TableView::refresh() {
     m_current = row;
     emit rowsReset();
     emit currentRowChanged();
+}
+
+void TableView::rowsWrittenElsewhere() {
+    if (!isOpen() || !m_loaded)
+        return;
+    if (isEditing()) {
+        m_staleRows = true; // re-read once the row is stored or abandoned
+        return;
+    }
+    m_staleRows = false;
+    try {
+        refresh();
+    } catch (const std::exception&) {
+        invalidate(); // read again (and the error shown) where the rows are next needed
+    }
 }
 
 void TableView::syncStoredValue(qint64 rowid, const QString& field, const QVariant& value) {
@@ -791,9 +812,7 @@ QVariant TableView::convertIn(int field, const QVariant& v) const {
         QString s = v.toString();
         if (s.isEmpty())
             return {};
-        if (c.size > 0 && s.size() > c.size)
-            s.truncate(c.size);
-        return s;
+        return Books::cutToLength(s, c.size);
     }
     case ColumnType::Currency: {
         if (v.metaType().id() == qMetaTypeId<Currency>())
@@ -868,8 +887,11 @@ void TableView::setValue(const QString& field, const QVariant& value) {
         edit();
     m_buffer.values[f] = converted;
     m_modified = true;
+    const QList<int> alsoChanged = m_store ? m_store->columnChanged(*this, f, m_buffer.values) : QList<int>();
     emit rowUpdated(m_current);
     emit fieldChanged(m_table.columns[size_t(f)].name);
+    for (int other : alsoChanged)
+        emit fieldChanged(m_table.columns[size_t(other)].name);
 }
 
 QVariant TableView::parseText(const QString& field, const QString& text) const {
@@ -985,6 +1007,13 @@ const QString& TableView::writeSql(bool withAutoInc) const {
 }
 
 void TableView::writeRow() {
+    if (m_store) {
+        if (m_state == State::Insert)
+            m_buffer.rowid = m_store->insertRow(*this, m_buffer.values);
+        else
+            m_store->updateRow(*this, m_buffer.rowid, m_buffer.values);
+        return;
+    }
     SqlRow values;
     values.reserve(qsizetype(m_table.columns.size()) + 1);
     bool withAutoInc = false;
@@ -1118,6 +1147,8 @@ void TableView::post() {
     emit stateChanged();
     emit afterPost();
     emit currentRowChanged();
+    if (m_staleRows)
+        rowsWrittenElsewhere();
 }
 
 void TableView::cancel() {
@@ -1138,6 +1169,8 @@ void TableView::cancel() {
         emit rowUpdated(row);
         emit stateChanged();
     }
+    if (m_staleRows)
+        rowsWrittenElsewhere();
 }
 
 void TableView::remove() {
@@ -1152,7 +1185,10 @@ void TableView::remove() {
     const int row = m_current;
     if (m_deleteSql.isEmpty())
         m_deleteSql = QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoted(m_table.name));
-    m_db.execPositional(m_deleteSql, {m_rows[size_t(row)].rowid});
+    if (m_store)
+        m_store->deleteRow(*this, m_rows[size_t(row)].rowid);
+    else
+        m_db.execPositional(m_deleteSql, {m_rows[size_t(row)].rowid});
     emit rowAboutToBeRemoved(row);
     m_rows.erase(m_rows.begin() + row);
     if (size_t(row) < m_ordered)

@@ -3,6 +3,8 @@
 #include "Schema.h"
 
 #include <QHash>
+#include <QList>
+#include <QVector>
 #include <QObject>
 #include <QVariant>
 #include <functional>
@@ -11,6 +13,25 @@
 class Currency;
 class Database;
 class QDate;
+class TableView;
+
+// Where a view hands its writes when its table's rows carry rules (the books
+// engine). Calls come from the view on the thread that changes it, never
+// through a signal; an exception thrown here refuses the change and reaches
+// the caller of setValue/post/remove with the view unchanged.
+class RowStore {
+public:
+    virtual ~RowStore() = default;
+    // A stored column of the row being edited was given a value (`row` holds
+    // it already). May change other columns of `row`; returns their indexes.
+    virtual QList<int> columnChanged(const TableView& view, int field, QVector<QVariant>& row);
+    // Writes a new row, which it may complete (cut texts, computed columns,
+    // the auto-increment key). Returns its rowid.
+    virtual qint64 insertRow(TableView& view, QVector<QVariant>& row) = 0;
+    // Replaces the stored row `rowid` with `row` (which it may complete).
+    virtual void updateRow(TableView& view, qint64 rowid, QVector<QVariant>& row) = 0;
+    virtual void deleteRow(TableView& view, qint64 rowid) = 0;
+};
 
 // A long-lived view over one table, as a desktop register program uses it: a
 // current row, an order, an optional master/detail filter, browse/edit/insert
@@ -52,6 +73,10 @@ public:
     void addCalculatedColumn(const QString& name, ColumnType type, int size, CalcFn fn);
     void setDisplayTitle(const QString& field, const QString& title);
     QString displayTitle(const QString& field) const;
+    // Stores, edits and deletes go to `store` instead of plain SQL (not owned;
+    // null: plain INSERT/UPDATE/DELETE by rowid).
+    void setRowStore(RowStore* store) { m_store = store; }
+    RowStore* rowStore() const { return m_store; }
 
     // --- Lifecycle ---
     void open();
@@ -59,6 +84,11 @@ public:
     bool isOpen() const { return m_state != State::Inactive; }
     // Re-reads the rows and keeps the current row on the same record when it still exists.
     void refresh();
+    // Rows were written behind the view: re-read them now if they are loaded
+    // and the view is not editing a row, else at the next read. Never throws.
+    void rowsWrittenElsewhere();
+    // The value the detail rows are filtered on (null: no master, or no master row).
+    const QVariant& linkValue() const { return m_linkValue; }
     // Takes a value another writer stored by SQL into the cached copy of the
     // row `rowid` (a no-op when the view does not hold it). A row being edited
     // takes it too and stays in its edit state with its other changes; meant
@@ -258,4 +288,6 @@ private:
     mutable QString m_updateSql;
     QString m_deleteSql;
     mutable QHash<QString, QHash<QString, QVariant>> m_lookupCache; // for views used as a lookup source
+    RowStore* m_store = nullptr;
+    bool m_staleRows = false; // written behind the view while a row was being edited
 };

@@ -2,6 +2,7 @@
 
 #include "Prompts.h"
 #include "RegisterExport.h"
+#include "TDataModule2.h"
 #include "TfrmDateRange.h"
 
 void mnuExportTransactionsClick(QWidget* parent, TDataModule2& dm) {
@@ -13,6 +14,10 @@ void mnuExportTransactionsClick(QWidget* parent, TDataModule2& dm) {
                                                           QStringLiteral("CSV Files (*.csv)"), QStringLiteral("csv"));
     if (fileName.isEmpty())
         return;
-    ExportCheckRegisterToCSV(dm, fileName, startDate, endDate);
+    // The account the main window shows (none: a file holding only the heading).
+    TableView* accounts = dm.nxAccounts;
+    const qint64 account =
+        accounts->isOpen() && !accounts->isEmpty() ? accounts->asInt(QStringLiteral("AccNumber")) : 0;
+    ExportCheckRegisterToCSV(dm, account, fileName, startDate, endDate);
     Prompts::instance().information(QStringLiteral("Export completed successfully:\r\n") + fileName);
 }

@@ -158,9 +158,7 @@ void WriteFileReplacing(const QString& fileName, const QByteArray& bytes) {
         fail(file.errorString());
 }
 
-void ExportCheckRegisterToCSV(TDataModule2& dm, const QString& fileName, const QDate& startDate, const QDate& endDate) {
-    TableView* accounts = dm.nxAccounts;
-    const qint64 account =
-        accounts->isOpen() && !accounts->isEmpty() ? accounts->asInt(QStringLiteral("AccNumber")) : 0;
+void ExportCheckRegisterToCSV(TDataModule2& dm, qint64 account, const QString& fileName, const QDate& startDate,
+                              const QDate& endDate) {
     WriteFileReplacing(fileName, BuildCheckRegisterCSV(dm, account, startDate, endDate));
 }

@@ -46,6 +46,6 @@ QByteArray BuildCheckRegisterCSV(TDataModule2& dm, qint64 account, const QDate& 
 // LedgroveError "Cannot write the file <name>: <system's reason>".
 void WriteFileReplacing(const QString& fileName, const QByteArray& bytes);
 
-// The export of the current account (the current row of nxAccounts; with no
-// account, a file holding only the heading) to `fileName`.
-void ExportCheckRegisterToCSV(TDataModule2& dm, const QString& fileName, const QDate& startDate, const QDate& endDate);
+// The export of `account` (0: no account, a file holding only the heading) to `fileName`.
+void ExportCheckRegisterToCSV(TDataModule2& dm, qint64 account, const QString& fileName, const QDate& startDate,
+                              const QDate& endDate);

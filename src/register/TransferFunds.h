@@ -5,9 +5,10 @@
 
 class TDataModule2;
 
-// A transfer between two accounts: two register rows written through the
-// register view, linked by the next "TransferID", and both stored balances
-// recomputed, whichever account is current.
+// A transfer between two accounts as the transfer window makes it: the typed
+// amount read, then the books engine writes the two rows linked by the next
+// "TransferID" (both or neither) and moves both stored balances, whichever
+// account is current.
 class TransferFunds {
 public:
     struct Side {
@@ -21,12 +22,10 @@ public:
     // `from` to `to` on `date`; returns the transfer identifier. Errors, with
     // nothing written: "'%s' is not a valid floating point value", "Cannot
     // transfer within the same account.", "IDGenerator missing key: TransferID";
-    // a row that cannot be stored gives its own error and leaves neither row.
+    // a row that cannot be stored gives its own error and leaves neither row;
+    // a balance that would go beyond what it can hold names the account.
     int transfer(const Side& from, const Side& to, const QString& amountText, const QDate& date);
 
 private:
-    void writeRow(int account, const QDate& date, qint64 signedRaw, const QString& memo, int transferId);
-    void undo(int fromAccount, qint64 sourceRow, int transferId);
-
     TDataModule2& m_dm;
 };

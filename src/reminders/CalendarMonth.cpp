@@ -22,6 +22,8 @@ Currency sumOrZero(const Query& q, const QString& column) {
 
 CalendarMonth::CalendarMonth(TDataModule2& dm) : m_dm(dm) {}
 
+CalendarMonth::CalendarMonth(TDataModule2& dm, int account) : m_dm(dm), m_account(account) {}
+
 QDate CalendarMonth::firstCellDate(const QDate& x) {
     const QDate first(x.year(), x.month(), 1);
     return first.addDays(-(first.dayOfWeek() % 7)); // back to Sunday
@@ -29,6 +31,16 @@ QDate CalendarMonth::firstCellDate(const QDate& x) {
 
 CalendarMonth::Account CalendarMonth::currentAccount() const {
     Account a;
+    if (m_account) {
+        const SqlResult r = m_dm.database().query(
+            QStringLiteral("SELECT AccBegBal FROM Accounts WHERE AccNumber = :Acc"), {{QStringLiteral("Acc"), *m_account}});
+        if (r.rows.isEmpty())
+            return a;
+        a.valid = true;
+        a.number = *m_account;
+        a.begBal = Currency::fromRaw(r.rows.first().at(0).toLongLong());
+        return a;
+    }
     TableView* accounts = m_dm.nxAccounts;
     if (!accounts->isOpen() || accounts->currentRow() < 0 || accounts->state() == TableView::State::Insert)
         return a;

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 class TDataModule2;
 
@@ -28,7 +29,10 @@ public:
     static constexpr int CellCount = 42;
     enum class CellKind { Outside, Today, Normal };
 
+    // The calendar of the current account, read when the data is read (the calendar window).
     explicit CalendarMonth(TDataModule2& dm);
+    // The calendar of `account`, whatever the accounts view's current row.
+    CalendarMonth(TDataModule2& dm, int account);
 
     // Grid rows 1 to 6 and columns 0 (Sunday) to 6 → cell index 1 to 42.
     static int cellIndex(int row, int column) { return (row - 1) * 7 + column + 1; }
@@ -84,5 +88,6 @@ private:
     int indexOf(const QDate& date) const; // 0 when outside the grid
 
     TDataModule2& m_dm;
+    std::optional<int> m_account; // none: the current account
     std::array<TCalendarDay, CellCount> m_days;
 };

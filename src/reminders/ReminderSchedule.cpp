@@ -67,10 +67,8 @@ TReminder TReminder::fromView(const TableView& view) {
 
 TReminderExpander::TReminderExpander(TDataModule2& dm) : m_dm(dm) {}
 
-void TReminderExpander::AddToCalendar() {
-    TableView* accounts = m_dm.nxAccounts;
+void TReminderExpander::AddToCalendarShown(int account) {
     TableView* reminders = m_dm.nxReminders;
-    const int account = int(accounts->asInt(QStringLiteral("AccNumber")));
     // Storing a reminder still being edited first, so the expansion sees it,
     // and showing the account's first reminder afterwards.
     if (!reminders->isOpen())

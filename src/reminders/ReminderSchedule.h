@@ -62,9 +62,9 @@ public:
     explicit TReminderExpander(TDataModule2& dm);
 
     // "Add To Calendar" in the window: stores a reminder still being edited,
-    // then AddToCalendar(account) for the current row of the accounts view.
-    // Re-reads the CalendarReminders view once, when it is open.
-    void AddToCalendar();
+    // then AddToCalendar(account). Re-reads the Reminders view (from its first
+    // row) and, when it is open, the CalendarReminders view.
+    void AddToCalendarShown(int account);
 
     // Removes every occurrence of `account`, then expands each of its
     // reminders in date order (RmDate, then as stored); with `keepUntil`

@@ -100,5 +100,8 @@ void TfrmReminders::FormActivate() {
 }
 
 void TfrmReminders::btnCalendarClick() {
-    TReminderExpander(m_dm).AddToCalendar();
+    TableView* accounts = m_dm.nxAccounts;
+    if (!accounts->isOpen() || accounts->currentRow() < 0 || accounts->state() == TableView::State::Insert)
+        return;
+    TReminderExpander(m_dm).AddToCalendarShown(int(accounts->storedValue(QStringLiteral("AccNumber")).toLongLong()));
 }

@@ -157,13 +157,18 @@ int runLedgrove(int argc, char** argv) {
             if (!recovered.isEmpty())
                 Prompts::instance().information(recovered);
             shell = std::make_unique<LedgroveShell>(*dm);
-            RepairStoredBalances(*dm);
+            QStringList beyond;
+            RepairStoredBalances(*dm, &beyond);
             // Building the windows reads the books for the first time (the
             // register, the calendar, the reminders): a damaged table file shows
             // up here and is reported as a start-up failure, naming the file.
             shell->createWindows();
             maximizeOnScreen(shell->frmMain);
             shell->frmMain->show();
+            if (!beyond.isEmpty())
+                Prompts::instance().warning(BeyondBalanceWarning(beyond));
+            if (const QString unpaired = dm->unpairedWarning(); !unpaired.isEmpty())
+                Prompts::instance().warning(unpaired);
             break;
         } catch (const std::exception& e) {
             failure = startupFailureText(errorMessage(e));

@@ -179,7 +179,13 @@ private slots:
         VERIFY_CLI(halfTransfer, 1);
         QCOMPARE(halfTransfer.out,
                  QStringLiteral("Transfer 7: 1 row(s) instead of a pair of opposite amounts in two accounts\n"));
-        QCOMPARE(halfTransfer.err, QStringLiteral("1 problem(s) found.\n"));
+        QVERIFY2(halfTransfer.err.endsWith(QStringLiteral("1 problem(s) found.\n")), qPrintable(halfTransfer.err));
+        // Every command warns of it, on stderr, and carries on.
+        for (const CliRun& run : {halfTransfer, cli({"accounts"})}) {
+            QVERIFY2(run.err.contains(QStringLiteral("warning: Transfer 7 has only one of its two rows: account 1, "
+                                                       "2026-01-01, -1.00, \"\".\nwarning: ")),
+                     qPrintable(run.err));
+        }
 
         // A stored balance changed behind the program's back.
         execBehindTheProgram(QStringLiteral("UPDATE Accounts SET AccBalance = 1000000 WHERE AccNumber = 1"));
@@ -188,6 +194,22 @@ private slots:
         QVERIFY2(balance.out.contains(QStringLiteral(
                      "Account 1 \"Checking\": stored balance 100.00, beginning balance plus rows 99.00\n")),
                  qPrintable(balance.out));
+
+        // Rows adding up beyond what a balance holds: shown as they add up,
+        // never wrapped around, and the books still open.
+        execBehindTheProgram(QStringLiteral("INSERT INTO CheckRegister (CrAcct, CrDate, CrTransAmount) VALUES "
+                                            "(1, '2026-01-02', 9223372036854775807), (1, '2026-01-03', 100)"));
+        const CliRun beyond = cli({"check"});
+        VERIFY_CLI(beyond, 1);
+        QVERIFY2(beyond.out.contains(QStringLiteral("beginning balance plus rows 922337203685576.59 (more than a "
+                                                    "balance can hold)\n")),
+                 qPrintable(beyond.out));
+        const CliRun list = cli({"accounts"});
+        VERIFY_CLI(list, 0);
+        QVERIFY2(list.err.contains(QStringLiteral("warning: The rows of account 1 (Checking) add up to more than a "
+                                                  "balance can hold")),
+                 qPrintable(list.err));
+        execBehindTheProgram(QStringLiteral("DELETE FROM CheckRegister WHERE CrTransAmount IN (9223372036854775807, 100) AND CrAcct = 1"));
 
         execBehindTheProgram(QStringLiteral("UPDATE Accounts SET AccBalance = 990000 WHERE AccNumber = 1"));
         execBehindTheProgram(QStringLiteral("DELETE FROM CheckRegister WHERE CrTransferID = 7"));

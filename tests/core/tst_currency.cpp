@@ -21,6 +21,10 @@ private slots:
         QTest::newRow("half cent rounds away from zero") << qint64(12350) << "1.24" << "1.24";
         QTest::newRow("negative half cent") << qint64(-12350) << "-1.24" << "-1.24";
         QTest::newRow("millions") << qint64(12345678900000) << "1,234,567,890.00" << "1234567890.00";
+        QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "922,337,203,685,477.58"
+                                 << "922337203685477.58";
+        QTest::newRow("most negative") << std::numeric_limits<qint64>::min() << "-922,337,203,685,477.58"
+                                       << "-922337203685477.58";
     }
     void format() {
         QFETCH(qint64, raw);

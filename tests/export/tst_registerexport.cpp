@@ -256,8 +256,7 @@ void TestRegisterExport::fileShapeAndPeriod() {
     // The current account's export, through the file.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("savings.csv"));
-    books.select(savings);
-    ExportCheckRegisterToCSV(books.dm(), path, QDate(2024, 1, 1), QDate(2024, 12, 31));
+    ExportCheckRegisterToCSV(books.dm(), savings, path, QDate(2024, 1, 1), QDate(2024, 12, 31));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), Bom + Heading + "2024-03-15,1,Other account,,,6.00,0.00,6.00\r\n");
@@ -309,7 +308,7 @@ void TestRegisterExport::replacesAnExistingFile() {
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(5000, 'x'));
     }
-    ExportCheckRegisterToCSV(books.dm(), path, QDate(2024, 1, 1), QDate(2024, 12, 31));
+    ExportCheckRegisterToCSV(books.dm(), account, path, QDate(2024, 1, 1), QDate(2024, 12, 31));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), Bom + Heading);
@@ -327,7 +326,7 @@ void TestRegisterExport::unwritableTargetsLeaveNoHalfFile() {
     const QString missing = dir.filePath(QStringLiteral("no/such/folder/out.csv"));
     for (const QString& path : {folder, missing}) {
         try {
-            ExportCheckRegisterToCSV(books.dm(), path, QDate(2024, 1, 1), QDate(2024, 12, 31));
+            ExportCheckRegisterToCSV(books.dm(), 1, path, QDate(2024, 1, 1), QDate(2024, 12, 31));
             QFAIL("the export should have failed");
         } catch (const LedgroveError& e) {
             QVERIFY2(e.message().startsWith(QStringLiteral("Cannot write the file ") + QDir::toNativeSeparators(path)),
@@ -353,7 +352,7 @@ void TestRegisterExport::fullDiskKeepsTheOldFile() {
     }
     FileSystem::setWriteFault([](const QString&, qint64) { return QStringLiteral("No space left on device"); });
     try {
-        ExportCheckRegisterToCSV(books.dm(), path, QDate(2024, 1, 1), QDate(2024, 12, 31));
+        ExportCheckRegisterToCSV(books.dm(), account, path, QDate(2024, 1, 1), QDate(2024, 12, 31));
         FileSystem::setWriteFault({});
         QFAIL("the export should have failed");
     } catch (const LedgroveError& e) {

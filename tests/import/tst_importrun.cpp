@@ -49,12 +49,12 @@ TCSVMap dateAmountMemo() {
     return m;
 }
 
-struct Books {
+struct ImportBooks {
     TestBooks books;
     QTemporaryDir files;
     int account = 0;
     ScriptedAnswers answers;
-    Books() {
+    ImportBooks() {
         account = books.addAccount(QStringLiteral("Checking"));
         books.select(account);
         answers.map = dateAmountMemo();
@@ -122,7 +122,7 @@ private slots:
         QFETCH(int, matched);
         QFETCH(int, keptApart);
         QFETCH(QString, balance);
-        Books f;
+        ImportBooks f;
         if (!first.isEmpty())
             QVERIFY(f.import(QStringLiteral("a.csv"), csv(first)).Ran);
         const ImportOutcome o = f.import(QStringLiteral("b.csv"), csv(second));
@@ -153,7 +153,7 @@ private slots:
                         .arg(d.toString(Qt::ISODate), QLatin1String(amounts[k]), QLatin1String(payees[(i / 2) % 3]));
             sum += money(amounts[k]);
         }
-        Books f;
+        ImportBooks f;
         QCOMPARE(f.import(QStringLiteral("first.csv"), csv(rows.mid(0, 1800))).Summary.Posted, 1800);
         const ImportOutcome second = f.import(QStringLiteral("second.csv"), csv(rows.mid(1200)));
         QCOMPARE(second.Summary.Posted, 1200);
@@ -168,7 +168,7 @@ private slots:
 
     // Only a row typed by hand is confirmed by a bank row.
     void typedRowsAreConfirmedBankRowsAreNot() {
-        Books f;
+        ImportBooks f;
         f.books.addRow(f.account, QDate(2024, 1, 2), money("-4.50"), QStringLiteral("typed"), QStringLiteral("C"));
         f.books.recompute(f.account);
         QCOMPARE(
@@ -212,14 +212,14 @@ private slots:
         QFETCH(QString, tags);
         QFETCH(QString, payee);
         QFETCH(QString, memo);
-        Books f;
+        ImportBooks f;
         QCOMPARE(f.import(QStringLiteral("s.ofx"), ofxBlock(tags)).Summary.Posted, 1);
         QCOMPARE(memoOf(f.books, f.account, QStringLiteral("CrPayee")), payee);
         QCOMPARE(memoOf(f.books, f.account), memo);
     }
 
     void renamedPayeeKeepsTheBanksWords() {
-        Books f;
+        ImportBooks f;
         f.books.addName(f.account, QStringLiteral("CB****6516"), QStringLiteral("Card"), QStringLiteral("FOOD"));
         QCOMPARE(f.import(QStringLiteral("s.ofx"), ofxBlock(QStringLiteral("<NAME>130722 CB****6516<MEMO>AUCHAN")))
                      .Summary.Posted,
@@ -229,7 +229,7 @@ private slots:
         if (hasBankPayeeColumn(f.books))
             QCOMPARE(memoOf(f.books, f.account, QStringLiteral("CrBankPayee")), QStringLiteral("130722 CB****6516"));
         // Without a memo of its own, the row keeps the bank's payee there.
-        Books g;
+        ImportBooks g;
         g.books.addName(g.account, QStringLiteral("CB****6516"), QStringLiteral("Card"));
         QCOMPARE(g.import(QStringLiteral("s.ofx"), ofxBlock(QStringLiteral("<NAME>130722 CB****6516"))).Summary.Posted,
                  1);
@@ -240,7 +240,7 @@ private slots:
 
     // A CSV file's second text column, mapped as the note, is the row's memo.
     void csvNoteColumn() {
-        Books f;
+        ImportBooks f;
         f.answers.map.NoteCol = QStringLiteral("Purpose");
         const QByteArray file = "Date,Amount,Description,Purpose\n"
                                 "2024-01-05,-30.00,ACME GMBH,Invoice 4711 \"spring\"\n"
@@ -287,7 +287,7 @@ private slots:
         QFETCH(QString, expected);
         const QLocale before;
         QLocale::setDefault(locale == QLatin1String("C") ? QLocale::c() : QLocale(locale));
-        Books f;
+        ImportBooks f;
         f.answers.settings.Decimal = decimal;
         f.answers.settings.Delimiter = QStringLiteral(";");
         const QByteArray file =
@@ -344,7 +344,7 @@ private slots:
         QFETCH(QString, column);
         QFETCH(QString, debit);
         QFETCH(QString, credit);
-        Books f;
+        ImportBooks f;
         // Refused: nothing posted, the column and its values named.
         try {
             f.import(QStringLiteral("u.csv"), file);
@@ -367,7 +367,7 @@ private slots:
             anyNegative = anyNegative || r.amount.isNegative();
         QVERIFY(anyNegative);
         // The face's "go on" imports the file as it stands; "stop" posts nothing.
-        Books g;
+        ImportBooks g;
         g.answers.unsignedAnswer = false;
         QVERIFY(!g.import(QStringLiteral("u.csv"), file).Ran);
         QCOMPARE(storedRows(g.books, g.account).size(), 0);
@@ -397,7 +397,7 @@ private slots:
 
     // A statement named after no format is read as its bytes say.
     void unusualNameIsReadByContent() {
-        Books f;
+        ImportBooks f;
         const ImportOutcome o = f.import(QStringLiteral("statement.sgml"), ofxBlock(QStringLiteral("<NAME>SHOP")));
         QCOMPARE(o.Format, ImportFormat::OFX);
         QCOMPARE(o.Summary.Posted, 1);

@@ -74,8 +74,7 @@ void TestInquiryCli::exportIsTheWindowsFile() {
     const QString windows = dir.filePath(QStringLiteral("window.csv"));
     const QString script = dir.filePath(QStringLiteral("cli.csv"));
     QLocale::setDefault(locale);
-    b.books.select(b.checking);
-    ExportCheckRegisterToCSV(b.dm(), windows, b.start, b.end);
+    ExportCheckRegisterToCSV(b.dm(), b.checking, windows, b.start, b.end);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     const Run r = cli(b.books.folder(),

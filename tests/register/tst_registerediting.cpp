@@ -565,7 +565,6 @@ void TestRegisterEditing::payeeClick() {
     RegisterFixture f;
     f.books.addName(f.checking, bankText, QStringLiteral("Amazon"), QStringLiteral("SHOP"));
     f.dm().database().exec(QStringLiteral("UPDATE CheckRegister SET CrChartMajorID = 'OLD'"));
-    f.dm().database().exec(QStringLiteral("UPDATE Accounts SET AccBalance = 0")); // stale on purpose
     f.books.refreshViews();
     f.reg()->last();
     QSignalSpy posts(f.reg(), &TableView::afterPost);
@@ -575,8 +574,8 @@ void TestRegisterEditing::payeeClick() {
     QCOMPARE(f.reg()->state(), TableView::State::Browse);
     QCOMPARE(f.stored(QStringLiteral("CrPayee"), QStringLiteral("CrDate = '2025-06-03'")).toString(), payee);
     QCOMPARE(f.stored(QStringLiteral("CrChartMajorID"), QStringLiteral("CrDate = '2025-06-03'")).toString(), major);
-    // Storing recomputes the balance (unchanged by the rename); no store, no recomputation.
-    QCOMPARE(f.books.storedBalance(f.checking), renamed ? Currency::fromUnits(65) : Currency());
+    // A rename leaves the balance as it was.
+    QCOMPARE(f.books.storedBalance(f.checking), Currency::fromUnits(65));
     VERIFY_PROMPTS(f.books.prompts());
 }
 

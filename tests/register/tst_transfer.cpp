@@ -261,11 +261,10 @@ void TestTransfer::secondRowFailingLeavesNeither() {
     TransferFixture f;
     f.books.select(f.checking);
     TableView* reg = f.books.dm().nxCkReg;
-    QObject guard;
-    QObject::connect(reg, &TableView::beforePost, &guard, [reg] {
-        if (reg->asString(QStringLiteral("CrMemo")).startsWith(QStringLiteral("Transfer from")))
-            throw LedgroveError(QStringLiteral("The disk is full."));
-    });
+    // The register's file refuses the second row, as a full disk would.
+    Database& db = f.books.dm().database();
+    db.exec(QStringLiteral("CREATE TRIGGER CheckRegister.diskFull BEFORE INSERT ON CheckRegister "
+                           "WHEN NEW.CrMemo LIKE 'Transfer from%' BEGIN SELECT RAISE(ABORT, 'The disk is full.'); END"));
     f.show();
     f.choose(f.checking, f.savings, QStringLiteral("100"));
     const int id = f.nextId();
@@ -274,16 +273,16 @@ void TestTransfer::secondRowFailingLeavesNeither() {
     VERIFY_PROMPTS(f.books.prompts());
     QCOMPARE(f.rows(f.checking), QStringList());
     QCOMPARE(f.rows(f.savings), QStringList());
-    QCOMPARE(f.nextId(), id);
+    QCOMPARE(f.nextId(), id + 1); // the identifier was taken first and stays used
     QCOMPARE(reg->state(), TableView::State::Browse);
     QCOMPARE(reg->rowCount(), 1);
     QCOMPARE(f.books.storedBalance(f.checking), Currency::fromUnits(480));
     QCOMPARE(f.books.dm().nxAccounts->asCurrency(QStringLiteral("AccBalance")), Currency::fromUnits(480));
-    // Once the cause is gone the same transfer goes through with the same identifier.
-    QObject::disconnect(reg, &TableView::beforePost, &guard, nullptr);
+    // Once the cause is gone the same transfer goes through with the next identifier.
+    db.exec(QStringLiteral("DROP TRIGGER CheckRegister.diskFull"));
     QTest::mouseClick(f.form->btnOK, Qt::LeftButton);
     QCOMPARE(f.rows(f.savings).size(), 1);
-    QVERIFY(f.rows(f.savings)[0].endsWith(QStringLiteral("|1|-")));
+    QVERIFY2(f.rows(f.savings)[0].endsWith(QStringLiteral("|%1|-").arg(id + 1)), qPrintable(f.rows(f.savings)[0]));
 }
 
 void TestTransfer::dateInTheRegistersForm_data() {

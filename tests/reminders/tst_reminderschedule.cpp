@@ -60,7 +60,7 @@ void expand(TestBooks& books, int account) {
     books.select(account);
     if (books.dm().nxReminders->isOpen())
         books.dm().nxReminders->refresh();
-    TReminderExpander(books.dm()).AddToCalendar();
+    TReminderExpander(books.dm()).AddToCalendar(account);
 }
 
 // Runs the command and returns the error text, empty when it succeeded.
@@ -258,7 +258,7 @@ void TestReminderSchedule::pendingEditIsStoredBeforeExpansion() {
     reminders->refresh();
     reminders->setText(QStringLiteral("RmAmount"), QStringLiteral("-99.95"));
     QVERIFY(reminders->isEditing());
-    TReminderExpander(books.dm()).AddToCalendar();
+    TReminderExpander(books.dm()).AddToCalendarShown(account);
     QVERIFY(!reminders->isEditing());
     QCOMPARE(occurrences(books), QStringList{QStringLiteral("2025-01-05|Rent|-99.95|%1").arg(account)});
 }

@@ -61,6 +61,9 @@ void TestBooks::addRow(int account, const QDate& date, Currency amount, const QS
          {QStringLiteral("t"), QVariant::fromValue(amount)},
          {QStringLiteral("f"), fitId.isEmpty() ? QVariant() : fitId},
          {QStringLiteral("h"), hash.isEmpty() ? QVariant() : hash}});
+    // Books the program wrote keep their stored balance in step with their rows.
+    m_dm->database().exec(QStringLiteral("UPDATE Accounts SET AccBalance = AccBalance + :t WHERE AccNumber = :a"),
+                          {{QStringLiteral("a"), account}, {QStringLiteral("t"), QVariant::fromValue(amount)}});
     refreshViews();
 }
 

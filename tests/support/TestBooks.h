@@ -23,7 +23,8 @@ public:
     ScriptedPrompts& prompts() { return *m_prompts; }
     void start(); // DataModuleCreate, if not started by the constructor
 
-    // Builders that write through SQL (no hooks), then re-read the views.
+    // Builders that write through SQL (not the books engine), then re-read the
+    // views. addRow also adds the row to the account's stored balance.
     int addAccount(const QString& name, Currency begBal = {}, const QString& type = QStringLiteral("Checking"));
     void addRow(int account, const QDate& date, Currency amount, const QString& payee = QString(),
                 const QString& cleared = QString(), const QString& fitId = QString(), const QString& hash = QString());

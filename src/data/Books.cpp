@@ -1,0 +1,686 @@
+#include "Books.h"
+
+#include "Database.h"
+#include "LedgroveError.h"
+#include "Schema.h"
+
+#include <QLoggingCategory>
+#include <limits>
+#include <utility>
+
+Q_DECLARE_LOGGING_CATEGORY(lcData)
+
+namespace {
+
+const QString kCheckRegister = QStringLiteral("CheckRegister");
+const QString kAccounts = QStringLiteral("Accounts");
+
+std::function<void(const char*)>& stepHook() {
+    static std::function<void(const char*)> hook;
+    return hook;
+}
+
+void step(const char* name) {
+    if (stepHook())
+        stepHook()(name);
+}
+
+const TableDef& registerTable() {
+    return Schema::require(kCheckRegister);
+}
+
+bool isNull(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
+
+qint64 rawOf(const QVariant& v) {
+    if (isNull(v))
+        return 0;
+    if (v.metaType().id() == qMetaTypeId<Currency>())
+        return v.value<Currency>().raw();
+    return v.toLongLong();
+}
+
+bool fits(RegisterSum value) {
+    return value <= std::numeric_limits<qint64>::max() && value >= std::numeric_limits<qint64>::min();
+}
+
+QString beyondMessage(int account) {
+    return QStringLiteral("The register of account %1 would add up to more than a balance can hold; nothing was "
+                          "written.")
+        .arg(account);
+}
+
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// A value as SQLite stores it for a column of `type`.
+QVariant toSql(const QVariant& v) {
+    if (isNull(v))
+        return {};
+    return v;
+}
+
+} // namespace
+
+// --- RegisterRow ---
+
+RegisterRow::RegisterRow() : m_values(qsizetype(registerTable().columns.size())) {}
+
+RegisterRow::RegisterRow(QVector<QVariant> values) : m_values(std::move(values)) {
+    m_values.resize(qsizetype(registerTable().columns.size()));
+}
+
+QVariant RegisterRow::value(const QString& column) const {
+    const int i = registerTable().columnIndex(column);
+    if (i < 0)
+        throw LedgroveError(QStringLiteral("Field '%1' not found").arg(column));
+    return m_values.at(i);
+}
+
+void RegisterRow::setValue(const QString& column, const QVariant& value) {
+    const int i = registerTable().columnIndex(column);
+    if (i < 0)
+        throw LedgroveError(QStringLiteral("Field '%1' not found").arg(column));
+    m_values[i] = value;
+}
+
+void RegisterRow::setAmount(Currency signedAmount) {
+    setValue(QStringLiteral("CrAmountDebit"), signedAmount.isNegative() ? QVariant() : QVariant::fromValue(signedAmount));
+    setValue(QStringLiteral("CrAmountCredit"),
+             signedAmount.isNegative() ? QVariant::fromValue(signedAmount.abs()) : QVariant());
+    setValue(QStringLiteral("CrTransAmount"), QVariant::fromValue(signedAmount));
+}
+
+Currency RegisterRow::amount() const {
+    return Currency::fromRaw(rawOf(value(QStringLiteral("CrTransAmount"))));
+}
+
+QString UnpairedTransfer::describe() const {
+    return QStringLiteral("Transfer %1 has only one of its two rows: account %2, %3, %4, \"%5\".")
+        .arg(transferId)
+        .arg(account)
+        .arg(date.toString(Qt::ISODate), amount.formatPlain(), memo);
+}
+
+// --- The stores the views hand their writes to ---
+
+class Books::RegisterStore : public RowStore {
+public:
+    RegisterStore(Books& books, bool signRule) : m_books(books), m_signRule(signRule) {}
+
+    QList<int> columnChanged(const TableView&, int field, QVector<QVariant>& row) override {
+        if (!m_signRule || (field != m_books.m_debitField && field != m_books.m_creditField))
+            return {};
+        row[m_books.m_amountField] = QVariant::fromValue(
+            Books::signedAmount(row.at(m_books.m_debitField), row.at(m_books.m_creditField)));
+        return {m_books.m_amountField};
+    }
+    qint64 insertRow(TableView& view, QVector<QVariant>& row) override {
+        m_books.normalize(row);
+        const int account = int(rawOf(row.at(m_books.m_acctField)));
+        const qint64 delta = rawOf(row.at(m_books.m_amountField));
+        m_books.refuseBeyond(account, delta);
+        const qint64 rowid = m_books.insertRow(row);
+        m_books.addToBalance(account, delta);
+        m_books.announce(account, &view);
+        return rowid;
+    }
+    void updateRow(TableView& view, qint64 rowid, QVector<QVariant>& row) override {
+        m_books.normalize(row);
+        m_books.updateRow(rowid, row);
+        m_books.announce(int(rawOf(row.at(m_books.m_acctField))), &view);
+    }
+    void deleteRow(TableView& view, qint64 rowid) override { m_books.removeRow(rowid, &view); }
+
+private:
+    Books& m_books;
+    bool m_signRule;
+};
+
+class Books::AccountStore : public RowStore {
+public:
+    explicit AccountStore(Books& books) : m_books(books) {}
+
+    qint64 insertRow(TableView& view, QVector<QVariant>& row) override {
+        const TableDef& t = view.table();
+        const int number = t.columnIndex(QStringLiteral("AccNumber"));
+        const int begBal = t.columnIndex(QStringLiteral("AccBegBal"));
+        const int balance = t.columnIndex(QStringLiteral("AccBalance"));
+        for (size_t i = 0; i < t.columns.size(); ++i)
+            if (t.columns[i].type == ColumnType::Text)
+                row[qsizetype(i)] = isNull(row[qsizetype(i)])
+                                        ? QVariant()
+                                        : QVariant(Books::cutToLength(row[qsizetype(i)].toString(), t.columns[i].size));
+        // The balance of a new account: its beginning balance plus any rows
+        // already carrying its number.
+        QStringList names, marks;
+        SqlRow values;
+        for (size_t i = 0; i < t.columns.size(); ++i) {
+            if (int(i) == number && isNull(row.at(number)))
+                continue;
+            names << quoted(t.columns[i].name);
+            marks << QStringLiteral("?%1").arg(values.size() + 1);
+            values << toSql(row.at(qsizetype(i)));
+        }
+        Database& db = m_books.m_db;
+        db.execPositional(QStringLiteral("INSERT INTO Accounts (%1) VALUES (%2)")
+                              .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                          values);
+        const qint64 rowid = db.lastInsertRowId();
+        row[number] = int(rowid);
+        const RegisterSum sum = RegisterSum(rawOf(row.at(begBal))) + m_books.registerSum(int(rowid));
+        if (fits(sum)) {
+            row[balance] = QVariant::fromValue(Currency::fromRaw(qint64(sum)));
+            db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
+                    {{QStringLiteral("Balance"), row.at(balance)}, {QStringLiteral("Acc"), int(rowid)}});
+        }
+        emit m_books.balanceChanged(int(rowid));
+        return rowid;
+    }
+    void updateRow(TableView& view, qint64 rowid, QVector<QVariant>& row) override {
+        const TableDef& t = view.table();
+        const int number = t.columnIndex(QStringLiteral("AccNumber"));
+        const int begBal = t.columnIndex(QStringLiteral("AccBegBal"));
+        const int balance = t.columnIndex(QStringLiteral("AccBalance"));
+        Database& db = m_books.m_db;
+        const SqlResult before = db.query(
+            QStringLiteral("SELECT AccBegBal, AccBalance, AccNumber FROM Accounts WHERE rowid = :Row"),
+            {{QStringLiteral("Row"), rowid}});
+        if (before.rows.isEmpty())
+            throw LedgroveError(QStringLiteral("Account %1 does not exist.").arg(rawOf(row.at(number))));
+        const int account = int(before.rows.first().at(2).toLongLong());
+        // The balance follows the beginning balance by its difference; one
+        // missing altogether is summed afresh.
+        RegisterSum newBalance = 0;
+        if (isNull(before.rows.first().at(1)))
+            newBalance = RegisterSum(rawOf(row.at(begBal))) + m_books.registerSum(account);
+        else
+            newBalance = RegisterSum(before.rows.first().at(1).toLongLong()) + rawOf(row.at(begBal)) -
+                         before.rows.first().at(0).toLongLong();
+        if (!fits(newBalance))
+            throw LedgroveError(beyondMessage(account));
+        row[balance] = QVariant::fromValue(Currency::fromRaw(qint64(newBalance)));
+        QStringList sets;
+        SqlRow values;
+        for (size_t i = 0; i < t.columns.size(); ++i) {
+            if (int(i) == number)
+                continue;
+            QVariant v = row.at(qsizetype(i));
+            if (t.columns[i].type == ColumnType::Text && !isNull(v))
+                row[qsizetype(i)] = v = Books::cutToLength(v.toString(), t.columns[i].size);
+            sets << quoted(t.columns[i].name) + QStringLiteral(" = ?%1").arg(values.size() + 1);
+            values << toSql(v);
+        }
+        values << rowid;
+        db.execPositional(QStringLiteral("UPDATE Accounts SET %1 WHERE rowid = ?%2")
+                              .arg(sets.join(QStringLiteral(", ")))
+                              .arg(values.size()),
+                          values);
+        emit m_books.balanceChanged(account);
+    }
+    void deleteRow(TableView&, qint64 rowid) override {
+        m_books.m_db.exec(QStringLiteral("DELETE FROM Accounts WHERE rowid = :Row"), {{QStringLiteral("Row"), rowid}});
+    }
+
+private:
+    Books& m_books;
+};
+
+// --- Books ---
+
+Books::Books(Database& db, QObject* parent) : QObject(parent), m_db(db) {
+    const TableDef& t = registerTable();
+    m_acctField = t.columnIndex(QStringLiteral("CrAcct"));
+    m_dateField = t.columnIndex(QStringLiteral("CrDate"));
+    m_amountField = t.columnIndex(QStringLiteral("CrTransAmount"));
+    m_debitField = t.columnIndex(QStringLiteral("CrAmountDebit"));
+    m_creditField = t.columnIndex(QStringLiteral("CrAmountCredit"));
+    m_registerStore[0] = std::make_unique<RegisterStore>(*this, false);
+    m_registerStore[1] = std::make_unique<RegisterStore>(*this, true);
+    m_accountStore = std::make_unique<AccountStore>(*this);
+}
+
+Books::~Books() = default;
+
+void Books::setStepHook(std::function<void(const char*)> hook) {
+    stepHook() = std::move(hook);
+}
+
+RowStore* Books::registerStore(bool signRule) {
+    return m_registerStore[signRule ? 1 : 0].get();
+}
+
+RowStore* Books::accountStore() {
+    return m_accountStore.get();
+}
+
+Currency Books::signedAmount(const QVariant& debit, const QVariant& credit) {
+    return Currency::fromRaw(rawOf(debit) - rawOf(credit));
+}
+
+QString Books::cutToLength(const QString& text, int length) {
+    if (length <= 0 || text.size() <= length)
+        return text;
+    int cut = length;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut; // the pair would be split: leave the whole character out
+    return text.left(cut);
+}
+
+bool Books::fitsBalance(RegisterSum sum) {
+    return fits(sum);
+}
+
+QString Books::formatPlain(RegisterSum sum) {
+    __extension__ typedef unsigned __int128 Magnitude;
+    const Magnitude a = sum < 0 ? Magnitude(0) - Magnitude(sum) : Magnitude(sum);
+    const Magnitude cents = (a + 50) / 100;
+    QString whole;
+    Magnitude w = cents / 100;
+    do {
+        whole.prepend(QLatin1Char(char('0' + int(w % 10))));
+        w /= 10;
+    } while (w != 0);
+    const int frac = int(cents % 100);
+    return (sum < 0 && cents != 0 ? QStringLiteral("-") : QString()) + whole + QLatin1Char('.') +
+           QLatin1Char(char('0' + frac / 10)) + QLatin1Char(char('0' + frac % 10));
+}
+
+void Books::normalize(QVector<QVariant>& values) const {
+    const TableDef& t = registerTable();
+    values.resize(qsizetype(t.columns.size()));
+    for (size_t i = 0; i < t.columns.size(); ++i) {
+        QVariant& v = values[qsizetype(i)];
+        const ColumnDef& c = t.columns[i];
+        if ((c.type == ColumnType::Text || c.type == ColumnType::Memo) && !isNull(v)) {
+            const QString s = cutToLength(v.toString(), c.size);
+            v = s.isEmpty() ? QVariant() : QVariant(s);
+        } else if (c.type == ColumnType::Currency && !isNull(v) && v.metaType().id() != qMetaTypeId<Currency>()) {
+            v = QVariant::fromValue(Currency::fromRaw(v.toLongLong()));
+        }
+    }
+    requireDate(values);
+}
+
+void Books::requireDate(const QVector<QVariant>& values) const {
+    if (isNull(values.at(m_dateField)))
+        throw LedgroveError(QStringLiteral("Field 'Date' must have a value"));
+}
+
+QString Books::insertSql() const {
+    QStringList names, marks;
+    int n = 0;
+    for (const ColumnDef& c : registerTable().columns) {
+        names << quoted(c.name);
+        marks << QStringLiteral("?%1").arg(++n);
+    }
+    return QStringLiteral("INSERT INTO CheckRegister (%1) VALUES (%2)")
+        .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+}
+
+QString Books::updateSql() const {
+    QStringList sets;
+    int n = 0;
+    for (const ColumnDef& c : registerTable().columns)
+        sets << quoted(c.name) + QStringLiteral(" = ?%1").arg(++n);
+    return QStringLiteral("UPDATE CheckRegister SET %1 WHERE rowid = ?%2").arg(sets.join(QStringLiteral(", "))).arg(n + 1);
+}
+
+qint64 Books::insertRow(const QVector<QVariant>& values) {
+    static const QString sql = insertSql();
+    SqlRow row;
+    row.reserve(values.size());
+    for (const QVariant& v : values)
+        row << toSql(v);
+    m_db.execPositional(sql, row);
+    return m_db.lastInsertRowId();
+}
+
+void Books::updateRow(qint64 rowid, const QVector<QVariant>& values) {
+    const SqlResult before = m_db.query(
+        QStringLiteral("SELECT CrAcct, CrTransAmount FROM CheckRegister WHERE rowid = :Row"), {{QStringLiteral("Row"), rowid}});
+    if (before.rows.isEmpty())
+        throw LedgroveError(QStringLiteral("Register row %1 does not exist.").arg(rowid));
+    const int oldAccount = int(before.rows.first().at(0).toLongLong());
+    const qint64 oldAmount = before.rows.first().at(1).toLongLong();
+    const int newAccount = int(rawOf(values.at(m_acctField)));
+    const qint64 newAmount = rawOf(values.at(m_amountField));
+    if (oldAccount == newAccount) {
+        refuseBeyond(newAccount, RegisterSum(newAmount) - oldAmount);
+    } else {
+        refuseBeyond(oldAccount, -RegisterSum(oldAmount));
+        refuseBeyond(newAccount, newAmount);
+    }
+    static const QString sql = updateSql();
+    SqlRow row;
+    row.reserve(values.size() + 1);
+    for (const QVariant& v : values)
+        row << toSql(v);
+    row << rowid;
+    m_db.execPositional(sql, row);
+    if (oldAccount == newAccount) {
+        addToBalance(newAccount, RegisterSum(newAmount) - oldAmount);
+    } else {
+        addToBalance(oldAccount, -RegisterSum(oldAmount));
+        addToBalance(newAccount, newAmount);
+        announce(oldAccount, nullptr);
+    }
+}
+
+qint64 Books::append(int account, RegisterRow row) {
+    row.values()[m_acctField] = account;
+    normalize(row.values());
+    const qint64 delta = rawOf(row.values().at(m_amountField));
+    refuseBeyond(account, delta);
+    const qint64 rowid = insertRow(row.values());
+    addToBalance(account, delta);
+    announce(account, nullptr);
+    return rowid;
+}
+
+void Books::update(qint64 rowid, RegisterRow row) {
+    normalize(row.values());
+    updateRow(rowid, row.values());
+    announce(int(rawOf(row.values().at(m_acctField))), nullptr);
+}
+
+void Books::remove(qint64 rowid) {
+    removeRow(rowid, nullptr);
+}
+
+void Books::removeRow(qint64 rowid, QObject* origin) {
+    const SqlResult before = m_db.query(
+        QStringLiteral("SELECT CrAcct, CrTransAmount FROM CheckRegister WHERE rowid = :Row"), {{QStringLiteral("Row"), rowid}});
+    if (before.rows.isEmpty())
+        return;
+    const int account = int(before.rows.first().at(0).toLongLong());
+    const qint64 amount = before.rows.first().at(1).toLongLong();
+    refuseBeyond(account, -RegisterSum(amount));
+    m_db.exec(QStringLiteral("DELETE FROM CheckRegister WHERE rowid = :Row"), {{QStringLiteral("Row"), rowid}});
+    addToBalance(account, -RegisterSum(amount));
+    announce(account, origin);
+}
+
+std::optional<RegisterRow> Books::row(qint64 rowid) {
+    const TableDef& t = registerTable();
+    QStringList cols;
+    for (const ColumnDef& c : t.columns)
+        cols << quoted(c.name);
+    const SqlResult r = m_db.query(
+        QStringLiteral("SELECT %1 FROM CheckRegister WHERE rowid = :Row").arg(cols.join(QStringLiteral(", "))),
+        {{QStringLiteral("Row"), rowid}});
+    if (r.rows.isEmpty())
+        return std::nullopt;
+    QVector<QVariant> values;
+    for (size_t i = 0; i < t.columns.size(); ++i) {
+        const QVariant v = r.rows.first().at(qsizetype(i));
+        if (isNull(v))
+            values << QVariant();
+        else if (t.columns[i].type == ColumnType::Currency)
+            values << QVariant::fromValue(Currency::fromRaw(v.toLongLong()));
+        else if (t.columns[i].type == ColumnType::Date)
+            values << QVariant(QDate::fromString(v.toString(), Qt::ISODate));
+        else if (t.columns[i].type == ColumnType::Integer || t.columns[i].type == ColumnType::SmallInt)
+            values << QVariant(int(v.toLongLong()));
+        else
+            values << v;
+    }
+    return RegisterRow(values);
+}
+
+// --- Transfers ---
+
+int Books::transfer(const TransferSide& from, const TransferSide& to, Currency amount, const QDate& date) {
+    if (from.account == to.account)
+        throw LedgroveError(QStringLiteral("Cannot transfer within the same account."));
+    refuseBeyond(from.account, -RegisterSum(amount.raw()));
+    refuseBeyond(to.account, amount.raw());
+    const int transferId = GetNextID(QStringLiteral("TransferID"));
+    step("id");
+    RegisterRow source;
+    source.setValue(QStringLiteral("CrAcct"), from.account);
+    source.setValue(QStringLiteral("CrDate"), date);
+    source.setAmount(-amount);
+    source.setValue(QStringLiteral("CrMemo"), from.memo);
+    source.setValue(QStringLiteral("CrTransferID"), transferId);
+    RegisterRow destination;
+    destination.setValue(QStringLiteral("CrAcct"), to.account);
+    destination.setValue(QStringLiteral("CrDate"), date);
+    destination.setAmount(amount);
+    destination.setValue(QStringLiteral("CrMemo"), to.memo);
+    destination.setValue(QStringLiteral("CrTransferID"), transferId);
+    normalize(source.values());
+    normalize(destination.values());
+    // Both rows live in the register's file: one transaction holds them.
+    m_db.transaction({kCheckRegister}, [&] {
+        insertRow(source.values());
+        step("source");
+        insertRow(destination.values());
+        step("destination");
+    });
+    step("commit");
+    addToBalance(from.account, -RegisterSum(amount.raw()));
+    step("balance");
+    addToBalance(to.account, amount.raw());
+    announce(from.account, nullptr);
+    announce(to.account, nullptr);
+    return transferId;
+}
+
+QList<UnpairedTransfer> Books::unpairedTransfers() {
+    QList<UnpairedTransfer> out;
+    const SqlResult r = m_db.query(QStringLiteral(
+        "SELECT c.CrTransferID, c.rowid, c.CrAcct, c.CrDate, c.CrTransAmount, c.CrMemo FROM CheckRegister c "
+        "WHERE c.CrTransferID IN (SELECT CrTransferID FROM CheckRegister WHERE CrTransferID IS NOT NULL "
+        "GROUP BY CrTransferID HAVING COUNT(*) = 1) ORDER BY c.CrTransferID"));
+    for (const SqlRow& row : r.rows) {
+        UnpairedTransfer u;
+        u.transferId = int(row.at(0).toLongLong());
+        u.rowid = row.at(1).toLongLong();
+        u.account = int(row.at(2).toLongLong());
+        u.date = QDate::fromString(row.at(3).toString(), Qt::ISODate);
+        u.amount = Currency::fromRaw(row.at(4).toLongLong());
+        u.memo = row.at(5).toString();
+        out << u;
+    }
+    return out;
+}
+
+// --- Counters and stamps ---
+
+int Books::GetNextID(const QString& key) {
+    const SqlResult r = m_db.query(QStringLiteral("SELECT NextID FROM IDGenerator WHERE KeyName = :K"),
+                                   {{QStringLiteral("K"), key}});
+    if (r.rows.isEmpty())
+        throw LedgroveError(QStringLiteral("IDGenerator missing key: ") + key);
+    const int result = int(r.rows.first().at(0).toLongLong());
+    m_db.exec(QStringLiteral("UPDATE IDGenerator SET NextID = :N WHERE KeyName = :K"),
+              {{QStringLiteral("N"), result + 1}, {QStringLiteral("K"), key}});
+    return result;
+}
+
+void Books::stampImport(int account, const QDate& day) {
+    m_db.exec(QStringLiteral("UPDATE Accounts SET AccLastImportDate = :Day WHERE AccNumber = :Acc"),
+              {{QStringLiteral("Day"), day}, {QStringLiteral("Acc"), account}});
+    emit balanceChanged(account);
+}
+
+// --- Balances ---
+
+RegisterSum Books::registerSum(int account) {
+    // Summed in two halves (high and low 32 bits of each amount) so that no
+    // count of rows a register can hold overflows either SQL sum.
+    const SqlResult r = m_db.query(
+        QStringLiteral("SELECT COALESCE(SUM(CrTransAmount >> 32), 0), COALESCE(SUM(CrTransAmount & 4294967295), 0) "
+                       "FROM CheckRegister WHERE CrAcct = :Acc"),
+        {{QStringLiteral("Acc"), account}});
+    const SqlRow& row = r.rows.first();
+    return RegisterSum(row.at(0).toLongLong()) * (RegisterSum(1) << 32) + RegisterSum(row.at(1).toLongLong());
+}
+
+QVariant Books::storedBalance(int account) {
+    const SqlResult r = m_db.query(QStringLiteral("SELECT AccBalance FROM Accounts WHERE AccNumber = :Acc"),
+                                   {{QStringLiteral("Acc"), account}});
+    if (r.rows.isEmpty() || isNull(r.rows.first().at(0)))
+        return {};
+    return QVariant::fromValue(Currency::fromRaw(r.rows.first().at(0).toLongLong()));
+}
+
+Books::Pending& Books::pending(int account) {
+    auto it = m_pending.find(account);
+    if (it != m_pending.end())
+        return *it;
+    Pending p;
+    const QVariant stored = storedBalance(account);
+    p.known = !isNull(stored);
+    p.stored = p.known ? stored.value<Currency>().raw() : 0;
+    return *m_pending.insert(account, p);
+}
+
+void Books::refuseBeyond(int account, RegisterSum delta) {
+    if (delta == 0)
+        return;
+    if (m_batches > 0) {
+        const Pending& p = pending(account);
+        if (p.known && !fits(p.stored + p.delta + delta))
+            throw LedgroveError(beyondMessage(account));
+        return;
+    }
+    const QVariant stored = storedBalance(account);
+    if (!isNull(stored) && !fits(RegisterSum(stored.value<Currency>().raw()) + delta))
+        throw LedgroveError(beyondMessage(account));
+}
+
+void Books::checkFits(int account, RegisterSum delta) {
+    const bool batch = m_batches > 0;
+    if (!batch)
+        ++m_batches; // read the stored balance the way a batch does
+    try {
+        const Pending& p = pending(account);
+        const bool ok = !p.known || fits(p.stored + p.delta + delta);
+        if (!batch) {
+            --m_batches;
+            m_pending.remove(account);
+        }
+        if (!ok)
+            throw LedgroveError(beyondMessage(account));
+    } catch (...) {
+        if (!batch && m_batches > 0) {
+            --m_batches;
+            m_pending.remove(account);
+        }
+        throw;
+    }
+}
+
+void Books::addToBalance(int account, RegisterSum delta) {
+    if (m_batches > 0) {
+        pending(account).delta += delta;
+        return;
+    }
+    const QVariant stored = storedBalance(account);
+    if (isNull(stored)) {
+        recomputeBalance(account); // no running total to add to
+        return;
+    }
+    const RegisterSum balance = RegisterSum(stored.value<Currency>().raw()) + delta;
+    if (!fits(balance))
+        throw LedgroveError(beyondMessage(account));
+    m_db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
+              {{QStringLiteral("Balance"), qint64(balance)}, {QStringLiteral("Acc"), account}});
+    emit balanceChanged(account);
+}
+
+void Books::recomputeBalance(int account) {
+    const SqlResult acc = m_db.query(QStringLiteral("SELECT AccBegBal FROM Accounts WHERE AccNumber = :Acc"),
+                                     {{QStringLiteral("Acc"), account}});
+    if (acc.rows.isEmpty())
+        return;
+    const RegisterSum balance = RegisterSum(rawOf(acc.rows.first().at(0))) + registerSum(account);
+    if (!fits(balance))
+        throw LedgroveError(beyondMessage(account));
+    m_db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
+              {{QStringLiteral("Balance"), qint64(balance)}, {QStringLiteral("Acc"), account}});
+    m_pending.remove(account);
+    emit balanceChanged(account);
+}
+
+int Books::repairBalances(QStringList* beyond) {
+    int repaired = 0;
+    const SqlResult accounts =
+        m_db.query(QStringLiteral("SELECT AccNumber, AccName, AccBalance, AccBegBal FROM Accounts"));
+    for (const SqlRow& row : accounts.rows) {
+        const int account = int(row.at(0).toLongLong());
+        const RegisterSum balance = RegisterSum(rawOf(row.at(3))) + registerSum(account);
+        if (!fits(balance)) {
+            qCWarning(lcData, "The rows of account %d (%s) add up to more than a balance can hold; its stored "
+                              "balance is left as it is",
+                      account, qPrintable(row.at(1).toString()));
+            if (beyond)
+                *beyond << QStringLiteral("%1 (%2)").arg(account).arg(row.at(1).toString());
+            continue;
+        }
+        if (!isNull(row.at(2)) && row.at(2).toLongLong() == qint64(balance))
+            continue;
+        qCWarning(lcData, "Repaired the stored balance of account %d (%s): %s, its rows give %s", account,
+                  qPrintable(row.at(1).toString()),
+                  qPrintable(isNull(row.at(2)) ? QStringLiteral("empty")
+                                                : Currency::fromRaw(row.at(2).toLongLong()).formatPlain()),
+                  qPrintable(Currency::fromRaw(qint64(balance)).formatPlain()));
+        m_db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
+                  {{QStringLiteral("Balance"), qint64(balance)}, {QStringLiteral("Acc"), account}});
+        m_pending.remove(account);
+        ++repaired;
+        emit balanceChanged(account);
+    }
+    return repaired;
+}
+
+// --- Batches and announcements ---
+
+void Books::beginBatch() {
+    ++m_batches;
+}
+
+void Books::endBatch() {
+    if (m_batches == 0 || --m_batches > 0)
+        return;
+    const QHash<int, Pending> pendingBalances = std::exchange(m_pending, {});
+    const QHash<int, QObject*> origins = std::exchange(m_batchOrigins, {});
+    // Every balance is stored before anything is announced; an account whose
+    // stored balance was missing is summed afresh.
+    QList<int> changed;
+    for (auto it = pendingBalances.begin(); it != pendingBalances.end(); ++it) {
+        if (it->delta == 0)
+            continue;
+        if (!it->known) {
+            recomputeBalance(it.key());
+            continue;
+        }
+        const RegisterSum balance = it->stored + it->delta;
+        if (!fits(balance)) // refused row by row already; kept for a caller that bypassed the check
+            throw LedgroveError(beyondMessage(it.key()));
+        m_db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
+                  {{QStringLiteral("Balance"), qint64(balance)}, {QStringLiteral("Acc"), it.key()}});
+        changed << it.key();
+    }
+    for (auto it = origins.begin(); it != origins.end(); ++it)
+        emit rowsChanged(it.key(), it.value());
+    for (int account : changed)
+        emit balanceChanged(account);
+}
+
+void Books::announce(int account, QObject* origin) {
+    if (m_batches > 0) {
+        // One announcement per account at the end; by whom only when one view wrote all its rows.
+        auto it = m_batchOrigins.find(account);
+        if (it == m_batchOrigins.end())
+            m_batchOrigins.insert(account, origin);
+        else if (*it != origin)
+            *it = nullptr;
+        return;
+    }
+    emit rowsChanged(account, origin);
+}

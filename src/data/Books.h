@@ -1,0 +1,232 @@
+#pragma once
+
+#include "Currency.h"
+#include "TableView.h"
+
+#include <QDate>
+#include <QHash>
+#include <QObject>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Database;
+
+// A register total: wide enough that no count of rows of any amount overflows it.
+__extension__ typedef __int128 RegisterSum;
+
+// One CheckRegister row: a value per stored column, in the table's column
+// order, read and written by column name. Values are typed as a TableView
+// holds them (Currency, QDate, int, QString, or null).
+class RegisterRow {
+public:
+    RegisterRow(); // every column null
+    explicit RegisterRow(QVector<QVariant> values);
+
+    QVariant value(const QString& column) const; // throws LedgroveError for an unknown column
+    void setValue(const QString& column, const QVariant& value);
+    // The sign rule's other direction: a positive amount into CrAmountDebit,
+    // the magnitude of a negative one into CrAmountCredit (the other left
+    // null), and the amount itself into CrTransAmount.
+    void setAmount(Currency signedAmount);
+    // CrTransAmount (0 when null), ten-thousandths, positive = money in.
+    Currency amount() const;
+
+    const QVector<QVariant>& values() const { return m_values; }
+    QVector<QVariant>& values() { return m_values; }
+
+private:
+    QVector<QVariant> m_values;
+};
+
+// A transfer row whose partner (the other row carrying its CrTransferID) is
+// not in the register.
+struct UnpairedTransfer {
+    int transferId = 0;
+    qint64 rowid = 0;
+    int account = 0;
+    QDate date;
+    Currency amount;
+    QString memo;
+
+    // One line for the user: which transfer, which account, date, amount and memo.
+    QString describe() const;
+};
+
+// The books engine: the one way to change the register and the stored
+// balances. Windows (through the table views, which hand their stores of
+// CheckRegister and Accounts rows here), the command line and the import all
+// write through it. Every call takes the account number explicitly; nothing
+// here reads the current row of a view.
+//
+// Rules it owns:
+//  - the sign rule: CrTransAmount = CrAmountDebit - CrAmountCredit (null = 0),
+//    applied whenever either column of a row being edited changes;
+//  - field limits: text longer than its column is cut to the column's width,
+//    never inside a surrogate pair;
+//  - the stored balance AccBalance = AccBegBal + the sum of the account's
+//    CrTransAmount, kept as a running total: each write adds its difference
+//    to the stored balance (the full sum is taken only where a stored balance
+//    is missing, by recomputeBalance() and by repairBalances()). A write that
+//    would take a balance beyond what AccBalance holds (a signed 64-bit count
+//    of ten-thousandths) is refused before anything is written, with a
+//    message naming the account;
+//  - transfers: both rows in one transaction of the register's file, the
+//    identifier taken from the counter first;
+//  - the named counters (GetNextID), the import stamp, the start-up repair.
+//
+// Units: money in ten-thousandths (Currency), positive = money into the account.
+// Errors are thrown as LedgroveError with the text the user sees. The engine
+// says what changed through its signals after the change is stored; no
+// listener may throw (a listener's exception would cross the signal).
+//
+// Writes to different table files commit one after another (register rows,
+// then balances); a run that stops between them leaves balances behind their
+// rows, which repairBalances() brings back in line at the next open.
+class Books : public QObject {
+    Q_OBJECT
+public:
+    explicit Books(Database& db, QObject* parent = nullptr);
+    ~Books() override;
+
+    // --- Rules, usable without books ---
+    // CrAmountDebit - CrAmountCredit, a null value counting as 0.
+    static Currency signedAmount(const QVariant& debit, const QVariant& credit);
+    // `text` cut to at most `length` UTF-16 units (0 = unbounded), one less
+    // when the cut would split a surrogate pair.
+    static QString cutToLength(const QString& text, int length);
+    // Whether a sum fits in AccBalance (a signed 64-bit count of ten-thousandths).
+    static bool fitsBalance(RegisterSum sum);
+    // A sum of ten-thousandths as plain text with two decimals ("-1234.50"),
+    // rounded half away from zero, however large.
+    static QString formatPlain(RegisterSum sum);
+
+    // --- Register rows ---
+    // Appends `row` to the register of `account` (its CrAcct is set to it).
+    // CrTransAmount is stored as given (RegisterRow::setAmount keeps the three
+    // amounts in step); texts are cut to their columns. Returns the rowid.
+    // Throws, writing nothing: "Field 'Date' must have a value" for a row
+    // without CrDate; the overflow refusal; the database's error.
+    qint64 append(int account, RegisterRow row);
+    // Replaces the stored row `rowid` with `row` (CrAcct as given in it: a row
+    // may move to another account). Both accounts' balances follow. Throws as
+    // append(), or "Register row %1 does not exist." leaving everything unchanged.
+    void update(qint64 rowid, RegisterRow row);
+    // Deletes the row `rowid`; its account's balance follows. A missing row is
+    // a no-op.
+    void remove(qint64 rowid);
+    // The stored row `rowid`, or nothing.
+    std::optional<RegisterRow> row(qint64 rowid);
+
+    // --- Transfers ---
+    struct TransferSide {
+        int account = 0;
+        QString memo; // the row's CrMemo ("Transfer to ..." / "Transfer from ...")
+    };
+    // Moves `amount` from `from` to `to` on `date`: takes GetNextID("TransferID"),
+    // then writes the source row (-amount) and the destination row (+amount)
+    // in one transaction, then moves both stored balances. Returns the
+    // transfer identifier. Throws, writing no row: "Cannot transfer within the
+    // same account." (no identifier used), "IDGenerator missing key:
+    // TransferID", the overflow refusal (no identifier used), the database's
+    // error (the identifier stays used).
+    int transfer(const TransferSide& from, const TransferSide& to, Currency amount, const QDate& date);
+    // Transfer rows without their partner, in CrTransferID order.
+    QList<UnpairedTransfer> unpairedTransfers();
+
+    // --- Counters and stamps ---
+    // The value of the named counter, leaving value + 1 in IDGenerator.
+    // Throws "IDGenerator missing key: " + key, changing nothing.
+    int GetNextID(const QString& key);
+    // Sets the account's AccLastImportDate to `day`; no other column changes.
+    void stampImport(int account, const QDate& day);
+
+    // --- Balances ---
+    // Refuses (throws, naming the account) when adding `delta` to the
+    // account's stored balance, plus what a batch holds for it, would go
+    // beyond what AccBalance holds. For callers that know a whole batch's
+    // total before posting any of it (an import). Changes nothing.
+    void checkFits(int account, RegisterSum delta);
+    // The full SQL sum of the account's CrTransAmount.
+    RegisterSum registerSum(int account);
+    // The stored AccBalance (null when missing or the account does not exist).
+    QVariant storedBalance(int account);
+    // Stores AccBegBal + the full sum. Throws (naming the account, nothing
+    // written) when that is beyond what AccBalance holds.
+    void recomputeBalance(int account);
+    // Brings every account's stored balance in line with its rows, writing a
+    // line on ledgrove.data for each one repaired; returns how many. An
+    // account whose rows add up beyond what a balance holds is left as it is
+    // and named in `beyond` (when given): the books still open.
+    int repairBalances(QStringList* beyond = nullptr);
+
+    // --- Batches ---
+    // Batch work (an import) may hold the balance writes: while a batch is
+    // open, each write only adds its difference to a total kept here (still
+    // checked against what AccBalance holds, before the row is written), and
+    // closing the last batch stores each touched account's balance once and
+    // announces it. Batches nest. A run killed inside a batch leaves balances
+    // behind their rows: repairBalances() brings them in line.
+    void beginBatch();
+    void endBatch();
+    bool inBatch() const { return m_batches > 0; }
+
+    // The stores that table views of CheckRegister and Accounts hand their
+    // writes to (TableView::setRowStore). The register store applies the sign
+    // rule while a row is edited when `signRule` is set.
+    RowStore* registerStore(bool signRule);
+    RowStore* accountStore();
+
+    // Test seam: called with the name of each step of a transfer as it is
+    // reached ("id", "source", "destination", "commit", "balance"), so a test
+    // can stop the program there. An empty function removes it.
+    static void setStepHook(std::function<void(const char* step)> hook);
+
+signals:
+    // Rows of `account` were written, by `origin` (the view that stored them,
+    // or null for a call of this class). Views other than `origin` showing the
+    // account re-read it.
+    void rowsChanged(int account, QObject* origin);
+    // The stored balance of `account` changed.
+    void balanceChanged(int account);
+
+private:
+    class RegisterStore;
+    class AccountStore;
+    friend class RegisterStore;
+    friend class AccountStore;
+
+    struct Pending {
+        RegisterSum stored = 0; // the stored balance when the batch first touched the account
+        RegisterSum delta = 0;
+        bool known = false; // false: no stored balance (account missing or AccBalance null)
+    };
+
+    void normalize(QVector<QVariant>& values) const;
+    void requireDate(const QVector<QVariant>& values) const;
+    // Refuses a delta that would take the account beyond AccBalance's range.
+    void refuseBeyond(int account, RegisterSum delta);
+    // Adds `delta` to the account's stored balance (or the batch's total).
+    void addToBalance(int account, RegisterSum delta);
+    qint64 insertRow(const QVector<QVariant>& values);
+    void updateRow(qint64 rowid, const QVector<QVariant>& values);
+    void removeRow(qint64 rowid, QObject* origin);
+    void announce(int account, QObject* origin);
+    Pending& pending(int account);
+    QString insertSql() const;
+    QString updateSql() const;
+
+    Database& m_db;
+    int m_acctField;
+    int m_dateField;
+    int m_amountField;
+    int m_debitField;
+    int m_creditField;
+    int m_batches = 0;
+    QHash<int, Pending> m_pending;          // by account, while a batch is open
+    QHash<int, QObject*> m_batchOrigins;    // accounts whose rows changed in the batch, by whom
+    std::unique_ptr<RegisterStore> m_registerStore[2];
+    std::unique_ptr<AccountStore> m_accountStore;
+};
