@@ -63,8 +63,9 @@ void addAccountOptions(QCommandLineParser& p, bool editing) {
 }
 
 // Writes the options given into the account row being edited or inserted.
-void setAccountValues(CliContext& ctx, TableView* acc) {
-    if (ctx.isSet(kName))
+// `editing`: the command has --name (accounts edit).
+void setAccountValues(CliContext& ctx, TableView* acc, bool editing) {
+    if (editing && ctx.isSet(kName))
         acc->setValue(QStringLiteral("AccName"), ctx.option(kName));
     if (ctx.isSet(kType))
         acc->setValue(QStringLiteral("AccType"), ctx.option(kType));
@@ -94,7 +95,7 @@ int addAccount(CliContext& ctx) {
     try {
         acc->setValue(QStringLiteral("AccName"), name);
         acc->setValue(QStringLiteral("AccBegBal"), QVariant::fromValue(opening));
-        setAccountValues(ctx, acc);
+        setAccountValues(ctx, acc, false);
         acc->post();
     } catch (...) {
         acc->cancel();
@@ -127,7 +128,7 @@ int editAccount(CliContext& ctx) {
         throw LedgroveError(QStringLiteral("No account '%1'.").arg(ctx.positional().first()));
     acc->edit();
     try {
-        setAccountValues(ctx, acc);
+        setAccountValues(ctx, acc, true);
         acc->post();
     } catch (...) {
         acc->cancel();

@@ -25,6 +25,7 @@ CliRegistry CliRegistry::all() {
     CliRegistry r;
     addAccountCommands(r);
     addRegisterCommands(r);
+    addEntryCommands(r);
     addReferenceCommands(r);
     addReminderCommands(r);
     addCheckCommands(r);

@@ -26,6 +26,7 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err);
 // Each feature's commands, registered by CliRegistry::all().
 void addAccountCommands(CliRegistry& registry);
 void addRegisterCommands(CliRegistry& registry);
+void addEntryCommands(CliRegistry& registry);
 void addReminderCommands(CliRegistry& registry);
 void addCheckCommands(CliRegistry& registry);
 void addBackupCommands(CliRegistry& registry);
