@@ -272,8 +272,12 @@ int CliContext::selectAccount(const QString& text) {
     return matches.first();
 }
 
+QString CliContext::outputFormat() const {
+    return m_parser.isSet(kOutput) ? m_parser.value(kOutput) : QStringLiteral("table");
+}
+
 void CliContext::printTable(const CliTable& table) {
-    const QString format = m_parser.isSet(kOutput) ? m_parser.value(kOutput) : QStringLiteral("table");
+    const QString format = outputFormat();
     if (format == QLatin1String("csv")) {
         QStringList head;
         for (const QString& h : table.headers)

@@ -101,6 +101,8 @@ public:
     // Prints the table in the --output format. The aligned table shows book
     // text through terminalSafe(); CSV and JSON carry it exactly.
     void printTable(const CliTable& table);
+    // The --output format: "table" (the default), "csv" or "json".
+    QString outputFormat() const;
     QTextStream& out() { return m_out; }
     QTextStream& err() { return m_err; }
     // A progress line on stderr when stderr is a terminal; silent otherwise.

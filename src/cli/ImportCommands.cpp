@@ -8,10 +8,15 @@
 #include "ImportCommon.h"
 #include "ImportRun.h"
 #include "OFXImport.h"
+#include "StatementBalanceCheck.h"
 #include "TDataModule2.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -27,12 +32,14 @@ const QString kEncoding = QStringLiteral("encoding");
 const QString kIndicator = QStringLiteral("indicator");
 const QString kUnsignedOk = QStringLiteral("unsigned-ok");
 
-const char* const kMapKeys[] = {"date", "amount", "debit", "credit", "memo", "category", "fitid", "transid", "note"};
+const char* const kMapKeys[] = {"date",  "amount",  "debit", "credit", "memo",
+                                "category", "fitid", "transid", "note", "balance"};
 
 QString* mapField(TCSVMap& m, const QString& key) {
     QString* fields[] = {&m.DateCol,     &m.AmountCol, &m.AmountDebitCol, &m.AmountCreditCol, &m.MemoCol,
-                         &m.CategoryCol, &m.FITIDCol,  &m.TransIDCol,     &m.NoteCol};
-    for (int i = 0; i < 9; ++i)
+                         &m.CategoryCol, &m.FITIDCol,  &m.TransIDCol,     &m.NoteCol,         &m.BalanceCol};
+    static_assert(std::size(fields) == std::size(kMapKeys));
+    for (int i = 0; i < int(std::size(kMapKeys)); ++i)
         if (key == QLatin1String(kMapKeys[i]))
             return fields[i];
     return nullptr;
@@ -237,6 +244,42 @@ private:
     bool m_settingsGiven = false;
 };
 
+QJsonArray rowsJson(const QVector<TSkippedRow>& rows) {
+    QJsonArray out;
+    for (const TSkippedRow& r : rows)
+        out.append(QJsonObject{{QStringLiteral("line"), r.Line},
+                               {QStringLiteral("reason"), r.Reason},
+                               {QStringLiteral("detail"), r.Detail}});
+    return out;
+}
+
+// The summary for scripts: counts, the rows left out, and the bank's balance
+// against the books' (amounts as numbers, dates YYYY-MM-DD).
+QJsonObject summaryJson(const TImportSummary& s) {
+    QJsonObject o{{QStringLiteral("posted"), s.Posted},
+                  {QStringLiteral("matched"), s.Matched},
+                  {QStringLiteral("confirmed"), s.Confirmed},
+                  {QStringLiteral("skipped"), int(s.Skipped.size())},
+                  {QStringLiteral("keptSeparate"), s.KeptSeparate},
+                  {QStringLiteral("skippedRows"), rowsJson(s.Skipped)},
+                  {QStringLiteral("repeatedIds"), rowsJson(s.RepeatedIds)}};
+    if (!s.EmptyReason.isEmpty())
+        o.insert(QStringLiteral("noTransactions"), s.EmptyReason);
+    if (s.Balance) {
+        const TBalanceCheck& b = *s.Balance;
+        QJsonObject balance{{QStringLiteral("date"), b.Date.toString(Qt::ISODate)},
+                            {QStringLiteral("bank"), b.Bank.toDouble()},
+                            {QStringLiteral("books"), b.Books.toDouble()},
+                            {QStringLiteral("difference"), b.difference().toDouble()},
+                            {QStringLiteral("agrees"), b.agrees()},
+                            {QStringLiteral("message"), BalanceCheckText(b)}};
+        if (b.Available)
+            balance.insert(QStringLiteral("available"), b.Available->toDouble());
+        o.insert(QStringLiteral("statementBalance"), balance);
+    }
+    return o;
+}
+
 int importFile(CliContext& ctx) {
     QCommandLineParser& p = ctx.parser();
     p.addPositionalArgument(QStringLiteral("ACCOUNT"), QStringLiteral("The account's number or name."));
@@ -299,6 +342,10 @@ int importFile(CliContext& ctx) {
     TDataModule2& dm = ctx.books();
     OptionAnswers answers(ctx, dm, account, given);
     const ImportOutcome outcome = RunImport(dm, account, file, format, answers, ctx.progress());
+    if (ctx.outputFormat() == QLatin1String("json")) {
+        ctx.out() << QJsonDocument(summaryJson(outcome.Summary)).toJson(QJsonDocument::Indented);
+        return 0;
+    }
     for (const QString& line : ImportSummaryLines(outcome.Summary))
         ctx.out() << line << '\n';
     return 0;

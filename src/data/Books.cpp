@@ -1,10 +1,12 @@
 #include "Books.h"
 
+#include "Clock.h"
 #include "Database.h"
 #include "LedgroveError.h"
 #include "Schema.h"
 
 #include <QLoggingCategory>
+#include <QSet>
 #include <limits>
 #include <utility>
 
@@ -518,6 +520,104 @@ RegisterSum Books::registerSum(int account) {
         {{QStringLiteral("Acc"), account}});
     const SqlRow& row = r.rows.first();
     return RegisterSum(row.at(0).toLongLong()) * (RegisterSum(1) << 32) + RegisterSum(row.at(1).toLongLong());
+}
+
+RegisterSum Books::balanceAsOf(int account, const QDate& day) {
+    const SqlParams params{{QStringLiteral("Acc"), account}, {QStringLiteral("Day"), day}};
+    const SqlResult r = m_db.query(
+        QStringLiteral("SELECT COALESCE(SUM(CrTransAmount >> 32), 0), COALESCE(SUM(CrTransAmount & 4294967295), 0) "
+                       "FROM CheckRegister WHERE CrAcct = :Acc AND CrDate <= :Day"),
+        params);
+    const SqlRow& row = r.rows.first();
+    const RegisterSum sum =
+        RegisterSum(row.at(0).toLongLong()) * (RegisterSum(1) << 32) + RegisterSum(row.at(1).toLongLong());
+    const SqlResult beg =
+        m_db.query(QStringLiteral("SELECT AccBegBal FROM Accounts WHERE AccNumber = :Acc"), params);
+    const RegisterSum begBal = beg.rows.isEmpty() ? 0 : RegisterSum(beg.rows.first().at(0).toLongLong());
+    return begBal + sum;
+}
+
+void Books::recordStatementBalance(int account, const QDate& day, Currency balance, std::optional<Currency> available,
+                                   const QString& source) {
+    const SqlParams params{
+        {QStringLiteral("Acc"), account},
+        {QStringLiteral("Day"), day},
+        {QStringLiteral("Balance"), QVariant::fromValue(balance)},
+        {QStringLiteral("Available"), available ? QVariant::fromValue(*available) : QVariant()},
+        {QStringLiteral("Source"), source},
+        {QStringLiteral("Today"), Clock::today()}};
+    m_db.transaction({QStringLiteral("StatementBalances")}, [&] {
+        m_db.exec(QStringLiteral("DELETE FROM StatementBalances WHERE sbAcct = :Acc AND sbDate = :Day"), params);
+        m_db.exec(QStringLiteral("INSERT INTO StatementBalances (sbAcct, sbDate, sbBalance, sbAvailable, sbSource, "
+                                 "sbRecorded) VALUES (:Acc, :Day, :Balance, :Available, :Source, :Today)"),
+                  params);
+    });
+}
+
+RegisterSum Books::reconciledBalance(int account) {
+    const SqlParams params{{QStringLiteral("Acc"), account}, {QStringLiteral("Code"), reconciledCode()}};
+    const SqlResult r = m_db.query(
+        QStringLiteral("SELECT COALESCE(SUM(CrTransAmount >> 32), 0), COALESCE(SUM(CrTransAmount & 4294967295), 0) "
+                       "FROM CheckRegister WHERE CrAcct = :Acc AND TRIM(CrClearedStat) = :Code"),
+        params);
+    const SqlRow& row = r.rows.first();
+    const RegisterSum sum =
+        RegisterSum(row.at(0).toLongLong()) * (RegisterSum(1) << 32) + RegisterSum(row.at(1).toLongLong());
+    const SqlResult beg =
+        m_db.query(QStringLiteral("SELECT AccBegBal FROM Accounts WHERE AccNumber = :Acc"), params);
+    return (beg.rows.isEmpty() ? 0 : RegisterSum(beg.rows.first().at(0).toLongLong())) + sum;
+}
+
+void Books::reconcile(int account, const QDate& day, Currency statementBalance, const QList<qint64>& rowids) {
+    if (!day.isValid())
+        throw LedgroveError(QStringLiteral("A reconciliation needs the statement's date."));
+    RegisterSum total = reconciledBalance(account);
+    QSet<qint64> seen;
+    for (const qint64 rowid : rowids) {
+        if (seen.contains(rowid))
+            continue;
+        seen.insert(rowid);
+        const SqlResult r = m_db.query(
+            QStringLiteral("SELECT CrAcct, CrDate, TRIM(COALESCE(CrClearedStat, '')), COALESCE(CrTransAmount, 0) "
+                           "FROM CheckRegister WHERE rowid = :Row"),
+            {{QStringLiteral("Row"), rowid}});
+        if (r.rows.isEmpty() || r.rows.first().at(0).toInt() != account)
+            throw LedgroveError(
+                QStringLiteral("Register row %1 is not a row of account %2.").arg(rowid).arg(account));
+        const SqlRow& row = r.rows.first();
+        if (QDate::fromString(row.at(1).toString().left(10), Qt::ISODate) > day)
+            throw LedgroveError(QStringLiteral("Register row %1 is dated after the statement's date %2.")
+                                    .arg(rowid)
+                                    .arg(day.toString(Qt::ISODate)));
+        if (row.at(2).toString() == reconciledCode())
+            throw LedgroveError(QStringLiteral("Register row %1 is reconciled already.").arg(rowid));
+        total += row.at(3).toLongLong();
+    }
+    const RegisterSum difference = RegisterSum(statementBalance.raw()) - total;
+    if (difference != 0)
+        throw LedgroveError(QStringLiteral("The difference is %1, not 0.00: the marked rows and the balance reconciled "
+                                           "before come to %2, the statement says %3. Nothing was marked.")
+                                .arg(formatPlain(difference), formatPlain(total), statementBalance.formatPlain()));
+    // The rows first: a run stopped before the record leaves them marked, and
+    // the next reconciliation starts from them all the same.
+    m_db.transaction({QStringLiteral("CheckRegister")}, [&] {
+        for (const qint64 rowid : seen)
+            m_db.exec(QStringLiteral("UPDATE CheckRegister SET CrClearedStat = :Code WHERE rowid = :Row"),
+                      {{QStringLiteral("Code"), reconciledCode()}, {QStringLiteral("Row"), rowid}});
+    });
+    const SqlParams params{{QStringLiteral("Acc"), account},
+                           {QStringLiteral("Day"), day},
+                           {QStringLiteral("Balance"), QVariant::fromValue(statementBalance)},
+                           {QStringLiteral("Rows"), int(seen.size())},
+                           {QStringLiteral("Today"), Clock::today()}};
+    m_db.transaction({QStringLiteral("Reconciliations")}, [&] {
+        m_db.exec(QStringLiteral("DELETE FROM Reconciliations WHERE rcAcct = :Acc AND rcDate = :Day"), params);
+        m_db.exec(QStringLiteral("INSERT INTO Reconciliations (rcAcct, rcDate, rcBalance, rcRows, rcFinished) "
+                                 "VALUES (:Acc, :Day, :Balance, :Rows, :Today)"),
+                  params);
+    });
+    if (!seen.isEmpty())
+        announce(account, nullptr);
 }
 
 QVariant Books::storedBalance(int account) {

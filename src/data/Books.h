@@ -151,6 +151,9 @@ public:
     void checkFits(int account, RegisterSum delta);
     // The full SQL sum of the account's CrTransAmount.
     RegisterSum registerSum(int account);
+    // AccBegBal (null = 0) plus every CrTransAmount of the account dated on or
+    // before `day`: the balance at the end of that day.
+    RegisterSum balanceAsOf(int account, const QDate& day);
     // The stored AccBalance (null when missing or the account does not exist).
     QVariant storedBalance(int account);
     // Stores AccBegBal + the full sum. Throws (naming the account, nothing
@@ -161,6 +164,32 @@ public:
     // account whose rows add up beyond what a balance holds is left as it is
     // and named in `beyond` (when given): the books still open.
     int repairBalances(QStringList* beyond = nullptr);
+
+    // --- Statement balances ---
+    // Keeps the balance a bank stated for `account` at the end of `day`
+    // (StatementBalances: one row per account and day; a later statement for
+    // the same day replaces the earlier one), stamped with today. `source`
+    // says where it came from ("OFX", "CSV"). Throws the database's error,
+    // changing nothing.
+    void recordStatementBalance(int account, const QDate& day, Currency balance, std::optional<Currency> available,
+                                const QString& source);
+
+    // --- Reconciliation ---
+    // The code a reconciled row carries in CrClearedStat. The import treats it
+    // as cleared: a reconciled row still matches as a cleared one does.
+    static QString reconciledCode() { return QStringLiteral("R"); }
+    // AccBegBal (null = 0) plus every row of the account already reconciled:
+    // the balance a statement starts from.
+    RegisterSum reconciledBalance(int account);
+    // Finishes a reconciliation of `account` against a statement ending on
+    // `day` with `statementBalance`: the rows `rowids` become reconciled (in
+    // one transaction of the register's file), then the reconciliation (day,
+    // balance, number of rows) is recorded in Reconciliations, replacing one
+    // of the same day. Refused (throws, nothing written) when a row is not
+    // the account's, is dated after `day` or is reconciled already, or when
+    // reconciledBalance() plus the rows differs from `statementBalance`
+    // ("The difference is 5.80, not 0.00: ...").
+    void reconcile(int account, const QDate& day, Currency statementBalance, const QList<qint64>& rowids);
 
     // --- Batches ---
     // Batch work (an import) may hold the balance writes: while a batch is

@@ -66,7 +66,9 @@ std::vector<TableDef> buildTables() {
                  {req("csvAccount", T::Integer), req("csvDateCol", T::Text, 30), req("csvAmountCol", T::Text, 30),
                   req("csvMemoCol", T::Text, 30), req("csvCategoryCol", T::Text, 30), col("csvFitIDCol", T::Text, 30),
                   col("csvAmountDebitCol", T::Text, 30), col("csvAmountCreditCol", T::Text, 30),
-                  col("csvTransIDCol", T::Text, 30)},
+                  col("csvTransIDCol", T::Text, 30),
+                  // Version 2 (see SchemaMigrations.cpp).
+                  col("csvNoteCol", T::Text, 30), col("csvBalanceCol", T::Text, 30)},
                  {idx("indxAcct", {"csvAccount"})},
                  ""});
 
@@ -111,6 +113,26 @@ std::vector<TableDef> buildTables() {
                  {idx("indxAcct", {"csvAccount"})},
                  "",
                  false});
+
+    // The balances banks gave in their statement files (OFX LEDGERBAL, a CSV
+    // balance column): one row per account and date, the latest import's.
+    t.push_back({"StatementBalances",
+                 {req("sbAcct", T::Integer), req("sbDate", T::Date), req("sbBalance", T::Currency),
+                  col("sbAvailable", T::Currency), col("sbSource", T::Text, 10), col("sbRecorded", T::Date)},
+                 {idx("AcctDate", {"sbAcct", "sbDate"}, true)},
+                 "AcctDate",
+                 false});
+    t.back().addedLater = true;
+
+    // Each finished reconciliation of an account: the statement's date and
+    // ending balance, how many rows it marked, and the day it was finished.
+    t.push_back({"Reconciliations",
+                 {req("rcAcct", T::Integer), req("rcDate", T::Date), req("rcBalance", T::Currency),
+                  col("rcRows", T::Integer), col("rcFinished", T::Date)},
+                 {idx("AcctDate", {"rcAcct", "rcDate"}, true)},
+                 "AcctDate",
+                 false});
+    t.back().addedLater = true;
 
     t.push_back({"SearchResults",
                  {col("Hash", T::Text, 32), col("CrAcct", T::SmallInt), col("CrDate", T::Date),

@@ -42,6 +42,8 @@ struct TableDef {
     bool createdAtStartup = true;
     // Rows a fresh table starts with (column name → value), e.g. the counters.
     std::vector<std::vector<std::pair<QString, QVariant>>> seedRows = {};
+    // A table that books of an earlier layout do not have: opening them adds it.
+    bool addedLater = false;
 
     const ColumnDef* column(const QString& name) const; // case-insensitive; null if absent
     int columnIndex(const QString& name) const;         // -1 if absent

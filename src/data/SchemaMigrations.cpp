@@ -11,6 +11,12 @@ std::vector<Migration> buildMigrations() {
         {QStringLiteral("CheckRegister"),
          1,
          {QStringLiteral("ALTER TABLE \"CheckRegister\".\"CheckRegister\" ADD COLUMN \"CrBankPayee\" TEXT")}},
+        // Version 2: the mapping's note column and the statement's running
+        // balance column.
+        {QStringLiteral("CSVMapping"),
+         1,
+         {QStringLiteral("ALTER TABLE \"CSVMapping\".\"CSVMapping\" ADD COLUMN \"csvNoteCol\" TEXT"),
+          QStringLiteral("ALTER TABLE \"CSVMapping\".\"CSVMapping\" ADD COLUMN \"csvBalanceCol\" TEXT")}},
     };
 }
 

@@ -275,7 +275,10 @@ void TDataModule2::InitializeDatabase() {
     // user typed: when it is missing it is made afresh.
     for (const QString& name : missing + tableless) {
         m_db.createTable(Schema::require(name));
-        if (missing.contains(name))
+        if (missing.contains(name) && Schema::require(name).addedLater)
+            qCInfo(lcData, "The books gain the table file %s.",
+                   qPrintable(QDir::toNativeSeparators(m_db.tableFilePath(name))));
+        else if (missing.contains(name))
             qCWarning(lcData, "The table file %s was missing; it is made afresh, empty.",
                       qPrintable(QDir::toNativeSeparators(m_db.tableFilePath(name))));
         if (name == QLatin1String("IDGenerator"))

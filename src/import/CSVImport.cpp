@@ -8,15 +8,20 @@
 #include "Prompts.h"
 #include "TDataModule2.h"
 
+#include <iterator>
+
 namespace {
 
 // CSVMapping columns in the order of TCSVMap's fields.
-const char* const kMapColumns[] = {"csvDateCol", "csvAmountCol",   "csvAmountDebitCol", "csvAmountCreditCol",
-                                   "csvMemoCol", "csvCategoryCol", "csvFITIDCol",       "csvTransIDCol"};
+const char* const kMapColumns[] = {"csvDateCol",    "csvAmountCol",   "csvAmountDebitCol", "csvAmountCreditCol",
+                                   "csvMemoCol",    "csvCategoryCol", "csvFITIDCol",       "csvTransIDCol",
+                                   "csvNoteCol",    "csvBalanceCol"};
+constexpr int kMapColumnCount = int(std::size(kMapColumns));
 
 QString* mapField(TCSVMap& m, int i) {
-    QString* fields[] = {&m.DateCol, &m.AmountCol,   &m.AmountDebitCol, &m.AmountCreditCol,
-                         &m.MemoCol, &m.CategoryCol, &m.FITIDCol,       &m.TransIDCol};
+    QString* fields[] = {&m.DateCol,     &m.AmountCol, &m.AmountDebitCol, &m.AmountCreditCol, &m.MemoCol,
+                         &m.CategoryCol, &m.FITIDCol,  &m.TransIDCol,     &m.NoteCol,         &m.BalanceCol};
+    static_assert(std::size(fields) == std::size(kMapColumns));
     return fields[i];
 }
 
@@ -33,7 +38,7 @@ TCSVMap LoadCSVMapping(TDataModule2& dm, int account) {
     TCSVMap map;
     if (r.rows.isEmpty())
         return map;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kMapColumnCount; ++i) {
         const QVariant v = r.rows[0].at(i);
         *mapField(map, i) = v.isNull() ? QString() : v.toString();
     }
@@ -48,7 +53,7 @@ void SaveCSVMapping(TDataModule2& dm, int account, const TCSVMap& map) {
     SqlParams params{{QStringLiteral("Account"), account}};
     QStringList sets, cols, values;
     TCSVMap m = map;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kMapColumnCount; ++i) {
         const QString col = QString::fromLatin1(kMapColumns[i]);
         const QString p = QStringLiteral("c%1").arg(i);
         params.insert(p, mapField(m, i)->isNull() ? QStringLiteral("") : *mapField(m, i));
@@ -89,6 +94,7 @@ TStatementRecords readRecords(const TCSVFile& file, const TCSVMap& map, int acco
     const int fitIdCol = FindHeaderIndex(h, map.FITIDCol);
     const int transIdCol = FindHeaderIndex(h, map.TransIDCol);
     const int noteCol = FindHeaderIndex(h, map.NoteCol);
+    const int balanceCol = FindHeaderIndex(h, map.BalanceCol);
     if (dateCol < 0)
         throw LedgroveError(QStringLiteral("Date column is not mapped."));
     const int indicatorCol = FindHeaderIndex(h, settings.IndicatorCol.trimmed());
@@ -107,6 +113,16 @@ TStatementRecords readRecords(const TCSVFile& file, const TCSVMap& map, int acco
         if (shown != desktopOrder)
             dateOrder = shown;
     }
+
+    // The balance column: the balance after the last row by date. Files list
+    // their rows oldest or newest first; among rows of the newest date the
+    // file's own order tells which came last.
+    struct BalanceCell {
+        QString text;
+        int line = 0;
+    };
+    QDate firstDate, lastDate, newest;
+    BalanceCell firstOfNewest, lastOfNewest;
 
     const QString accountText = QString::number(account);
     TStatementRecords out;
@@ -180,6 +196,18 @@ TStatementRecords readRecords(const TCSVFile& file, const TCSVMap& map, int acco
         if (t.TxDate.isValid()) {
             out.Records.append(t);
             out.Lines.append(line);
+            if (balanceCol >= 0) {
+                if (!firstDate.isValid())
+                    firstDate = t.TxDate;
+                lastDate = t.TxDate;
+                const BalanceCell here{cell(balanceCol).trimmed(), line};
+                if (!newest.isValid() || t.TxDate > newest) {
+                    newest = t.TxDate;
+                    firstOfNewest = here;
+                }
+                if (t.TxDate == newest)
+                    lastOfNewest = here;
+            }
         } else
             out.Skipped.append(
                 {line, dateCell.trimmed().isEmpty() ? QStringLiteral("no date") : QStringLiteral("date unreadable"),
@@ -187,6 +215,17 @@ TStatementRecords readRecords(const TCSVFile& file, const TCSVMap& map, int acco
     }
     if (consume)
         consume->Rows.clear();
+    if (newest.isValid()) {
+        const BalanceCell& last = firstDate > lastDate ? firstOfNewest : lastOfNewest;
+        // An empty or unreadable cell states no balance.
+        if (const std::optional<Currency> balance = ReadBankAmount(last.text, decimal)) {
+            TStatementBalance b;
+            b.Date = newest;
+            b.Ledger = *balance;
+            b.Line = last.line;
+            out.Balances.append(b);
+        }
+    }
     return out;
 }
 

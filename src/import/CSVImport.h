@@ -19,13 +19,14 @@ struct TCSVMap {
     QString CategoryCol;
     QString FITIDCol;
     QString TransIDCol;
-    QString NoteCol; // a second text column, kept in the row's memo
+    QString NoteCol;    // a second text column, kept in the row's memo
+    QString BalanceCol; // the balance after each row, as the bank gives it
 
     bool operator==(const TCSVMap&) const = default;
 };
 
 // The mapping stored for the account numbered `account` (all names empty when
-// none is). The note column is stored with the account's CSV settings.
+// none is).
 TCSVMap LoadCSVMapping(TDataModule2& dm, int account);
 // Stores the mapping as the account's one (edits its row or adds it).
 void SaveCSVMapping(TDataModule2& dm, int account, const TCSVMap& map);

@@ -1,5 +1,8 @@
 #include "ImportCommon.h"
 
+#include "Dates.h"
+#include "StatementBalanceCheck.h"
+
 #include "BalanceRepair.h"
 #include "Clock.h"
 #include "LedgroveError.h"
@@ -246,5 +249,11 @@ QStringList ImportSummaryLines(const TImportSummary& summary, int listed) {
     }
     if (!summary.EmptyReason.isEmpty())
         lines << QStringLiteral("No transactions: %1.").arg(summary.EmptyReason);
+    if (summary.Balance) {
+        lines << BalanceCheckText(*summary.Balance);
+        if (!summary.Balance->agrees())
+            lines << QStringLiteral("The books' balance on %1: %2")
+                         .arg(Dates::format(summary.Balance->Date), summary.Balance->Books.format());
+    }
     return lines;
 }

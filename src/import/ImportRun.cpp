@@ -6,6 +6,7 @@
 #include "LedgroveError.h"
 #include "OFXImport.h"
 #include "Progress.h"
+#include "StatementBalanceCheck.h"
 #include "TDataModule2.h"
 
 #include <QDir>
@@ -154,6 +155,7 @@ QString ListAccountIds(const QList<QPair<QString, int>>& ids, int limit) {
 ImportOutcome RunImport(TDataModule2& dm, int account, const QString& fileName, std::optional<ImportFormat> format,
                         ImportAnswers& answers, Progress& progress) {
     ImportOutcome outcome;
+    std::optional<TStatementBalance> stated;
     // The file is read whole before the books change at all.
     QByteArray bytes = ReadStatementFile(fileName);
     if (!format)
@@ -172,6 +174,7 @@ ImportOutcome RunImport(TDataModule2& dm, int account, const QString& fileName, 
         ClearStalePending(dm);
         outcome.Summary = PostRepairingOnFailure(
             dm, account, [&] { return PostStatement(dm, account, statement, QStringLiteral("C"), progress); });
+        stated = BalanceToCompare(statement);
     } else {
         const auto choice = answers.csvChoice(bytes);
         if (!choice)
@@ -193,8 +196,13 @@ ImportOutcome RunImport(TDataModule2& dm, int account, const QString& fileName, 
         }
         outcome.Summary = PostRepairingOnFailure(
             dm, account, [&] { return PostStatement(dm, account, statement, QStringLiteral("P"), progress); });
+        stated = BalanceToCompare(statement);
     }
     outcome.Ran = true;
     StampImportDate(dm, account);
+    if (stated)
+        outcome.Summary.Balance = CompareStatementBalance(
+            dm, account, *stated,
+            outcome.Format == ImportFormat::OFX ? QStringLiteral("OFX") : QStringLiteral("CSV"));
     return outcome;
 }

@@ -126,7 +126,57 @@ void TOFXReader::FlushOFXTransaction() {
     m_record.clear(m_account);
 }
 
+void TOFXReader::finishBalance() {
+    const BalanceKind kind = m_balanceKind;
+    m_balanceKind = BalanceKind::None;
+    if (kind == BalanceKind::None)
+        return;
+    const std::optional<Currency> amount = ReadOFXAmount(m_balanceAmount);
+    if (!amount)
+        return;
+    if (kind == BalanceKind::Available) {
+        // The available balance belongs beside the ledger balance of the same statement.
+        if (!m_result.Balances.isEmpty() && m_result.Balances.last().AccountId == m_acctId)
+            m_result.Balances.last().Available = *amount;
+        return;
+    }
+    QDate date;
+    try {
+        date = ParseOFXDate(m_balanceDate);
+    } catch (const LedgroveError&) {
+        return;
+    }
+    TStatementBalance balance;
+    balance.AccountId = m_acctId;
+    balance.Date = date;
+    balance.Ledger = *amount;
+    balance.Line = m_balanceLine;
+    m_result.Balances.append(balance);
+}
+
 void TOFXReader::tag(const QString& name, const QString& value) {
+    if (m_balanceKind != BalanceKind::None) {
+        if (name == QLatin1String("BALAMT")) {
+            m_balanceAmount = value;
+            return;
+        }
+        if (name == QLatin1String("DTASOF")) {
+            m_balanceDate = value;
+            return;
+        }
+        // Comments ("<!-- ... -->") and closing tags of its fields leave it open.
+        if (name == QLatin1String("/BALAMT") || name == QLatin1String("/DTASOF") || name.startsWith(QLatin1Char('!')))
+            return;
+        // Its closing tag, or (an SGML file that leaves it open) whatever follows it.
+        finishBalance();
+    }
+    if (!m_inTransaction && (name == QLatin1String("LEDGERBAL") || name == QLatin1String("AVAILBAL"))) {
+        m_balanceKind = name == QLatin1String("LEDGERBAL") ? BalanceKind::Ledger : BalanceKind::Available;
+        m_balanceAmount.clear();
+        m_balanceDate.clear();
+        m_balanceLine = m_line;
+        return;
+    }
     if (name == QLatin1String("STMTTRN")) {
         if (m_inTransaction)
             FlushOFXTransaction();
@@ -187,6 +237,7 @@ TStatementRecords TOFXReader::read(const QString& text) {
     m_acctId.clear();
     m_statusCode.clear();
     m_statusMessage.clear();
+    m_balanceKind = BalanceKind::None;
     qsizetype counted = 0; // line breaks are counted up to here
     // Every "<" starts a tag; its name must stand on the same line, before the
     // first ">"; text before the first "<" (the header block) is never read.
@@ -213,7 +264,10 @@ TStatementRecords TOFXReader::read(const QString& text) {
             // read their value.
             const bool field = m_inTransaction ? !name.startsWith(QLatin1Char('/')) && name != QLatin1String("STMTTRN")
                                                : name == QLatin1String("ACCTID") || name == QLatin1String("CODE") ||
-                                                     name == QLatin1String("MESSAGE");
+                                                     name == QLatin1String("MESSAGE") ||
+                                                     (m_balanceKind != BalanceKind::None &&
+                                                      (name == QLatin1String("BALAMT") ||
+                                                       name == QLatin1String("DTASOF")));
             QString value;
             if (field && QStringView(text).mid(end).startsWith(QLatin1String("<![CDATA["))) {
                 // An XML statement's CDATA section: its inner text, as written.
@@ -236,6 +290,7 @@ TStatementRecords TOFXReader::read(const QString& text) {
     }
     if (m_inTransaction)
         FlushOFXTransaction();
+    finishBalance();
     if (m_result.Records.isEmpty()) {
         if (!m_sawOFX)
             m_result.EmptyReason = QStringLiteral("not an OFX statement");
@@ -293,6 +348,9 @@ void KeepAccountId(TStatementRecords& statement, const QString& id) {
     TStatementRecords kept;
     kept.Skipped = statement.Skipped;
     kept.StopError = statement.StopError;
+    for (const TStatementBalance& b : statement.Balances)
+        if (b.AccountId == id)
+            kept.Balances.append(b);
     for (qsizetype i = 0; i < statement.Records.size(); ++i) {
         if (statement.AccountIds.value(i) != id)
             continue;

@@ -24,7 +24,7 @@ TStatementRecords ReadOFXBytes(const QByteArray& bytes, int account);
 // The account IDs of a statement's records, in file order, each with its
 // number of records; a file for one account gives one entry.
 QList<QPair<QString, int>> StatementAccountIds(const TStatementRecords& statement);
-// Keeps only the records of one account ID.
+// Keeps only the records (and the stated balances) of one account ID.
 void KeepAccountId(TStatementRecords& statement, const QString& id);
 
 // Reads the text and posts its records to the account's register as cleared
@@ -51,6 +51,9 @@ public:
 private:
     void FlushOFXTransaction();
     void tag(const QString& name, const QString& value);
+    // Ends the LEDGERBAL or AVAILBAL aggregate being read, keeping its balance
+    // when both its amount and its date could be read.
+    void finishBalance();
 
     int m_account;
     QString m_accountText;
@@ -66,4 +69,9 @@ private:
     bool m_inTransaction = false;
     int m_line = 1;
     int m_blockLine = 0;
+    enum class BalanceKind { None, Ledger, Available };
+    BalanceKind m_balanceKind = BalanceKind::None;
+    QString m_balanceAmount;
+    QString m_balanceDate;
+    int m_balanceLine = 0;
 };

@@ -83,6 +83,7 @@ TfrmCSVMapping::TfrmCSVMapping(TDataModule2& dm, int account, QWidget* parent)
     cbFITID = addList("cbFITID", "FITID Column (optional)");
     cbTransID = addList("cbTransID", "TransID Column (optional)");
     cbNote = addList("cbNote", "Note Column (optional)");
+    cbBalance = addList("cbBalance", "Balance Column (optional)");
 
     auto* settingsHeading = new QLabel(QStringLiteral("How the bank writes the file"), this);
     settingsHeading->setObjectName(QStringLiteral("lblSettings"));
@@ -194,7 +195,8 @@ TfrmCSVMapping::TfrmCSVMapping(TDataModule2& dm, int account, QWidget* parent)
                 return;
             QString* wanted[] = {&m_wanted.DateCol,         &m_wanted.AmountCol,  &m_wanted.AmountDebitCol,
                                  &m_wanted.AmountCreditCol, &m_wanted.MemoCol,    &m_wanted.CategoryCol,
-                                 &m_wanted.FITIDCol,        &m_wanted.TransIDCol, &m_wanted.NoteCol};
+                                 &m_wanted.FITIDCol,        &m_wanted.TransIDCol, &m_wanted.NoteCol,
+                                 &m_wanted.BalanceCol};
             *wanted[i] = cb->currentIndex() <= 0 ? QString() : cb->currentText();
             mappingChanged();
         });
@@ -229,14 +231,15 @@ TfrmCSVMapping::TfrmCSVMapping(TDataModule2& dm, int account, QWidget* parent)
 }
 
 QList<QComboBox*> TfrmCSVMapping::lists() const {
-    return {cbDate, cbAmount, cbAmountDebit, cbAmountCredit, cbMemo, cbCategory, cbFITID, cbTransID, cbNote};
+    return {cbDate, cbAmount, cbAmountDebit, cbAmountCredit, cbMemo, cbCategory, cbFITID, cbTransID, cbNote, cbBalance};
 }
 
 TCSVMap TfrmCSVMapping::currentMap() const {
     // The first entry of every list is "(not mapped)".
     const auto text = [](QComboBox* cb) { return cb->currentIndex() <= 0 ? QString() : cb->currentText(); };
     return TCSVMap{text(cbDate),     text(cbAmount), text(cbAmountDebit), text(cbAmountCredit), text(cbMemo),
-                   text(cbCategory), text(cbFITID),  text(cbTransID),     text(cbNote)};
+                   text(cbCategory), text(cbFITID),  text(cbTransID),     text(cbNote),
+                   text(cbBalance)};
 }
 
 TCSVSettings TfrmCSVMapping::currentSettings() const {
@@ -311,7 +314,8 @@ void TfrmCSVMapping::fillLists() {
     const TCSVMap& wanted = m_wanted;
     const QString names[] = {wanted.DateCol,         wanted.AmountCol,  wanted.AmountDebitCol,
                              wanted.AmountCreditCol, wanted.MemoCol,    wanted.CategoryCol,
-                             wanted.FITIDCol,        wanted.TransIDCol, wanted.NoteCol};
+                             wanted.FITIDCol,        wanted.TransIDCol, wanted.NoteCol,
+                             wanted.BalanceCol};
     const QList<QComboBox*> all = lists();
     for (int i = 0; i < all.size(); ++i) {
         all[i]->clear();

@@ -56,6 +56,7 @@ public:
     QComboBox* cbFITID = nullptr;
     QComboBox* cbTransID = nullptr;
     QComboBox* cbNote = nullptr;
+    QComboBox* cbBalance = nullptr;
     QComboBox* cbDelimiter = nullptr;
     QComboBox* cbHeaderLine = nullptr; // automatic, line number, no header line
     QSpinBox* spnHeaderLine = nullptr;

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -163,6 +165,37 @@ private slots:
                                          "Skipped: 2\n"
                                          "  line 3: no identifier\n"
                                          "  line 8: date unreadable (2024-01-15)\n"));
+    }
+
+    // The bank's balance after the file's last row, against the books (opened
+    // at 100.00), on the command line (its C locale writes dates as ISO) and
+    // for scripts; the balance column
+    // stays in the stored mapping for the next file.
+    void statementBalanceSaidAndKept() {
+        QTemporaryDir dir;
+        const QString folder = newBooks(dir);
+        const QString file = writeFile(dir.path(), QStringLiteral("s.csv"),
+                                       "Date,Amount,Text,Saldo\n"
+                                       "2026-11-29,-45.00,GROCER,55.00\n"
+                                       "2026-11-30,-2.90,TICKET,46.30\n");
+        const CliRun run = cli(folder, {QStringLiteral("import"), QStringLiteral("1"), file, QStringLiteral("--map"),
+                                        QStringLiteral("date=Date,amount=Amount,memo=Text,balance=Saldo")});
+        VERIFY_CLI_RUN(run);
+        QVERIFY2(run.out.endsWith(QStringLiteral("Differs from the bank's balance of 46.30 on 2026-11-30 by 5.80\n"
+                                                 "The books' balance on 2026-11-30: 52.10\n")),
+                 qPrintable(run.out));
+        const CliRun json = cli(folder, {QStringLiteral("import"), QStringLiteral("1"), file, QStringLiteral("--output"),
+                                         QStringLiteral("json")});
+        VERIFY_CLI_RUN(json);
+        const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QCOMPARE(o.value("posted").toInt(-1), 0);
+        QCOMPARE(o.value("matched").toInt(), 2);
+        const QJsonObject b = o.value("statementBalance").toObject();
+        QCOMPARE(b.value("date").toString(), QStringLiteral("2026-11-30"));
+        QCOMPARE(b.value("bank").toDouble(), 46.30);
+        QCOMPARE(b.value("books").toDouble(), 52.10);
+        QCOMPARE(b.value("difference").toDouble(), 5.80);
+        QCOMPARE(b.value("agrees").toBool(true), false);
     }
 
     // A write that fails part-way (a full disk): the rows before it stay and

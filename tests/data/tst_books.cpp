@@ -343,6 +343,63 @@ private slots:
         QCOMPARE(books.dm().nxAccounts->asDate("AccLastImportDate"), QDate(2025, 6, 15));
         QCOMPARE(books.storedBalance(a), money("1.00"));
     }
+
+    // A statement reconciled from rows typed into the register: refused, with
+    // nothing marked, until the marked rows meet the statement; the next one
+    // starts where it ended.
+    void reconcileFromTypedRows() {
+        TestBooks books;
+        const int a = books.addAccount("Checking", money("100.00"));
+        const int other = books.addAccount("Savings");
+        books.select(a);
+        TableView* reg = books.dm().nxCkReg;
+        QList<qint64> rows;
+        const auto type = [&](const QDate& day, const char* debit, const char* status) {
+            reg->append();
+            reg->setValue("CrDate", day);
+            reg->setText("CrAmountCredit", typed(debit));
+            reg->setText("CrClearedStat", status);
+            reg->post();
+            rows << reg->rowIdAt(reg->currentRow());
+        };
+        type(QDate(2026, 11, 3), "20.00", "C");
+        type(QDate(2026, 11, 9), "5.80", "");
+        type(QDate(2026, 12, 4), "1.00", "");
+        Books& engine = books.dm().books();
+        QCOMPARE(engine.reconciledBalance(a), RegisterSum(money("100.00").raw()));
+        const QDate nov30(2026, 11, 30);
+        const auto refused = [&](int account, Currency balance, const QList<qint64>& marked, const char* says) {
+            try {
+                engine.reconcile(account, nov30, balance, marked);
+                QFAIL("not refused");
+            } catch (const LedgroveError& e) {
+                QVERIFY2(e.message().contains(QLatin1String(says)), qPrintable(e.message()));
+            }
+            QCOMPARE(books.rowCount("CheckRegister", "CrClearedStat = 'R'"), 0);
+            QCOMPARE(books.rowCount("Reconciliations"), 0);
+        };
+        refused(a, money("74.20"), {rows[0]}, "The difference is -5.80, not 0.00");
+        refused(a, money("80.00"), {rows[0], rows[2]}, "dated after the statement's date");
+        refused(other, money("-20.00"), {rows[0]}, "not a row of account");
+        QCOMPARE(engine.balanceAsOf(a, nov30), RegisterSum(money("74.20").raw()));
+
+        engine.reconcile(a, nov30, money("80.00"), {rows[0]});
+        QCOMPARE(books.rowCount("CheckRegister", "CrClearedStat = 'R'"), 1);
+        QCOMPARE(books.rowCount("Reconciliations", "rcDate = '2026-11-30' AND rcBalance = 800000 AND rcRows = 1"), 1);
+        QCOMPARE(engine.reconciledBalance(a), RegisterSum(money("80.00").raw()));
+        try {
+            engine.reconcile(a, QDate(2026, 12, 31), money("80.00"), {rows[0]});
+            QFAIL("a reconciled row marked again");
+        } catch (const LedgroveError& e) {
+            QVERIFY(e.message().contains(QLatin1String("reconciled already")));
+        }
+        // The next statement starts from 80.00.
+        engine.reconcile(a, QDate(2026, 12, 31), money("73.20"), {rows[1], rows[2]});
+        QCOMPARE(books.rowCount("CheckRegister", "CrClearedStat = 'R'"), 3);
+        QCOMPARE(books.rowCount("Reconciliations"), 2);
+        QCOMPARE(books.storedBalance(a), money("73.20"));
+        VERIFY_BALANCES(books.dm(), "after reconciling");
+    }
 };
 
 namespace {

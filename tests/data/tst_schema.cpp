@@ -83,6 +83,7 @@ private slots:
         // register gained the bank's own payee text in version 2.
         QCOMPARE(Schema::currentVersion("CheckRegister"), 2);
         QCOMPARE(Schema::currentVersion("Accounts"), 1);
+        QCOMPARE(Schema::currentVersion("CSVMapping"), 2);
         QCOMPARE(Schema::migrationsFrom("CheckRegister", 1).size(), size_t(1));
         QVERIFY(Schema::migrationsFrom("CheckRegister", 2).empty());
         QVERIFY(Schema::require("CheckRegister").column("CrBankPayee"));
@@ -106,6 +107,8 @@ private slots:
         // The copy is named in the data log.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Set aside a copy of .*/CheckRegister.nx1 \\(layout "
                                                               "version 1\\) as .*/CheckRegister.nx1.v1 "));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Set aside a copy of .*/CSVMapping.nx1 \\(layout "
+                                                              "version 1\\) as .*/CSVMapping.nx1.v1 "));
         books.start();
         TDataModule2& dm = books.dm();
         Database& db = dm.database();
@@ -120,8 +123,15 @@ private slots:
 
         QVERIFY(columnsOf(db, "CheckRegister").contains("CrBankPayee"));
         QCOMPARE(books.rowCount("CheckRegister", "CrBankPayee IS NULL"), 8);
-        // Only the file whose layout changed was copied, and the copy is the file as it was.
-        QCOMPARE(QDir(books.folder()).entryList({"*.v*"}), QStringList{"CheckRegister.nx1.v1"});
+        // The mapping gained its note and balance columns; the stored names stay.
+        QVERIFY(columnsOf(db, "CSVMapping").contains("csvBalanceCol"));
+        QVERIFY(columnsOf(db, "CSVMapping").contains("csvNoteCol"));
+        QCOMPARE(books.rowCount("CSVMapping", "csvBalanceCol IS NULL AND csvDateCol <> ''"), 1);
+        // The tables the first layout did not have are there, empty.
+        QCOMPARE(books.rowCount("StatementBalances"), 0);
+        QCOMPARE(books.rowCount("Reconciliations"), 0);
+        // Only the files whose layout changed were copied, and the copy is the file as it was.
+        QCOMPARE(QDir(books.folder()).entryList({"*.v*"}), (QStringList{"CheckRegister.nx1.v1", "CSVMapping.nx1.v1"}));
         QCOMPARE(hashOf(books.folder() + "/CheckRegister.nx1.v1"), registerBefore);
 
         // The books read as they were written: balances, a transfer pair, the register of an account.

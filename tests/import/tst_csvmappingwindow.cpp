@@ -326,13 +326,14 @@ void TestCSVMappingWindow::tabOrder() {
     w.activateWindow();
     w.cbDate->setFocus();
     QStringList order;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 21; ++i) {
         order << QApplication::focusWidget()->objectName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    QCOMPARE(order.mid(0, 20),
+    QCOMPARE(order.mid(0, 21),
              (QStringList{"cbDate",           "cbAmount",          "cbAmountDebit", "cbAmountCredit", "cbMemo",
-                          "cbCategory",       "cbFITID",           "cbTransID",     "cbNote",         "cbDelimiter",
+                          "cbCategory",       "cbFITID",           "cbTransID",     "cbNote",         "cbBalance",
+                          "cbDelimiter",
                           "cbHeaderLine",     "spnHeaderLine",     "cbDateOrder",   "cbDecimal",      "cbIndicator",
                           "edIndicatorDebit", "edIndicatorCredit", "btnOK",         "btnCancel",      "cbDate"}));
 }

@@ -1,0 +1,53 @@
+#include "StatementBalanceCheck.h"
+
+#include "Dates.h"
+#include "TDataModule2.h"
+
+#include <QSet>
+
+#include <limits>
+
+std::optional<TStatementBalance> BalanceToCompare(const TStatementRecords& statement) {
+    // The statement whose rows were read: a file may hold other accounts'
+    // statements beside it, without rows or picked out by the user.
+    const QSet<QString> read(statement.AccountIds.cbegin(), statement.AccountIds.cend());
+    if (read.size() > 1)
+        return std::nullopt;
+    QSet<QString> ids;
+    std::optional<TStatementBalance> newest;
+    for (const TStatementBalance& b : statement.Balances) {
+        if (!read.isEmpty() && !read.contains(b.AccountId))
+            continue;
+        ids.insert(b.AccountId);
+        if (!newest || b.Date >= newest->Date)
+            newest = b;
+    }
+    if (ids.size() > 1)
+        return std::nullopt;
+    return newest;
+}
+
+TBalanceCheck CompareStatementBalance(TDataModule2& dm, int account, const TStatementBalance& balance,
+                                      const QString& source) {
+    Books& books = dm.books();
+    books.recordStatementBalance(account, balance.Date, balance.Ledger, balance.Available, source);
+    TBalanceCheck check;
+    check.Date = balance.Date;
+    check.Bank = balance.Ledger;
+    check.Available = balance.Available;
+    // A day's balance beyond what a balance holds (rows that cancel out later)
+    // cannot agree with any bank's: it is shown at the limit.
+    const RegisterSum asOf = books.balanceAsOf(account, balance.Date);
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    check.Books = Currency::fromRaw(Books::fitsBalance(asOf) ? qint64(asOf) : asOf < 0 ? -most : most);
+    return check;
+}
+
+QString BalanceCheckText(const TBalanceCheck& check, const QLocale& locale) {
+    const QString bank = check.Bank.format(locale);
+    const QString day = Dates::format(check.Date, locale);
+    if (check.agrees())
+        return QStringLiteral("Agrees with the bank's balance of %1 on %2").arg(bank, day);
+    return QStringLiteral("Differs from the bank's balance of %1 on %2 by %3")
+        .arg(bank, day, check.difference().abs().format(locale));
+}
