@@ -3,7 +3,8 @@
  * process with SIGKILL at the call numbered LEDGROVE_KILL_AT (from 1), just
  * before it runs, as a crash or a power cut would stop it. Without
  * LEDGROVE_KILL_AT it only counts, and writes the total to the file named by
- * LEDGROVE_KILL_COUNT at exit. */
+ * LEDGROVE_KILL_COUNT at exit. With LEDGROVE_KILL_LOG it also writes one line
+ * per counted call to that file: the call and the file it changes. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -11,12 +12,15 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 static long steps;
 static long killAt = -1;
+static int logFd = -1;
 
 static void finish(void) {
     const char* out = getenv("LEDGROVE_KILL_COUNT");
@@ -33,33 +37,56 @@ __attribute__((constructor)) static void setup(void) {
     const char* at = getenv("LEDGROVE_KILL_AT");
     if (at && *at)
         killAt = atol(at);
+    const char* log = getenv("LEDGROVE_KILL_LOG");
+    if (log && *log) /* by the system call itself: the wrappers below are not for the log */
+        logFd = (int)syscall(SYS_openat, AT_FDCWD, log, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
     /* Only the process it was started in: children run undisturbed. */
     unsetenv("LD_PRELOAD");
     atexit(finish);
 }
 
-static void step(void) {
+/* Logs "call file" when asked; `fd` >= 0 names the file by its descriptor. */
+static void note(const char* call, int fd, const char* path) {
+    if (logFd < 0)
+        return;
+    char target[4096];
+    if (!path && fd >= 0) {
+        char link[64];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const long n = syscall(SYS_readlink, link, target, sizeof target - 1);
+        target[n > 0 ? n : 0] = 0;
+        path = target;
+    }
+    char line[4200];
+    const int n = snprintf(line, sizeof line, "%s %s\n", call, path ? path : "");
+    syscall(SYS_write, logFd, line, (size_t)(n < (int)sizeof line ? n : (int)sizeof line - 1));
+}
+
+static void step_(const char* call, int fd, const char* path) {
+    note(call, fd, path);
     if (++steps == killAt)
         kill(getpid(), SIGKILL);
 }
+#define STEP_FD(fd) step_(__func__, (fd), NULL)
+#define STEP_PATH(p) step_(__func__, -1, (p))
 
 #define NEXT(name) static __typeof__(name)* real; if (!real) real = (__typeof__(name)*)dlsym(RTLD_NEXT, #name)
 
-ssize_t write(int fd, const void* buf, size_t n) { NEXT(write); if (fd > 2) step(); return real(fd, buf, n); }
-ssize_t pwrite(int fd, const void* buf, size_t n, off_t o) { NEXT(pwrite); step(); return real(fd, buf, n, o); }
-ssize_t pwrite64(int fd, const void* buf, size_t n, off64_t o) { NEXT(pwrite64); step(); return real(fd, buf, n, o); }
-int fsync(int fd) { NEXT(fsync); step(); return real(fd); }
-int fdatasync(int fd) { NEXT(fdatasync); step(); return real(fd); }
-int ftruncate(int fd, off_t n) { NEXT(ftruncate); step(); return real(fd, n); }
-int ftruncate64(int fd, off64_t n) { NEXT(ftruncate64); step(); return real(fd, n); }
-int rename(const char* a, const char* b) { NEXT(rename); step(); return real(a, b); }
-int renameat(int d1, const char* a, int d2, const char* b) { NEXT(renameat); step(); return real(d1, a, d2, b); }
-int renameat2(int d1, const char* a, int d2, const char* b, unsigned f) { NEXT(renameat2); step(); return real(d1, a, d2, b, f); }
-int unlink(const char* p) { NEXT(unlink); step(); return real(p); }
-int unlinkat(int d, const char* p, int f) { NEXT(unlinkat); step(); return real(d, p, f); }
-int mkdir(const char* p, mode_t m) { NEXT(mkdir); step(); return real(p, m); }
-int link(const char* a, const char* b) { NEXT(link); step(); return real(a, b); }
-int linkat(int d1, const char* a, int d2, const char* b, int f) { NEXT(linkat); step(); return real(d1, a, d2, b, f); }
+ssize_t write(int fd, const void* buf, size_t n) { NEXT(write); if (fd > 2) STEP_FD(fd); return real(fd, buf, n); }
+ssize_t pwrite(int fd, const void* buf, size_t n, off_t o) { NEXT(pwrite); STEP_FD(fd); return real(fd, buf, n, o); }
+ssize_t pwrite64(int fd, const void* buf, size_t n, off64_t o) { NEXT(pwrite64); STEP_FD(fd); return real(fd, buf, n, o); }
+int fsync(int fd) { NEXT(fsync); STEP_FD(fd); return real(fd); }
+int fdatasync(int fd) { NEXT(fdatasync); STEP_FD(fd); return real(fd); }
+int ftruncate(int fd, off_t n) { NEXT(ftruncate); STEP_FD(fd); return real(fd, n); }
+int ftruncate64(int fd, off64_t n) { NEXT(ftruncate64); STEP_FD(fd); return real(fd, n); }
+int rename(const char* a, const char* b) { NEXT(rename); STEP_PATH(a); return real(a, b); }
+int renameat(int d1, const char* a, int d2, const char* b) { NEXT(renameat); STEP_PATH(a); return real(d1, a, d2, b); }
+int renameat2(int d1, const char* a, int d2, const char* b, unsigned f) { NEXT(renameat2); STEP_PATH(a); return real(d1, a, d2, b, f); }
+int unlink(const char* p) { NEXT(unlink); STEP_PATH(p); return real(p); }
+int unlinkat(int d, const char* p, int f) { NEXT(unlinkat); STEP_PATH(p); return real(d, p, f); }
+int mkdir(const char* p, mode_t m) { NEXT(mkdir); STEP_PATH(p); return real(p, m); }
+int link(const char* a, const char* b) { NEXT(link); STEP_PATH(a); return real(a, b); }
+int linkat(int d1, const char* a, int d2, const char* b, int f) { NEXT(linkat); STEP_PATH(a); return real(d1, a, d2, b, f); }
 
 #define OPEN_LIKE(name, ...)                                                                                           \
     {                                                                                                                  \
@@ -72,7 +99,7 @@ int linkat(int d1, const char* a, int d2, const char* b, int f) { NEXT(linkat); 
         }                                                                                                              \
         NEXT(name);                                                                                                    \
         if (flags & (O_CREAT | O_TRUNC | O_TMPFILE))                                                                   \
-            step();                                                                                                    \
+            step_(#name, -1, p);                                                                                       \
         return real(__VA_ARGS__, flags, mode);                                                                         \
     }
 int open(const char* p, int flags, ...) OPEN_LIKE(open, p)
