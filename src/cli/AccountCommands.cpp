@@ -4,6 +4,7 @@
 
 #include "Currency.h"
 #include "Dates.h"
+#include "Reconciliation.h"
 #include "TDataModule2.h"
 
 namespace {
@@ -24,15 +25,25 @@ int listAccounts(CliContext& ctx) {
         "FROM Accounts ORDER BY AccNumber"));
     CliTable table{{QStringLiteral("Number"), QStringLiteral("Name"), QStringLiteral("Type"),
                     QStringLiteral("Beginning"), QStringLiteral("Balance"), QStringLiteral("Last import"),
-                    QStringLiteral("Bank")},
+                    QStringLiteral("Bank"), QStringLiteral("Reconciled"), QStringLiteral("Bank balance")},
                    {}};
     auto money = [](const QVariant& v) {
         return v.isNull() ? QVariant() : QVariant::fromValue(Currency::fromRaw(v.toLongLong()));
     };
-    for (const SqlRow& row : r.rows)
+    for (const SqlRow& row : r.rows) {
+        const int account = row[0].toInt();
+        const auto reconciled = LastReconciliation(dm, account);
+        // The newest bank balance against the books: "agrees" or "differs by 5.80", and its day.
+        QString bank;
+        if (const auto agreement = NewestBankAgreement(dm, account))
+            bank = agreement->agrees() ? QStringLiteral("agrees %1").arg(agreement->date.toString(Qt::ISODate))
+                                       : QStringLiteral("differs by %1 %2")
+                                             .arg((agreement->books - agreement->bank).abs().formatPlain(),
+                                                  agreement->date.toString(Qt::ISODate));
         table.rows.push_back({row[0].toLongLong(), row[1].toString(), row[2].toString(), money(row[3]),
                               money(row[4]), row[5].isNull() ? QVariant() : QVariant(Dates::fromIso(row[5].toString())),
-                              row[6].toString()});
+                              row[6].toString(), reconciled ? QVariant(reconciled->date) : QVariant(), bank});
+    }
     ctx.printTable(table);
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "BooksLock.h"
 #include "Currency.h"
+#include "Reconciliation.h"
 #include "RestoreJournal.h"
 #include "Schema.h"
 #include "TDataModule2.h"
@@ -41,6 +42,9 @@ int checkBooks(CliContext& ctx) {
     ctx.parser().addOption(
         {QStringLiteral("full"), QStringLiteral("Check every index against its table as well (PRAGMA "
                                                 "integrity_check; the default is the quicker quick_check).")});
+    ctx.parser().addOption({QStringLiteral("strict"),
+                            QStringLiteral("Count the warnings (books that differ from a bank's balance) as "
+                                           "problems: exit status 1.")});
     if (!ctx.parse())
         return 0;
     const Database::CheckDepth depth =
@@ -132,8 +136,25 @@ int checkBooks(CliContext& ctx) {
         problems << QStringLiteral("Transfer %1: %2 row(s) instead of a pair of opposite amounts in two accounts")
                         .arg(row[0].toString(), row[1].toString());
 
+    // The books against the newest balance each account's bank stated: a
+    // warning, since the bank's file may be the one that is wrong.
+    QStringList warnings;
+    for (const SqlRow& row : balances.rows)
+        if (const auto agreement = NewestBankAgreement(dm, row[0].toInt()); agreement && !agreement->agrees())
+            warnings << QStringLiteral("Warning: account %1 \"%2\": the books hold %3 on %4, the bank's balance "
+                                       "of that day is %5 (a difference of %6)")
+                            .arg(row[0].toString(), row[1].toString(), agreement->books.formatPlain(),
+                                 agreement->date.toString(Qt::ISODate), agreement->bank.formatPlain(),
+                                 (agreement->books - agreement->bank).formatPlain());
+    if (ctx.isSet(QStringLiteral("strict")))
+        problems += warnings;
+    else
+        for (const QString& w : warnings)
+            ctx.out() << w << '\n';
+
     if (problems.isEmpty()) {
-        ctx.out() << "The books are consistent.\n";
+        ctx.out() << (warnings.isEmpty() ? "The books are consistent.\n"
+                                         : "The books are consistent with themselves.\n");
         return 0;
     }
     return report(problems);
@@ -143,5 +164,7 @@ int checkBooks(CliContext& ctx) {
 
 void addCheckCommands(CliRegistry& registry) {
     registry.add({QStringLiteral("check"),
-                  QStringLiteral("Check the table files, the stored balances and the transfer pairs."), checkBooks});
+                  QStringLiteral("Check the table files, the stored balances and the transfer pairs, and the "
+                                 "books against the bank's balances."),
+                  checkBooks});
 }

@@ -34,6 +34,7 @@ CliRegistry CliRegistry::all() {
     addInquiryCommands(r);
     addReportCommands(r);
     addImportCommands(r);
+    addReconcileCommands(r);
     return r;
 }
 

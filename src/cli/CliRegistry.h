@@ -34,4 +34,5 @@ void addExportCommands(CliRegistry& registry);
 void addInquiryCommands(CliRegistry& registry);
 void addReportCommands(CliRegistry& registry);
 void addImportCommands(CliRegistry& registry);
+void addReconcileCommands(CliRegistry& registry);
 void addReferenceCommands(CliRegistry& registry);

@@ -10,6 +10,8 @@
 #include "InquiryCommands.h"
 #include "LedgroveApplication.h"
 #include "PreviewReportOutput.h"
+#include "DateEntry.h"
+#include "Dates.h"
 #include "Prompts.h"
 #include "QtPrompts.h"
 #include "RegisterEditing.h"
@@ -28,6 +30,7 @@
 #include "TfrmReminders.h"
 #include "TfrmReports.h"
 #include "TfrmTransSearchAll.h"
+#include "TfrmReconcile.h"
 #include "TfrmTransfer.h"
 #include "WindowPlacement.h"
 
@@ -95,17 +98,27 @@ void LedgroveShell::wireCommands() {
             [this] { Bypayee1Click(frmMain, dm); });
     connect(frmMain->commandButton(QStringLiteral("Category Inquiry")), &QPushButton::clicked, this,
             [this] { Categorry1Click(frmMain, dm); });
-    // The import takes the account selected in the account list.
-    auto* importCommand = new ImportCommand(
-        dm, frmMain,
-        [this]() -> std::optional<int> {
-            TableView* acc = dm.nxAccounts;
-            if (!acc->isOpen() || acc->currentRow() < 0 || acc->state() == TableView::State::Insert ||
-                acc->isNull(QStringLiteral("AccNumber")))
-                return std::nullopt;
-            return int(acc->asInt(QStringLiteral("AccNumber")));
-        },
-        this);
+    // The import and the reconciliation take the account selected in the account list.
+    const auto selectedAccount = [this]() -> std::optional<int> {
+        TableView* acc = dm.nxAccounts;
+        if (!acc->isOpen() || acc->currentRow() < 0 || acc->state() == TableView::State::Insert ||
+            acc->isNull(QStringLiteral("AccNumber")))
+            return std::nullopt;
+        return int(acc->asInt(QStringLiteral("AccNumber")));
+    };
+    auto* importCommand = new ImportCommand(dm, frmMain, selectedAccount, this);
+    connect(frmMain->btnReconcile, &QPushButton::clicked, this, [this, selectedAccount] {
+        const std::optional<int> account = selectedAccount();
+        if (!account) {
+            Prompts::instance().error(QStringLiteral("There is no account to reconcile. Add an account first."));
+            return;
+        }
+        TfrmReconcile window(dm, *account, frmMain);
+        if (window.exec() == QDialog::Accepted)
+            frmMain->showConfirmation(QStringLiteral("Reconciled to %1 on %2.")
+                                          .arg(window.endingBalance()->format(),
+                                               Dates::format(window.edStatementDate->date())));
+    });
     connect(frmMain->commandButton(QStringLiteral("Import")), &QPushButton::clicked, importCommand,
             &ImportCommand::AdvGlowButton9Click);
     auto* backupCommands = new BackupCommands(dm, frmMain);

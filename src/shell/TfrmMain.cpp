@@ -99,6 +99,9 @@ TfrmMain::TfrmMain(TDataModule2& dm, QWidget* parent) : QMainWindow(parent), m_d
                                    top);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     topLayout->addWidget(DBNavigator1);
+    btnReconcile = new QPushButton(QStringLiteral("Reconcile"), top);
+    btnReconcile->setObjectName(QStringLiteral("btnReconcile"));
+    topLayout->addWidget(btnReconcile);
     outer->addWidget(top);
 
     auto* middle = new QHBoxLayout;

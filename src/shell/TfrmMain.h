@@ -28,6 +28,7 @@ public:
     CategoryPanelGroup* CategoryPanelGroup1 = nullptr;
     QLabel* DBText2 = nullptr;
     DBNavigator* DBNavigator1 = nullptr;
+    QPushButton* btnReconcile = nullptr; // beside the register: reconcile the current account
     QTableView* DBAdvGrid1 = nullptr;
     QTableView* CkReg = nullptr;
     QLabel* StatusBar1Panel = nullptr;

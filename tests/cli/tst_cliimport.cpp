@@ -198,6 +198,49 @@ private slots:
         QCOMPARE(b.value("agrees").toBool(true), false);
     }
 
+    // A statement reconciled on the command line: the candidates and the
+    // difference, a finish refused at a difference, the next statement from
+    // the last, and what accounts and check then say.
+    void reconcileOnTheCommandLine() {
+        QTemporaryDir dir;
+        const QString folder = newBooks(dir); // opening 100.00
+        const QString file = writeFile(dir.path(), QStringLiteral("s.ofx"),
+                                       "<OFX><STMTRS><BANKACCTFROM><ACCTID>9</BANKACCTFROM><BANKTRANLIST>"
+                                       "<STMTTRN><DTPOSTED>20261128<TRNAMT>-42.10<FITID>A1<NAME>GROCER</STMTTRN>"
+                                       "</BANKTRANLIST><LEDGERBAL><BALAMT>57.90<DTASOF>20261201</LEDGERBAL>"
+                                       "</STMTRS></OFX>");
+        // (VERIFY_CLI_RUN names its argument more than once: each command is run first.)
+        CliRun run = cli(folder, {"import", "1", file});
+        VERIFY_CLI_RUN(run);
+        run = cli(folder, {"add", "1", "--date", "2026-11-29", "--amount", "-3.00", "--payee", "CASH"});
+        VERIFY_CLI_RUN(run);
+        run = cli(folder, {"reconcile", "1"});
+        VERIFY_CLI_RUN(run);
+        QVERIFY2(run.out.contains(QStringLiteral("Statement of 2026-12-01: 57.90\nDifference: 0.00\n")),
+                 qPrintable(run.out));
+        QCOMPARE(cli(folder, {"check"}).status, 0); // the typed cash is not in the bank's balance: a warning
+        QVERIFY(cli(folder, {"check"}).out.contains(QStringLiteral("Warning: account 1 \"Checking\"")));
+        QCOMPARE(cli(folder, {"check", "--strict"}).status, 1);
+
+        run = cli(folder, {"reconcile", "1", "--mark-cleared"});
+        VERIFY_CLI_RUN(run);
+        run = cli(folder, {"reconcile", "1", "--date", "2026-12-02", "--balance", "50.00", "--mark", "2"});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("The difference is -4.90, not 0.00")), qPrintable(run.err));
+        run = cli(folder, {"reconcile", "1", "--date", "2026-12-02", "--balance", "54.90", "--mark", "2", "--output",
+                           "json"});
+        VERIFY_CLI_RUN(run);
+        const QJsonObject o = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QCOMPARE(o.value("start").toDouble(), 57.90); // where the first one ended
+        QCOMPARE(o.value("finished").toBool(), true);
+        const CliRun reg = cli(folder, {"register", "1", "--output", "csv"});
+        QCOMPARE(reg.out.count(QStringLiteral(",R,")), 2);
+        const CliRun acc = cli(folder, {"accounts", "--output", "csv"});
+        QVERIFY2(acc.out.contains(QStringLiteral(",2026-12-02,differs by 3.00 2026-12-01\n")), qPrintable(acc.out));
+        // Nothing newer to reconcile against: the statement must be given.
+        QCOMPARE(cli(folder, {"reconcile", "1"}).status, 2);
+    }
+
     // A write that fails part-way (a full disk): the rows before it stay and
     // the stored balance agrees with them, as check finds without any repair.
     void failurePartWayKeepsTheBalanceInLine() {
