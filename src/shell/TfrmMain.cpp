@@ -1,5 +1,7 @@
 #include "TfrmMain.h"
 
+#include "AccountListModel.h"
+
 #include "CategoryPanelGroup.h"
 #include "DBNavigator.h"
 #include "GridColumnSizer.h"
@@ -115,7 +117,8 @@ TfrmMain::TfrmMain(TDataModule2& dm, QWidget* parent) : QMainWindow(parent), m_d
     middle->addWidget(CkReg, 1);
     DBAdvGrid1 = new QTableView(central);
     DBAdvGrid1->setObjectName(QStringLiteral("DBAdvGrid1"));
-    DBAdvGrid1->setFixedWidth(320);
+    // Wider than the 320 pixels of old: it also shows the last reconciliation.
+    DBAdvGrid1->setFixedWidth(400);
     middle->addWidget(DBAdvGrid1);
     outer->addLayout(middle, 1);
     setCentralWidget(central);
@@ -169,9 +172,9 @@ QPushButton* TfrmMain::commandButton(const QString& caption) const {
 }
 
 void TfrmMain::buildAccountList() {
-    m_accountsModel = new TableViewModel(m_dm.nxAccounts, this);
-    m_accountsModel->setFields({QStringLiteral("AccName"), QStringLiteral("AccBalance"),
-                                QStringLiteral("AccLastImportDate")});
+    // Name, balance and last import, then the last reconciliation; the
+    // balance coloured by its agreement with the bank's newest balance.
+    m_accountsModel = new AccountListModel(m_dm, this);
     m_accountsModel->setTitle(QStringLiteral("AccLastImportDate"), QStringLiteral("Last Import"));
     m_accountsModel->setAlignment(QStringLiteral("AccBalance"), Qt::AlignRight | Qt::AlignVCenter);
     m_accountsModel->setAlignment(QStringLiteral("AccLastImportDate"), Qt::AlignCenter);
@@ -194,6 +197,7 @@ void TfrmMain::buildAccountList() {
     connect(m_accountsModel, &QAbstractItemModel::dataChanged, this, fitBalance);
     fitBalance();
     DBAdvGrid1->setColumnWidth(2, 103);
+    DBAdvGrid1->setColumnWidth(3, 86);
     DBAdvGrid1->setStyleSheet(QStringLiteral("QTableView { selection-background-color: #3a6ea5; }"));
     m_accountsModel->bindSelection(DBAdvGrid1->selectionModel());
     connect(DBAdvGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

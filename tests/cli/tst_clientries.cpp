@@ -104,8 +104,8 @@ private slots:
         const CliRun del = cli({"delete", "Cash", "2", "--yes"});
         VERIFY_CLI(del, 0);
         QCOMPARE(del.out, QStringLiteral("Row 2 deleted; the balance is now 65.00.\n"));
-        QCOMPARE(csvOf({"accounts"}), QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank\n"
-                                                     "1,Cash,,50.00,65.00,,\n"));
+        QCOMPARE(csvOf({"accounts"}), QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance\n"
+                                                     "1,Cash,,50.00,65.00,,,,\n"));
         VERIFY_CLI(cli({"check"}), 0);
     }
 
@@ -127,10 +127,10 @@ private slots:
                 first = csvOf({"register", "Cash"}).section('\n', 1, 1);
         }
         QCOMPARE(first, QStringLiteral("1,2026-01-31,,,,,,-1234.50,-1234.50"));
-        QCOMPARE(csvOf({"accounts"}).section('\n', 1, 1), QStringLiteral("1,Cash,,0.00,-4938.00,,"));
+        QCOMPARE(csvOf({"accounts"}).section('\n', 1, 1), QStringLiteral("1,Cash,,0.00,-4938.00,,,,"));
         // The user's own form, where it reads one way only.
         VERIFY_CLI(cliIn("de_DE.UTF-8", {"add", "Cash", "--date", "2026-02-01", "--amount", "4.938,00"}), 0);
-        QCOMPARE(csvOf({"accounts"}).section('\n', 1, 1), QStringLiteral("1,Cash,,0.00,0.00,,"));
+        QCOMPARE(csvOf({"accounts"}).section('\n', 1, 1), QStringLiteral("1,Cash,,0.00,0.00,,,,"));
     }
 
     void refusals_data() {

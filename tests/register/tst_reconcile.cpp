@@ -9,7 +9,13 @@
 #include "Progress.h"
 #include "Reconciliation.h"
 #include "TestBooks.h"
+#include "TfrmMain.h"
 #include "TfrmReconcile.h"
+
+#include "AccountListModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QBrush>
 
 #include <QFile>
 #include <QLabel>
@@ -209,6 +215,37 @@ private slots:
         QCOMPARE(again.Summary.Confirmed, 1);
         QVERIFY(again.Summary.Balance->agrees());
         QCOMPARE(f.reconciled(), 2);
+    }
+
+    // The main window's account list: the last reconciled date, and the
+    // balance green or red by its agreement with the bank's newest balance.
+    void accountListShowsAgreement() {
+        Fixture f;
+        TfrmMain main(f.books.dm());
+        QAbstractItemModelTester tester(main.accountsModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        main.resize(1200, 500);
+        main.show();
+        auto* model = static_cast<AccountListModel*>(main.accountsModel());
+        const QModelIndex balance = model->index(0, model->columnOf(QStringLiteral("AccBalance")));
+        const QModelIndex reconciled = model->index(0, model->reconciledColumn());
+        QCOMPARE(model->headerData(model->reconciledColumn(), Qt::Horizontal).toString(), QStringLiteral("Reconciled"));
+        QVERIFY(!model->data(balance, Qt::ForegroundRole).isValid()); // no bank balance yet
+        QCOMPARE(model->data(reconciled).toString(), QString());
+
+        f.books.dm().books().recordStatementBalance(f.account, QDate(2026, 11, 30), money("80.00"), {},
+                                                    QStringLiteral("OFX"));
+        f.type(QDate(2026, 11, 3), "20.00", QStringLiteral("A"), QStringLiteral("C")); // through the register
+        QCOMPARE(model->data(balance, Qt::ForegroundRole).value<QBrush>().color(), QColor(0, 110, 0));
+        const qint64 b = f.type(QDate(2026, 11, 20), "7.00", QStringLiteral("B"));
+        QCOMPARE(model->data(balance, Qt::ForegroundRole).value<QBrush>().color(), QColor(190, 0, 0));
+        QCOMPARE(model->data(balance, Qt::ToolTipRole).toString(),
+                 QStringLiteral("Not reconciled yet.\nDiffers from the bank's balance of 80.00 on 11/30/2026 by 7.00."));
+        f.books.dm().books().remove(b);
+        f.books.dm().books().reconcile(f.account, QDate(2026, 11, 30), money("80.00"), {f.rows.first()});
+        QCOMPARE(model->data(reconciled).toString(), QStringLiteral("11/30/2026"));
+        QCOMPARE(model->data(balance, Qt::ForegroundRole).value<QBrush>().color(), QColor(0, 110, 0));
+        if (!qEnvironmentVariableIsEmpty("LEDGROVE_SHOTS"))
+            main.grab().save(qEnvironmentVariable("LEDGROVE_SHOTS") + QStringLiteral("/accounts-reconciled.png"));
     }
 };
 
