@@ -204,7 +204,8 @@ TDataModule2& CliContext::books(StoredBalances balances) {
         auto dm = std::make_unique<TDataModule2>(dataFolder());
         dm->DataModuleCreate();
         QStringList warnings;
-        if (balances == StoredBalances::Repair) {
+        if (balances == StoredBalances::Repair &&
+            (m_lock->lastRunUnfinished() || dm->restoreRecovery() != RestoreJournal::Recovery::Nothing)) {
             QStringList beyond;
             RepairStoredBalances(*dm, &beyond);
             if (!beyond.isEmpty())

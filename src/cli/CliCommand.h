@@ -74,10 +74,11 @@ public:
     enum class StoredBalances { Repair, AsFound };
     // Takes the folder's lock and opens the books (creating the folder and
     // its tables on first use, as the program does), then, like the program's
-    // start-up, brings every stored balance in line with its rows (a run that
-    // ended during an import may have left one behind), with a line on
-    // ledgrove.data for each. AsFound leaves them as found, for a command
-    // that reports them. Opened once per command.
+    // start-up, brings every stored balance in line with its rows when the
+    // last run did not close the books (it may have stopped between a row
+    // and its balance) or a restore was settled, with a line on ledgrove.data
+    // for each. AsFound leaves them as found, for a command that reports
+    // them. Opened once per command.
     TDataModule2& books(StoredBalances balances = StoredBalances::Repair);
     // Takes the folder's lock (creating the folder when missing) without
     // opening the books, for work on the files themselves (restore); books()

@@ -26,6 +26,7 @@ BooksLock::BooksLock(const QString& dataFolder) {
     // A lock is never stale by age alone: only a holder that no longer runs
     // (checked by process ID and name) gives it up.
     m_lock->setStaleLockTime(0);
+    m_leftOver = QFile::exists(path);
     if (m_lock->tryLock(0))
         return;
     if (m_lock->error() == QLockFile::LockFailedError) {

@@ -25,8 +25,14 @@ public:
 
     static QString fileName() { return QStringLiteral("ledgrove.lock"); }
 
+    // True when a lock file was already there and was taken over: the last
+    // run on these books did not close them (it was killed, or the machine
+    // stopped), so a write may have stopped between a row and its balance.
+    bool lastRunUnfinished() const { return m_leftOver; }
+
 private:
     std::unique_ptr<QLockFile> m_lock;
+    bool m_leftOver = false;
 };
 
 // "The books in <folder> are open in another Ledgrove (process <pid>)."; a

@@ -170,8 +170,11 @@ int runLedgrove(int argc, char** argv) {
             if (!recovered.isEmpty())
                 Prompts::instance().information(recovered);
             shell = std::make_unique<LedgroveShell>(*dm);
+            // A run that did not close the books may have stopped between a
+            // row and its balance; a settled restore may hold either.
             QStringList beyond;
-            RepairStoredBalances(*dm, &beyond);
+            if (lock->lastRunUnfinished() || dm->restoreRecovery() != RestoreJournal::Recovery::Nothing)
+                RepairStoredBalances(*dm, &beyond);
             // Building the windows reads the books for the first time (the
             // register, the calendar, the reminders): a damaged table file shows
             // up here and is reported as a start-up failure, naming the file.

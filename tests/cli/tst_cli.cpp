@@ -30,6 +30,11 @@ class TestCli : public QObject {
         db.exec(sql);
         db.close();
     }
+    // What a run killed while the books were open leaves: its lock file.
+    void leaveRunUnfinished() {
+        QFile lock(folder() + QStringLiteral("/ledgrove.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
 
 private slots:
     void init() {
@@ -49,8 +54,10 @@ private slots:
             "(1, '2026-01-05', 'Grocer', NULL, 425000, -425000), (1, '2026-01-02', 'Salary', 20000000, NULL, 20000000),"
             "(1, '2026-02-01', 'Rent, Inc.', NULL, 9000000, -9000000), (2, '2026-01-03', 'Other', 10000, NULL, 10000)"));
 
-        // The first command to open the books brings the stored balances in
-        // line with those rows, as the program's start-up does, and says so.
+        // Rows a run wrote before it was killed: the next command to open the
+        // books brings the stored balances in line with them, as the
+        // program's start-up does, and says so.
+        leaveRunUnfinished();
         const CliRun table = cli({"accounts"});
         VERIFY_CLI(table, 0);
         QVERIFY2(table.out.contains(QRegularExpression(
@@ -204,6 +211,7 @@ private slots:
         QVERIFY2(beyond.out.contains(QStringLiteral("beginning balance plus rows 922337203685576.59 (more than a "
                                                     "balance can hold)\n")),
                  qPrintable(beyond.out));
+        leaveRunUnfinished();
         const CliRun list = cli({"accounts"});
         VERIFY_CLI(list, 0);
         QVERIFY2(list.err.contains(QStringLiteral("warning: The rows of account 1 (Checking) add up to more than a "

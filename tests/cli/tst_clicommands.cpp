@@ -249,6 +249,7 @@ private slots:
         db.open(folder());
         db.exec(QStringLiteral("INSERT INTO CheckRegister (CrAcct, CrDate, CrTransAmount) VALUES "
                                "(2, '2026-01-01', 10000), (2, '2026-01-02', 20000)"));
+        db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = 80000 WHERE AccNumber = 2"));
         db.close();
 
         VERIFY_CLI(cli({"accounts", "edit", "checking", "--name", "Main", "--opening", "250.5", "--bank", "First",
