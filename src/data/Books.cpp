@@ -126,13 +126,13 @@ public:
         m_books.refuseBeyond(account, delta);
         const qint64 rowid = m_books.insertRow(row);
         m_books.addToBalance(account, delta);
-        m_books.announce(account, &view);
+        m_books.announce(account, &view, rowid);
         return rowid;
     }
     void updateRow(TableView& view, qint64 rowid, QVector<QVariant>& row) override {
         m_books.normalize(row);
         m_books.updateRow(rowid, row);
-        m_books.announce(int(rawOf(row.at(m_books.m_acctField))), &view);
+        m_books.announce(int(rawOf(row.at(m_books.m_acctField))), &view, rowid);
     }
     void deleteRow(TableView& view, qint64 rowid) override { m_books.removeRow(rowid, &view); }
 
@@ -367,7 +367,7 @@ void Books::updateRow(qint64 rowid, const QVector<QVariant>& values) {
     } else {
         addToBalance(oldAccount, -RegisterSum(oldAmount));
         addToBalance(newAccount, newAmount);
-        announce(oldAccount, nullptr);
+        announce(oldAccount, nullptr, rowid);
     }
 }
 
@@ -378,14 +378,14 @@ qint64 Books::append(int account, RegisterRow row) {
     refuseBeyond(account, delta);
     const qint64 rowid = insertRow(row.values());
     addToBalance(account, delta);
-    announce(account, nullptr);
+    announce(account, nullptr, rowid);
     return rowid;
 }
 
 void Books::update(qint64 rowid, RegisterRow row) {
     normalize(row.values());
     updateRow(rowid, row.values());
-    announce(int(rawOf(row.values().at(m_acctField))), nullptr);
+    announce(int(rawOf(row.values().at(m_acctField))), nullptr, rowid);
 }
 
 void Books::remove(qint64 rowid) {
@@ -402,7 +402,7 @@ void Books::removeRow(qint64 rowid, QObject* origin) {
     refuseBeyond(account, -RegisterSum(amount));
     m_db.exec(QStringLiteral("DELETE FROM CheckRegister WHERE rowid = :Row"), {{QStringLiteral("Row"), rowid}});
     addToBalance(account, -RegisterSum(amount));
-    announce(account, origin);
+    announce(account, origin, rowid);
 }
 
 std::optional<RegisterRow> Books::row(qint64 rowid) {
@@ -456,18 +456,20 @@ int Books::transfer(const TransferSide& from, const TransferSide& to, Currency a
     normalize(source.values());
     normalize(destination.values());
     // Both rows live in the register's file: one transaction holds them.
+    qint64 sourceRow = 0;
+    qint64 destinationRow = 0;
     m_db.transaction({kCheckRegister}, [&] {
-        insertRow(source.values());
+        sourceRow = insertRow(source.values());
         step("source");
-        insertRow(destination.values());
+        destinationRow = insertRow(destination.values());
         step("destination");
     });
     step("commit");
     addToBalance(from.account, -RegisterSum(amount.raw()));
     step("balance");
     addToBalance(to.account, amount.raw());
-    announce(from.account, nullptr);
-    announce(to.account, nullptr);
+    announce(from.account, nullptr, sourceRow);
+    announce(to.account, nullptr, destinationRow);
     return transferId;
 }
 
@@ -507,6 +509,21 @@ void Books::stampImport(int account, const QDate& day) {
     m_db.exec(QStringLiteral("UPDATE Accounts SET AccLastImportDate = :Day WHERE AccNumber = :Acc"),
               {{QStringLiteral("Day"), day}, {QStringLiteral("Acc"), account}});
     emit balanceChanged(account);
+}
+
+int Books::promotePending(const QDate& cutoff) {
+    const SqlParams params{{QStringLiteral("Cutoff"), cutoff}};
+    const SqlResult accounts = m_db.query(
+        QStringLiteral("SELECT DISTINCT CrAcct FROM CheckRegister WHERE CrClearedStat = 'P' AND CrDate < :Cutoff"),
+        params);
+    if (accounts.rows.isEmpty())
+        return 0;
+    const int changed = m_db.exec(
+        QStringLiteral("UPDATE CheckRegister SET CrClearedStat = 'C' WHERE CrClearedStat = 'P' AND CrDate < :Cutoff"),
+        params);
+    for (const SqlRow& row : accounts.rows)
+        announce(int(row.at(0).toLongLong()), nullptr, 0);
+    return changed;
 }
 
 // --- Balances ---
@@ -617,7 +634,7 @@ void Books::reconcile(int account, const QDate& day, Currency statementBalance, 
                   params);
     });
     if (!seen.isEmpty())
-        announce(account, nullptr);
+        announce(account, nullptr, 0);
 }
 
 QVariant Books::storedBalance(int account) {
@@ -749,6 +766,7 @@ void Books::endBatch() {
         return;
     const QHash<int, Pending> pendingBalances = std::exchange(m_pending, {});
     const QHash<int, QObject*> origins = std::exchange(m_batchOrigins, {});
+    const QHash<int, QList<qint64>> rowsByAccount = std::exchange(m_batchRows, {});
     // Every balance is stored before anything is announced; an account whose
     // stored balance was missing is summed afresh.
     QList<int> changed;
@@ -767,20 +785,28 @@ void Books::endBatch() {
         changed << it.key();
     }
     for (auto it = origins.begin(); it != origins.end(); ++it)
-        emit rowsChanged(it.key(), it.value());
+        emit rowsChanged(it.key(), it.value(), rowsByAccount.value(it.key()));
     for (int account : changed)
         emit balanceChanged(account);
 }
 
-void Books::announce(int account, QObject* origin) {
+void Books::announce(int account, QObject* origin, qint64 rowid) {
     if (m_batches > 0) {
         // One announcement per account at the end; by whom only when one view wrote all its rows.
         auto it = m_batchOrigins.find(account);
-        if (it == m_batchOrigins.end())
+        if (it == m_batchOrigins.end()) {
             m_batchOrigins.insert(account, origin);
-        else if (*it != origin)
+            m_batchRows.insert(account, rowid ? QList<qint64>{rowid} : QList<qint64>());
+            return;
+        }
+        if (*it != origin)
             *it = nullptr;
+        QList<qint64>& rows = m_batchRows[account];
+        if (!rows.isEmpty() && rowid)
+            rows.append(rowid);
+        else
+            rows.clear(); // some rows not named: the account is re-read whole
         return;
     }
-    emit rowsChanged(account, origin);
+    emit rowsChanged(account, origin, rowid ? QList<qint64>{rowid} : QList<qint64>());
 }

@@ -91,6 +91,9 @@ public:
     explicit Books(Database& db, QObject* parent = nullptr);
     ~Books() override;
 
+    // The books' database, for reading (every write goes through this class).
+    Database& database() const { return m_db; }
+
     // --- Rules, usable without books ---
     // CrAmountDebit - CrAmountCredit, a null value counting as 0.
     static Currency signedAmount(const QVariant& debit, const QVariant& credit);
@@ -142,6 +145,9 @@ public:
     int GetNextID(const QString& key);
     // Sets the account's AccLastImportDate to `day`; no other column changes.
     void stampImport(int account, const QDate& day);
+    // Promotes pending ("P") rows of every account dated before `cutoff` to
+    // cleared ("C"); returns how many.
+    int promotePending(const QDate& cutoff);
 
     // --- Balances ---
     // Refuses (throws, naming the account) when adding `delta` to the
@@ -215,9 +221,10 @@ public:
 
 signals:
     // Rows of `account` were written, by `origin` (the view that stored them,
-    // or null for a call of this class). Views other than `origin` showing the
-    // account re-read it.
-    void rowsChanged(int account, QObject* origin);
+    // or null for a call of this class): the rows `rowids` (added, changed,
+    // deleted or moved to another account), or any of them when the list is
+    // empty. Views other than `origin` showing the account re-read them.
+    void rowsChanged(int account, QObject* origin, const QList<qint64>& rowids);
     // The stored balance of `account` changed.
     void balanceChanged(int account);
 
@@ -242,7 +249,8 @@ private:
     qint64 insertRow(const QVector<QVariant>& values);
     void updateRow(qint64 rowid, const QVector<QVariant>& values);
     void removeRow(qint64 rowid, QObject* origin);
-    void announce(int account, QObject* origin);
+    // rowid 0: rows of the account not named one by one.
+    void announce(int account, QObject* origin, qint64 rowid);
     Pending& pending(int account);
     QString insertSql() const;
     QString updateSql() const;
@@ -256,6 +264,7 @@ private:
     int m_batches = 0;
     QHash<int, Pending> m_pending;          // by account, while a batch is open
     QHash<int, QObject*> m_batchOrigins;    // accounts whose rows changed in the batch, by whom
+    QHash<int, QList<qint64>> m_batchRows;  // and which rows (empty: not named)
     std::unique_ptr<RegisterStore> m_registerStore[2];
     std::unique_ptr<AccountStore> m_accountStore;
 };

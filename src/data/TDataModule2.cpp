@@ -394,13 +394,16 @@ void TDataModule2::releaseBalanceRefresh() {
     m_books->endBatch();
 }
 
-void TDataModule2::registerWritten(int account, QObject* origin) {
+void TDataModule2::registerWritten(int account, QObject* origin, const QList<qint64>& rowids) {
     for (TableView* v : {nxCkReg, nxCheckRegisterAll}) {
         if (v == origin || !v->isOpen())
             continue;
         if (v->master() && (!v->linkValue().isValid() || v->linkValue().toLongLong() != account))
             continue;
-        v->rowsWrittenElsewhere();
+        if (rowids.isEmpty())
+            v->rowsWrittenElsewhere();
+        else
+            v->rowsWrittenElsewhere(rowids);
     }
 }
 

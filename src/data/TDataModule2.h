@@ -137,7 +137,7 @@ private:
     void refreshAccountsView();
     // What the engine announces: views other than the writer re-read the
     // account's rows; the accounts view takes the stored balance. Never throw.
-    void registerWritten(int account, QObject* origin);
+    void registerWritten(int account, QObject* origin, const QList<qint64>& rowids);
     void accountWritten(int account);
 
     QList<TableView*> m_views;

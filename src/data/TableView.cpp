@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QLocale>
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -222,6 +223,99 @@ void TableView::rowsWrittenElsewhere() {
     } catch (const std::exception&) {
         invalidate(); // read again (and the error shown) where the rows are next needed
     }
+}
+
+void TableView::rowsWrittenElsewhere(const QList<qint64>& rowids) {
+    if (!isOpen() || !m_loaded)
+        return;
+    // Many rows, or rows while one is edited: the whole read (now or later).
+    if (isEditing() || m_orderHolds > 0 || size_t(rowids.size()) * 4 > m_rows.size() + 64) {
+        rowsWrittenElsewhere();
+        return;
+    }
+    try {
+        takeRows(rowids);
+    } catch (const std::exception&) {
+        invalidate(); // read again (and the error shown) where the rows are next needed
+    }
+}
+
+void TableView::takeRows(const QList<qint64>& rowids) {
+    const qint64 current = m_current >= 0 && m_current < int(m_rows.size()) ? m_rows[size_t(m_current)].rowid : -1;
+    QHash<qint64, size_t> wanted;
+    for (qint64 id : rowids)
+        wanted.insert(id, std::numeric_limits<size_t>::max());
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (auto it = wanted.find(m_rows[i].rowid); it != wanted.end())
+            *it = i;
+    // The rows as stored now, those the view shows (its master's filter).
+    QStringList cols;
+    for (const auto& c : m_table.columns)
+        cols << quoted(c.name);
+    QStringList ids;
+    for (qint64 id : rowids)
+        ids << QString::number(id);
+    QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
+                      .arg(cols.join(QStringLiteral(", ")), quoted(m_table.name), ids.join(QLatin1Char(',')));
+    SqlParams params;
+    if (m_master) {
+        sql += QStringLiteral(" AND %1 = :link").arg(quoted(m_table.columns[size_t(m_detailField)].name));
+        params.insert(QStringLiteral("link"), m_linkValue);
+    }
+    QHash<qint64, Row> fresh;
+    const auto& columns = m_table.columns;
+    QByteArray cells;
+    m_db.forEach(sql, params, [&](const QStringList&, const SqlRow& raw) {
+        Row r;
+        r.rowid = raw.at(0).toLongLong();
+        cells.clear();
+        for (size_t i = 0; i < columns.size(); ++i)
+            packCell(cells, int(i), fromSql(columns[i], raw.at(qsizetype(i + 1))));
+        r.cells = QByteArray(cells.constData(), cells.size());
+        fresh.insert(r.rowid, std::move(r));
+        return true;
+    });
+    // A changed row still between its neighbours keeps its place; rows gone
+    // or out of place leave (one pass), and the rest wait at the end to be
+    // merged into place (one pass), as after a held order.
+    constexpr qint64 kGone = std::numeric_limits<qint64>::min();
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        const size_t i = it.value();
+        if (i == std::numeric_limits<size_t>::max())
+            continue;
+        auto f = fresh.find(it.key());
+        if (f != fresh.end() && i < m_ordered && (i == 0 || !lessThan(*f, m_rows[i - 1])) &&
+            (i + 1 >= m_ordered || !lessThan(m_rows[i + 1], *f))) {
+            m_rows[i] = std::move(*f);
+            fresh.erase(f);
+        } else {
+            m_rows[i].rowid = kGone;
+        }
+    }
+    size_t orderedGone = 0;
+    for (size_t i = 0; i < m_ordered; ++i)
+        orderedGone += m_rows[i].rowid == kGone ? 1 : 0;
+    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [](const Row& r) { return r.rowid == kGone; }),
+                 m_rows.end());
+    m_ordered -= orderedGone;
+    m_current = -1;
+    for (size_t i = 0; current >= 0 && i < m_rows.size(); ++i)
+        if (m_rows[i].rowid == current) {
+            m_current = int(i);
+            break;
+        }
+    if (m_current < 0 && !m_rows.empty())
+        m_current = 0;
+    m_lookupCache.clear();
+    if (fresh.isEmpty()) {
+        emit rowsReset();
+        emit currentRowChanged();
+        return;
+    }
+    ++m_orderHolds;
+    for (auto it = fresh.begin(); it != fresh.end(); ++it)
+        m_rows.push_back(std::move(it.value()));
+    releaseOrder(); // places them, keeps the current row and tells the controls
 }
 
 void TableView::syncStoredValue(qint64 rowid, const QString& field, const QVariant& value) {

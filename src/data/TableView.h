@@ -87,6 +87,10 @@ public:
     // Rows were written behind the view: re-read them now if they are loaded
     // and the view is not editing a row, else at the next read. Never throws.
     void rowsWrittenElsewhere();
+    // The same for the rows `rowids` alone (written, added or deleted): only
+    // they are read again, and new ones go into their places, so a view of a
+    // large table catches up with a small change at once.
+    void rowsWrittenElsewhere(const QList<qint64>& rowids);
     // The value the detail rows are filtered on (null: no master, or no master row).
     const QVariant& linkValue() const { return m_linkValue; }
     // Takes a value another writer stored by SQL into the cached copy of the
@@ -234,6 +238,7 @@ private:
     void ensureLoaded() const;
     void load() const;
     void invalidate();
+    void takeRows(const QList<qint64>& rowids);
     void setCurrent(int row);
     void masterMoved();
     QVariant masterValue() const;

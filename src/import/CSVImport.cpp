@@ -242,7 +242,7 @@ TStatementRecords ReadCSVRecords(TCSVFile&& file, const TCSVMap& map, int accoun
 TImportSummary ImportCSVRows(TDataModule2& dm, int account, const TCSVFile& file, const TCSVMap& map,
                              Progress& progress, const TCSVSettings& settings) {
     const TStatementRecords records = ReadCSVRecords(file, map, account, settings);
-    return PostStatement(dm, account, records, QStringLiteral("P"), progress);
+    return PostStatement(dm.books(), account, records, QStringLiteral("P"), progress);
 }
 
 QString CSVWarningText() {

@@ -3,13 +3,14 @@
 #include "Dates.h"
 #include "StatementBalanceCheck.h"
 
-#include "BalanceRepair.h"
+#include "Books.h"
 #include "Clock.h"
 #include "LedgroveError.h"
 #include "MoneyReader.h"
-#include "TDataModule2.h"
+#include "Database.h"
 
 #include <QCryptographicHash>
+#include <QLoggingCategory>
 #include <QLocale>
 #include <algorithm>
 #include <limits>
@@ -148,42 +149,40 @@ BankWords KeptBankWords(const TTransactionRecord& t, bool renamed, bool bankPaye
     return w;
 }
 
-void ClearStalePending(TDataModule2& dm) {
-    const int changed = dm.database().exec(QStringLiteral("UPDATE CheckRegister\n"
-                                                          "SET CrClearedStat = 'C'\n"
-                                                          "WHERE CrClearedStat = 'P'\n"
-                                                          "AND CrDate < :CutoffDate"),
-                                           {{QStringLiteral("CutoffDate"), Clock::today().addDays(-5)}});
-    // The register view shows (and the matching scans read) the promoted rows.
-    if (changed > 0 && dm.nxCkReg->isOpen())
-        dm.nxCkReg->refresh();
+void ClearStalePending(Books& books) {
+    books.promotePending(Clock::today().addDays(-5));
 }
 
-void LookupBankName(TableView& names, QString& payee, QString& category, bool& found) {
+QList<BankName> LoadBankNames(Database& db) {
+    QList<BankName> names;
+    db.forEach(QStringLiteral("SELECT NaBankDesc, NaPreferred, NaChartMajorID FROM Names ORDER BY NaAcct, NaBankDesc, rowid"),
+               {}, [&](const QStringList&, const SqlRow& row) {
+                   names.append({row.at(0).toString(), row.at(1).toString(), row.at(2).toString()});
+                   return true;
+               });
+    return names;
+}
+
+void LookupBankName(const QList<BankName>& names, QString& payee, QString& category, bool& found) {
     found = false;
-    if (!names.isOpen())
-        return;
-    const int desc = names.fieldIndex(QStringLiteral("NaBankDesc"));
-    const int preferred = names.fieldIndex(QStringLiteral("NaPreferred"));
-    const int major = names.fieldIndex(QStringLiteral("NaChartMajorID"));
-    const int count = names.rowCount() - (names.state() == TableView::State::Insert ? 1 : 0);
-    for (int row = 0; row < count; ++row) {
-        const QString bankDesc = names.valueAt(row, desc).toString();
-        if (bankDesc.isEmpty() || !payee.contains(bankDesc, Qt::CaseSensitive))
+    for (const BankName& n : names) {
+        if (n.bankDesc.isEmpty() || !payee.contains(n.bankDesc, Qt::CaseSensitive))
             continue;
-        payee = names.valueAt(row, preferred).toString();
-        category = names.valueAt(row, major).toString();
+        payee = n.preferred;
+        category = n.major;
         found = true;
         return;
     }
 }
 
+Q_DECLARE_LOGGING_CATEGORY(lcData)
+
 namespace {
 
-void repairAfterFailedImport(TDataModule2& dm, int accountNumber, const QString& error) {
+void repairAfterFailedImport(Books& books, int accountNumber, const QString& error) {
     const QString account = QString::number(accountNumber);
     try {
-        const int repaired = RepairStoredBalances(dm);
+        const int repaired = books.repairBalances();
         qCWarning(lcData,
                   "The import into account %s stopped part-way (%s); the rows posted before it stay. "
                   "Stored balances recomputed: %d repaired",
@@ -198,29 +197,20 @@ void repairAfterFailedImport(TDataModule2& dm, int accountNumber, const QString&
 
 } // namespace
 
-TImportSummary PostRepairingOnFailure(TDataModule2& dm, int account, const std::function<TImportSummary()>& post) {
+TImportSummary PostRepairingOnFailure(Books& books, int account, const std::function<TImportSummary()>& post) {
     try {
         return post();
     } catch (const std::exception& e) {
-        repairAfterFailedImport(dm, account, errorMessage(e));
+        repairAfterFailedImport(books, account, errorMessage(e));
         throw;
     } catch (...) {
-        repairAfterFailedImport(dm, account, QStringLiteral("unknown error"));
+        repairAfterFailedImport(books, account, QStringLiteral("unknown error"));
         throw;
     }
 }
 
-void StampImportDate(TDataModule2& dm, int account) {
-    const QDate today = Clock::today();
-    const SqlParams params{{QStringLiteral("Account"), account}, {QStringLiteral("Today"), today}};
-    dm.database().exec(QStringLiteral("UPDATE Accounts SET AccLastImportDate = :Today WHERE AccNumber = :Account"),
-                       params);
-    if (!dm.nxAccounts->isOpen())
-        return;
-    const SqlResult r =
-        dm.database().query(QStringLiteral("SELECT rowid FROM Accounts WHERE AccNumber = :Account"), params);
-    for (const SqlRow& row : r.rows)
-        dm.nxAccounts->syncStoredValue(row.at(0).toLongLong(), QStringLiteral("AccLastImportDate"), today);
+void StampImportDate(Books& books, int account) {
+    books.stampImport(account, Clock::today());
 }
 
 QStringList ImportSummaryLines(const TImportSummary& summary, int listed) {

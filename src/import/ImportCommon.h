@@ -3,6 +3,7 @@
 #include "ImportRecords.h"
 #include "TTransactionRecord.h"
 
+#include <QList>
 #include <QStringList>
 
 #include <QString>
@@ -10,9 +11,9 @@
 #include <functional>
 #include <optional>
 
+class Books;
+class Database;
 class QVariant;
-class TDataModule2;
-class TableView;
 
 // A cell's text without blanks and control characters at either end, as the
 // register scans compare statuses and as amounts are read.
@@ -39,19 +40,26 @@ QString MakeTransactionHash(const QString& account, const QString& identifier, c
 
 // Promotes pending ("P") rows of every account dated more than five days
 // before today to cleared ("C"). Runs once per import, before any posting.
-void ClearStalePending(TDataModule2& dm);
+void ClearStalePending(Books& books);
 
 // Renames an imported payee through the bank-description mapping: the first
 // Names row (in idxName order, any account) whose NaBankDesc occurs in the
 // payee, compared case-sensitively, replaces payee and category; `found`
 // tells whether there was one.
-void LookupBankName(TableView& names, QString& payee, QString& category, bool& found);
+struct BankName {
+    QString bankDesc;
+    QString preferred;
+    QString major;
+};
+// The Names rows in idxName order (account, then bank text, then as stored).
+QList<BankName> LoadBankNames(Database& db);
+void LookupBankName(const QList<BankName>& names, QString& payee, QString& category, bool& found);
 
 // Runs an import's posting. When it stops part-way (a full disk, a write
 // error, any exception), the rows posted before stay, every stored balance is
 // brought in line with the rows (as at start-up) and a line goes to
 // ledgrove.data; then the error passes on.
-TImportSummary PostRepairingOnFailure(TDataModule2& dm, int account, const std::function<TImportSummary()>& post);
+TImportSummary PostRepairingOnFailure(Books& books, int account, const std::function<TImportSummary()>& post);
 
 // The text cut to at most `length` UTF-16 units, never between the two
 // halves of a surrogate pair.
@@ -68,9 +76,8 @@ struct BankWords {
 };
 BankWords KeptBankWords(const TTransactionRecord& t, bool renamed, bool bankPayeeColumn);
 
-// Stamps AccLastImportDate of the account numbered `account` with today's
-// date (the accounts view takes the new value).
-void StampImportDate(TDataModule2& dm, int account);
+// Stamps AccLastImportDate of the account numbered `account` with today's date.
+void StampImportDate(Books& books, int account);
 
 // The end-of-import report, one line each: rows posted, matched as already
 // present, confirmed, skipped, identical rows kept separately, then the first

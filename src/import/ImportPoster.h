@@ -1,22 +1,26 @@
 #pragma once
 
+#include "ImportCommon.h"
 #include "ImportRecords.h"
 
 #include <QHash>
-#include <QString>
-#include <functional>
+#include <QList>
+#include <QDate>
+#include <QSet>
 #include <vector>
+#include <QString>
 
+class Books;
+class Database;
 class Progress;
-class TDataModule2;
-class TableView;
 
-// Posts imported transactions to the current account's register view. One
-// poster serves one import: it keeps a lookup of the register's fingerprints
-// (the duplicate check never scans the register) and holds the account
-// balance recomputation until finish() or its destruction, where it runs
-// once. The register view must not be changed by anything else while the
-// poster lives.
+// Posts imported transactions to one account's register through the books
+// engine. One poster serves one import: the duplicate check asks the register
+// by fingerprint (HashIndx), and the matching rules look only at the rows
+// without a fingerprint, read once (in a register of bank rows, a few), so
+// the account's size costs next to nothing. It holds the stored balance in one batch until finish() or its
+// destruction, where it is written once. Nothing else may change the
+// account's rows while it lives.
 class TImportPoster {
 public:
     // PostedRepeatedId: appended although a row carries the same fingerprint,
@@ -29,7 +33,7 @@ public:
     bool lastWasRepeat() const { return m_lastRepeat; }
 
     // Posts into the register of the account numbered `account`.
-    TImportPoster(TDataModule2& dm, int account);
+    TImportPoster(Books& books, int account);
     ~TImportPoster();
     TImportPoster(const TImportPoster&) = delete;
     TImportPoster& operator=(const TImportPoster&) = delete;
@@ -38,12 +42,13 @@ public:
     // amount is one when the register held at least k rows with that
     // fingerprint and amount before the poster started; nothing changes.
     // Otherwise a cleared row without identifier, then a pending row, with the
-    // same amounts within five days takes the fingerprint, but only a row that
-    // carries no fingerprint yet (typed by hand): a row that came from a bank
-    // file is matched by its fingerprint alone, so neither rows of this import
-    // nor rows of an earlier one are ever confirmed by another bank row.
-    // Otherwise a row with status `status` is appended. An error while the new
-    // row is filled or posted cancels it and passes on.
+    // same amounts within five days takes the fingerprint (the first such row
+    // in register order), but only a row that carries no fingerprint yet
+    // (typed by hand): a row that came from a bank file is matched by its
+    // fingerprint alone, so neither rows of this import nor rows of an earlier
+    // one are ever confirmed by another bank row. Otherwise a row with status
+    // `status` is appended. An error while the row is written passes on,
+    // leaving the register as it was before it.
     Outcome post(const TTransactionRecord& t, const QString& status);
     // post(), true when a row was appended.
     bool PostImportedTransaction(const TTransactionRecord& t, const QString& status) {
@@ -51,61 +56,41 @@ public:
         return o == Outcome::Posted || o == Outcome::PostedRepeatedId;
     }
 
-    // The SQL tests on nxQuery2: a candidate row exists in the account within
-    // five days with the same debit and credit amounts.
-    bool ClearedMatchExists(const TTransactionRecord& t);
-    bool PendingMatchExists(const TTransactionRecord& t);
-
-    // Recomputes the account balance once, if anything was posted. Throws on
+    // Stores the held balance once, if anything was posted. Throws on
     // database errors; the destructor does the same silently.
     void finish();
 
 private:
-    bool matchExists(const QString& statusTest, const TTransactionRecord& t);
-    // The first row, in index order, that a confirmation would change; -1 if none.
-    int findClearedMatch(const TTransactionRecord& t) const;
-    int findPendingMatch(const TTransactionRecord& t) const;
-    // The first row dated within five days of t, with t's amounts and not
-    // touched by this import, that accept takes; -1 when none.
-    int findInWindow(const TTransactionRecord& t, const std::function<bool(int)>& accept) const;
-    // The first row dated no earlier than `from` (rows without a date come first).
-    int firstRowFrom(const QDate& from) const;
-    void stampRow(int row, const TTransactionRecord& t, bool confirmPending);
+    // A row the matching rules may confirm: one without a fingerprint (typed
+    // by hand, or pending), as it stood when the poster started.
+    struct Candidate {
+        qint64 rowid = 0;
+        QDate date;
+        qint64 debit = 0;  // CrAmountDebit, null as 0
+        qint64 credit = 0; // CrAmountCredit, null as 0
+        QString status;    // CrClearedStat as stored
+        bool fitEmpty = true;
+        bool taken = false; // confirmed by this import
+    };
+    void loadCandidates();
+    // The rowid of the row the cleared (pending) rule confirms for t, taken
+    // so that no later record confirms it again; 0 when none.
+    qint64 firstMatch(const TTransactionRecord& t, bool pending);
+    void stampRow(qint64 rowid, const TTransactionRecord& t, bool confirmPending);
     void append(const TTransactionRecord& t, const QString& status);
-    bool carriesFingerprint(int row) const;
-    bool sameAmounts(int row, const TTransactionRecord& t) const;
     // Rows that held t's fingerprint with t's amount when the poster started;
     // `otherAmount` tells whether a row holds it with another amount.
-    int rowsHeldBefore(const TTransactionRecord& t, bool& otherAmount) const;
-    Currency rowAmount(int row) const;
-    void ensureHashes();
-    // The register row `row` now carries the fingerprint `now`.
-    void noteFingerprint(int row, const QString& now);
+    int rowsHeldBefore(const TTransactionRecord& t, bool& otherAmount);
 
-    TDataModule2& m_dm;
-    TableView& m_reg;
-    int m_dateField;
-    int m_hashField;
-    int m_debitField;
-    int m_creditField;
-    int m_bankPayeeField; // -1 in books without the column
-    bool m_hashesLoaded = false;
-    // Rows by the hash of their fingerprint (open addressing; row -1: free).
-    // Rows keep their places while the poster lives; an entry whose row has
-    // since taken another fingerprint is told apart by reading the row.
-    struct Slot {
-        size_t hash = 0;
-        int row = -1;
-        bool before = false; // the row held this fingerprint when the poster started
-    };
-    std::vector<Slot> m_slots;
-    size_t m_slotsUsed = 0;
-    void addFingerprint(size_t hash, int row, bool before);
-    // Dates and amounts of the rows in order when the poster started, read
-    // once for the match scans (those rows keep their places and amounts).
-    std::vector<QDate> m_dates;
-    std::vector<qint64> m_debits;
-    std::vector<qint64> m_credits;
+    Books& m_books;
+    Database& m_db;
+    int m_account;
+    bool m_loaded = false;
+    bool m_bankPayeeColumn = false;
+    QList<BankName> m_names;
+    std::vector<Candidate> m_candidates; // in register order (date, then as stored)
+    // Rows this import appended or gave a fingerprint: not "held before".
+    QSet<qint64> m_touched;
     // Records of this import so far, by fingerprint and amount.
     QHash<QString, int> m_seen;
     bool m_lastRepeat = false;
@@ -115,5 +100,5 @@ private:
 // Posts a reader's records with status `status` through one poster, with
 // progress per record, and counts what happened. Raises the reader's stop
 // error after posting the records read before it.
-TImportSummary PostStatement(TDataModule2& dm, int account, const TStatementRecords& statement, const QString& status,
+TImportSummary PostStatement(Books& books, int account, const TStatementRecords& statement, const QString& status,
                              Progress& progress);

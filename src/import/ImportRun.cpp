@@ -171,9 +171,9 @@ ImportOutcome RunImport(TDataModule2& dm, int account, const QString& fileName, 
             if (*wanted != kAllAccountIds)
                 KeepAccountId(statement, *wanted);
         }
-        ClearStalePending(dm);
+        ClearStalePending(dm.books());
         outcome.Summary = PostRepairingOnFailure(
-            dm, account, [&] { return PostStatement(dm, account, statement, QStringLiteral("C"), progress); });
+            dm.books(), account, [&] { return PostStatement(dm.books(), account, statement, QStringLiteral("C"), progress); });
         stated = BalanceToCompare(statement);
     } else {
         const auto choice = answers.csvChoice(bytes);
@@ -190,16 +190,16 @@ ImportOutcome RunImport(TDataModule2& dm, int account, const QString& fileName, 
             if (const auto found = FindIndicatorColumn(layout.File, map, settings))
                 if (!answers.importUnsigned(*found))
                     return outcome;
-            ClearStalePending(dm);
+            ClearStalePending(dm.books());
             // "Date column is not mapped." comes after the promotion and posts nothing.
             statement = ReadCSVRecords(std::move(layout.File), map, account, settings);
         }
         outcome.Summary = PostRepairingOnFailure(
-            dm, account, [&] { return PostStatement(dm, account, statement, QStringLiteral("P"), progress); });
+            dm.books(), account, [&] { return PostStatement(dm.books(), account, statement, QStringLiteral("P"), progress); });
         stated = BalanceToCompare(statement);
     }
     outcome.Ran = true;
-    StampImportDate(dm, account);
+    StampImportDate(dm.books(), account);
     if (stated)
         outcome.Summary.Balance = CompareStatementBalance(
             dm, account, *stated,

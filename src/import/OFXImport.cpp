@@ -321,7 +321,7 @@ TStatementRecords ReadOFXBytes(const QByteArray& bytes, int account) {
 }
 
 TImportSummary ImportOFXText(TDataModule2& dm, int account, const QString& text, Progress& progress) {
-    return PostStatement(dm, account, ReadOFXText(text, account), QStringLiteral("C"), progress);
+    return PostStatement(dm.books(), account, ReadOFXText(text, account), QStringLiteral("C"), progress);
 }
 
 int ImportOFXFile(TDataModule2& dm, int account, const QString& fileName, Progress& progress) {

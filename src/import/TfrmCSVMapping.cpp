@@ -420,6 +420,7 @@ void TfrmCSVMapping::refreshPreview() {
     const TCSVSettings settings = currentSettings();
     const TStatementRecords read = ReadCSVRecords(sample, map, account, settings);
     const int memoCol = FindHeaderIndex(file.Headers, map.MemoCol);
+    const QList<BankName> names = LoadBankNames(m_dm.database());
     const auto cellOf = [](const QStringList& row, int col) {
         return col >= 0 && col < row.size() ? row.at(col) : QString();
     };
@@ -438,8 +439,7 @@ void TfrmCSVMapping::refreshPreview() {
             payee = t.Payee;
             QString category;
             bool found = false;
-            if (m_dm.nxNames->isOpen())
-                LookupBankName(*m_dm.nxNames, payee, category, found);
+            LookupBankName(names, payee, category, found);
             if (!found)
                 payee = t.Payee;
         } else {

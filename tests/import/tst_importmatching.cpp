@@ -21,7 +21,7 @@ TTransactionRecord record(int account, const QDate& date, Currency amount, const
 }
 
 bool post(TestBooks& books, const TTransactionRecord& t, const QString& status = QStringLiteral("C")) {
-    TImportPoster poster(books.dm(), currentAccount(books));
+    TImportPoster poster(books.dm().books(), currentAccount(books));
     const bool added = poster.PostImportedTransaction(t, status);
     poster.finish();
     return added;
@@ -207,7 +207,7 @@ private slots:
         const int acc = books.addAccount(QStringLiteral("Checking"));
         books.addRow(acc, QDate(2024, 1, 15), money("-7.00"), QStringLiteral("PENDING"), QStringLiteral("P"));
         books.select(acc);
-        TImportPoster poster(books.dm(), currentAccount(books));
+        TImportPoster poster(books.dm().books(), currentAccount(books));
         QVERIFY(!poster.PostImportedTransaction(record(acc, QDate(2024, 1, 15), money("-7.00"), QStringLiteral("NEW")),
                                                 QStringLiteral("C")));
         QVERIFY(poster.PostImportedTransaction(record(acc, QDate(2024, 1, 15), money("-7.00"), QStringLiteral("NEW")),
@@ -241,7 +241,7 @@ private slots:
         books.addRow(selected, rowDate, money("-1.00"), QStringLiteral("A"), before, QString(), QStringLiteral("h1"));
         books.addRow(other, rowDate, money("-1.00"), QStringLiteral("B"), before, QString(), QStringLiteral("h2"));
         books.select(selected);
-        ClearStalePending(books.dm());
+        ClearStalePending(books.dm().books());
         for (int acc : {selected, other}) {
             const auto rows = storedRows(books, acc);
             QCOMPARE(rows[0].status, after);
@@ -317,7 +317,7 @@ private slots:
             QStringLiteral("CREATE TRIGGER CheckRegister.refuse_boom BEFORE INSERT ON CheckRegister "
                            "WHEN NEW.CrPayee = 'BOOM' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
         books.select(acc);
-        TImportPoster poster(books.dm(), currentAccount(books));
+        TImportPoster poster(books.dm().books(), currentAccount(books));
         QVERIFY(poster.PostImportedTransaction(record(acc, QDate(2024, 1, 1), money("-1.00"), QStringLiteral("A")),
                                                QStringLiteral("C")));
         bool failed = false;
@@ -329,9 +329,9 @@ private slots:
             failed = e.message().contains(QStringLiteral("disk full"));
         }
         QVERIFY(failed);
+        poster.finish();
         QCOMPARE(books.dm().nxCkReg->state(), TableView::State::Browse);
         QCOMPARE(books.dm().nxCkReg->rowCount(), 1);
-        poster.finish();
         QCOMPARE(storedRows(books, acc).size(), 1);
         QCOMPARE(books.storedBalance(acc), money("9.00"));
         VERIFY_BOOKS_CONSISTENT(books, acc);

@@ -426,9 +426,9 @@ private slots:
         QCOMPARE(tableRows(), expected);
         QCOMPARE(viewRows(), expected);
         QCOMPARE(reg->orderedRowCount(), reg->rowCount());
-        // The last row stored stays current, in its place.
-        QCOMPARE(reg->asString(QStringLiteral("CrFitID")), QStringLiteral("F"));
-        QCOMPARE(reg->currentRow(), 1);
+        // The row the user stood on stays current, in its place (the file confirmed it).
+        QCOMPARE(reg->asString(QStringLiteral("CrFitID")), QStringLiteral("D"));
+        QCOMPARE(reg->currentRow(), 3);
         type(QDate(2024, 1, 6), "6.00", "");
         QCOMPARE(reg->currentRow(), 2);
         QCOMPARE(viewRows(), tableRows());
