@@ -528,30 +528,32 @@ int Books::promotePending(const QDate& cutoff) {
 
 // --- Balances ---
 
-RegisterSum Books::registerSum(int account) {
+RegisterSum Books::sumOfRows(const QString& where, const SqlParams& params) {
     // Summed in two halves (high and low 32 bits of each amount) so that no
     // count of rows a register can hold overflows either SQL sum.
     const SqlResult r = m_db.query(
         QStringLiteral("SELECT COALESCE(SUM(CrTransAmount >> 32), 0), COALESCE(SUM(CrTransAmount & 4294967295), 0) "
-                       "FROM CheckRegister WHERE CrAcct = :Acc"),
-        {{QStringLiteral("Acc"), account}});
+                       "FROM CheckRegister WHERE ") +
+            where,
+        params);
     const SqlRow& row = r.rows.first();
     return RegisterSum(row.at(0).toLongLong()) * (RegisterSum(1) << 32) + RegisterSum(row.at(1).toLongLong());
 }
 
+RegisterSum Books::beginningBalance(int account) {
+    const SqlResult beg = m_db.query(QStringLiteral("SELECT AccBegBal FROM Accounts WHERE AccNumber = :Acc"),
+                                     {{QStringLiteral("Acc"), account}});
+    return beg.rows.isEmpty() ? 0 : RegisterSum(beg.rows.first().at(0).toLongLong());
+}
+
+RegisterSum Books::registerSum(int account) {
+    return sumOfRows(QStringLiteral("CrAcct = :Acc"), {{QStringLiteral("Acc"), account}});
+}
+
 RegisterSum Books::balanceAsOf(int account, const QDate& day) {
-    const SqlParams params{{QStringLiteral("Acc"), account}, {QStringLiteral("Day"), day}};
-    const SqlResult r = m_db.query(
-        QStringLiteral("SELECT COALESCE(SUM(CrTransAmount >> 32), 0), COALESCE(SUM(CrTransAmount & 4294967295), 0) "
-                       "FROM CheckRegister WHERE CrAcct = :Acc AND CrDate <= :Day"),
-        params);
-    const SqlRow& row = r.rows.first();
-    const RegisterSum sum =
-        RegisterSum(row.at(0).toLongLong()) * (RegisterSum(1) << 32) + RegisterSum(row.at(1).toLongLong());
-    const SqlResult beg =
-        m_db.query(QStringLiteral("SELECT AccBegBal FROM Accounts WHERE AccNumber = :Acc"), params);
-    const RegisterSum begBal = beg.rows.isEmpty() ? 0 : RegisterSum(beg.rows.first().at(0).toLongLong());
-    return begBal + sum;
+    return beginningBalance(account) +
+           sumOfRows(QStringLiteral("CrAcct = :Acc AND CrDate <= :Day"),
+                     {{QStringLiteral("Acc"), account}, {QStringLiteral("Day"), day}});
 }
 
 void Books::recordStatementBalance(int account, const QDate& day, Currency balance, std::optional<Currency> available,
@@ -572,17 +574,9 @@ void Books::recordStatementBalance(int account, const QDate& day, Currency balan
 }
 
 RegisterSum Books::reconciledBalance(int account) {
-    const SqlParams params{{QStringLiteral("Acc"), account}, {QStringLiteral("Code"), reconciledCode()}};
-    const SqlResult r = m_db.query(
-        QStringLiteral("SELECT COALESCE(SUM(CrTransAmount >> 32), 0), COALESCE(SUM(CrTransAmount & 4294967295), 0) "
-                       "FROM CheckRegister WHERE CrAcct = :Acc AND TRIM(CrClearedStat) = :Code"),
-        params);
-    const SqlRow& row = r.rows.first();
-    const RegisterSum sum =
-        RegisterSum(row.at(0).toLongLong()) * (RegisterSum(1) << 32) + RegisterSum(row.at(1).toLongLong());
-    const SqlResult beg =
-        m_db.query(QStringLiteral("SELECT AccBegBal FROM Accounts WHERE AccNumber = :Acc"), params);
-    return (beg.rows.isEmpty() ? 0 : RegisterSum(beg.rows.first().at(0).toLongLong())) + sum;
+    return beginningBalance(account) +
+           sumOfRows(QStringLiteral("CrAcct = :Acc AND TRIM(CrClearedStat) = :Code"),
+                     {{QStringLiteral("Acc"), account}, {QStringLiteral("Code"), reconciledCode()}});
 }
 
 void Books::reconcile(int account, const QDate& day, Currency statementBalance, const QList<qint64>& rowids) {

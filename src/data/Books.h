@@ -240,6 +240,9 @@ private:
         bool known = false; // false: no stored balance (account missing or AccBalance null)
     };
 
+    // The sum of CrTransAmount over the register rows matching `where`.
+    RegisterSum sumOfRows(const QString& where, const QHash<QString, QVariant>& params);
+    RegisterSum beginningBalance(int account); // AccBegBal, 0 for no account
     void normalize(QVector<QVariant>& values) const;
     void requireDate(const QVector<QVariant>& values) const;
     // Refuses a delta that would take the account beyond AccBalance's range.

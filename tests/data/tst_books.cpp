@@ -405,9 +405,9 @@ private slots:
 namespace {
 
 // The child of transferKilledAtEveryStep: one transfer, killed at the named step.
-int transferChild(const QString& spec) {
-    const QString step = spec.section(':', 0, 0);
-    const QString folder = spec.section(':', 1);
+int transferChild(const QString& stepAndFolder) {
+    const QString step = stepAndFolder.section(':', 0, 0);
+    const QString folder = stepAndFolder.section(':', 1);
     TDataModule2 dm(folder);
     dm.DataModuleCreate();
     const QByteArray wanted = step.toLatin1();
