@@ -3,7 +3,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 // Runs ledgrove-cli as a user does, in its own process on a data folder,
 // without a display, and keeps what it printed.
@@ -46,3 +48,26 @@ inline CliRun runCli(const QString& dataFolder, const QStringList& args,
             qWarning().noquote() << "stdout:" << run__.out << "\nstderr:" << run__.err;                                \
         QCOMPARE(run__.status, (expectedStatus));                                                                      \
     } while (false)
+
+// A test's own data folder (made afresh by the test's init()) and the ways a
+// test runs commands on it: plainly, under a locale, and as CSV.
+class CliFolder {
+protected:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString folder() const { return m_dir->path(); }
+    CliRun cli(const QStringList& args) { return runCli(folder(), args); }
+    CliRun cliIn(const QString& locale, const QStringList& args) {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("LC_ALL"), locale);
+        env.insert(QStringLiteral("LANG"), locale);
+        return runCli(folder(), args, env);
+    }
+    // Standard output of the command with --output csv (its error output
+    // goes to the test's log when it fails).
+    QString csvOf(const QStringList& args) {
+        const CliRun r = cli(QStringList(args) << QStringLiteral("--output") << QStringLiteral("csv"));
+        if (r.status != 0)
+            qWarning().noquote() << r.err;
+        return r.out;
+    }
+};

@@ -15,24 +15,8 @@
 #include <QTest>
 #include <memory>
 
-class TestCliCommands : public QObject {
+class TestCliCommands : public QObject, CliFolder {
     Q_OBJECT
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString folder() const { return m_dir->path(); }
-    CliRun cli(const QStringList& args) { return runCli(folder(), args); }
-    CliRun cliIn(const QString& locale, const QStringList& args) {
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("LC_ALL"), locale);
-        env.insert(QStringLiteral("LANG"), locale);
-        return runCli(folder(), args, env);
-    }
-    QString csvOf(const QStringList& args) {
-        const CliRun r = cli(QStringList(args) << QStringLiteral("--output") << QStringLiteral("csv"));
-        if (r.status != 0)
-            qWarning().noquote() << r.err;
-        return r.out;
-    }
 
 private slots:
     void init() {
