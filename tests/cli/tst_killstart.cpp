@@ -4,7 +4,7 @@
 // next run finds whole books and works.
 #include "BalanceRepair.h"
 #include "BooksLock.h"
-#include "CliRunner.h"
+#include "KillRun.h"
 #include "Schema.h"
 #include "TDataModule2.h"
 
@@ -17,19 +17,6 @@ namespace {
 
 const QString kFixture = QStringLiteral(LEDGROVE_TEST_DATA "/books-v1");
 
-// Runs the command with the shim preloaded; `killAt` 0 only counts the steps.
-CliRun runKilled(const QString& folder, const QStringList& args, int killAt, const QString& countFile = QString()) {
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LEDGROVE_KILL_SHIM));
-    // A sanitizer runtime wants to come first; the shim only counts and kills.
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
-    if (killAt > 0)
-        env.insert(QStringLiteral("LEDGROVE_KILL_AT"), QString::number(killAt));
-    if (!countFile.isEmpty())
-        env.insert(QStringLiteral("LEDGROVE_KILL_COUNT"), countFile);
-    return runCli(folder, args, env);
-}
 
 void copyFixture(const QString& folder) {
     QVERIFY(QDir().mkpath(folder));

@@ -3,7 +3,7 @@
 // books before it is the same for every command, and tst_killstart kills it),
 // as a crash or a power cut stops it: the next open finds both rows of the
 // transfer or neither, and balances that agree with the rows.
-#include "CliRunner.h"
+#include "KillRun.h"
 #include "Database.h"
 
 #include <QDir>
@@ -12,22 +12,6 @@
 
 namespace {
 
-// Runs the command with the shim preloaded; `killAt` 0 only counts the steps
-// (into `countFile`) and lists them (into `logFile`).
-CliRun runKilled(const QString& folder, const QStringList& args, int killAt, const QString& countFile = QString(),
-                 const QString& logFile = QString()) {
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LEDGROVE_KILL_SHIM));
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
-    if (killAt > 0)
-        env.insert(QStringLiteral("LEDGROVE_KILL_AT"), QString::number(killAt));
-    if (!countFile.isEmpty())
-        env.insert(QStringLiteral("LEDGROVE_KILL_COUNT"), countFile);
-    if (!logFile.isEmpty())
-        env.insert(QStringLiteral("LEDGROVE_KILL_LOG"), logFile);
-    return runCli(folder, args, env);
-}
 
 bool copyFolder(const QString& from, const QString& to) {
     if (!QDir().mkpath(to))
