@@ -22,7 +22,10 @@ std::vector<TableDef> buildTables() {
     t.push_back({"Accounts",
                  {col("AccNumber", T::AutoInc), req("AccName", T::Text, 50), col("AccBalance", T::Currency),
                   col("AccLastImportDate", T::Date), col("AccType", T::Text, 20), req("AccBegBal", T::Currency),
-                  col("AccWebPage", T::Text, 80), col("AccBankName", T::Text, 50)},
+                  col("AccWebPage", T::Text, 80), col("AccBankName", T::Text, 50),
+                  // Version 2 (see SchemaMigrations.cpp): the balance the account
+                  // should not fall below; null when the user set none.
+                  col("AccMinBalance", T::Currency)},
                  {idx("AcctIndx", {"AccNumber"})},
                  "AcctIndx"});
 

@@ -17,6 +17,11 @@ std::vector<Migration> buildMigrations() {
          1,
          {QStringLiteral("ALTER TABLE \"CSVMapping\".\"CSVMapping\" ADD COLUMN \"csvNoteCol\" TEXT"),
           QStringLiteral("ALTER TABLE \"CSVMapping\".\"CSVMapping\" ADD COLUMN \"csvBalanceCol\" TEXT")}},
+        // Version 2: the account's minimum balance, which the calendar warns
+        // of; existing accounts have none.
+        {QStringLiteral("Accounts"),
+         1,
+         {QStringLiteral("ALTER TABLE \"Accounts\".\"Accounts\" ADD COLUMN \"AccMinBalance\" INTEGER")}},
     };
 }
 

@@ -21,6 +21,8 @@
 namespace {
 
 const QString kFixture = QStringLiteral(LEDGROVE_TEST_DATA "/books-v1");
+// Books of the layout before accounts had a minimum balance.
+const QString kFixtureV2 = QStringLiteral(LEDGROVE_TEST_DATA "/books-v2");
 
 QByteArray hashOf(const QString& path) {
     QFile f(path);
@@ -37,10 +39,10 @@ QMap<QString, QByteArray> folderHashes(const QString& folder) {
     return all;
 }
 
-void copyFixture(const QString& folder) {
+void copyFixture(const QString& folder, const QString& fixture = kFixture) {
     QVERIFY(QDir().mkpath(folder));
-    for (const QString& name : QDir(kFixture).entryList({"*.nx1"}, QDir::Files)) {
-        QVERIFY(QFile::copy(kFixture + "/" + name, folder + "/" + name));
+    for (const QString& name : QDir(fixture).entryList({"*.nx1"}, QDir::Files)) {
+        QVERIFY(QFile::copy(fixture + "/" + name, folder + "/" + name));
         QFile::setPermissions(folder + "/" + name, QFile::ReadOwner | QFile::WriteOwner);
     }
 }
@@ -82,7 +84,8 @@ private slots:
         // Each table's version follows from its list of migrations; the
         // register gained the bank's own payee text in version 2.
         QCOMPARE(Schema::currentVersion("CheckRegister"), 2);
-        QCOMPARE(Schema::currentVersion("Accounts"), 1);
+        QCOMPARE(Schema::currentVersion("Accounts"), 2);
+        QVERIFY(Schema::require("Accounts").column("AccMinBalance"));
         QCOMPARE(Schema::currentVersion("CSVMapping"), 2);
         QCOMPARE(Schema::migrationsFrom("CheckRegister", 1).size(), size_t(1));
         QVERIFY(Schema::migrationsFrom("CheckRegister", 2).empty());
@@ -109,6 +112,8 @@ private slots:
                                                               "version 1\\) as .*/CheckRegister.nx1.v1 "));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Set aside a copy of .*/CSVMapping.nx1 \\(layout "
                                                               "version 1\\) as .*/CSVMapping.nx1.v1 "));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Set aside a copy of .*/Accounts.nx1 \\(layout "
+                                                              "version 1\\) as .*/Accounts.nx1.v1 "));
         books.start();
         TDataModule2& dm = books.dm();
         Database& db = dm.database();
@@ -131,7 +136,9 @@ private slots:
         QCOMPARE(books.rowCount("StatementBalances"), 0);
         QCOMPARE(books.rowCount("Reconciliations"), 0);
         // Only the files whose layout changed were copied, and the copy is the file as it was.
-        QCOMPARE(QDir(books.folder()).entryList({"*.v*"}), (QStringList{"CheckRegister.nx1.v1", "CSVMapping.nx1.v1"}));
+        QCOMPARE(QDir(books.folder()).entryList({"*.v*"}),
+                 (QStringList{"Accounts.nx1.v1", "CheckRegister.nx1.v1", "CSVMapping.nx1.v1"}));
+        QCOMPARE(books.rowCount("Accounts", "AccMinBalance IS NULL"), 2);
         QCOMPARE(hashOf(books.folder() + "/CheckRegister.nx1.v1"), registerBefore);
 
         // The books read as they were written: balances, a transfer pair, the register of an account.
@@ -156,10 +163,80 @@ private slots:
         QCOMPARE(books.storedBalance(1), Currency::fromRaw(29324300));
     }
 
+    void booksOfThePreviousLayoutOpenWhole() {
+        // Books written by the program before accounts had a minimum balance:
+        // only the accounts file changes layout, after a copy of it was set
+        // aside; every row of every table is found, and no account has a
+        // minimum until the user sets one.
+        TestBooks books(false);
+        copyFixture(books.folder(), kFixtureV2);
+        const QByteArray accountsBefore = hashOf(books.folder() + "/Accounts.nx1");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Set aside a copy of .*/Accounts.nx1 \\(layout "
+                                                              "version 1\\) as .*/Accounts.nx1.v1 "));
+        books.start();
+        TDataModule2& dm = books.dm();
+        Database& db = dm.database();
+
+        const std::pair<const char*, int> rows[] = {
+            {"Accounts", 2},          {"CheckRegister", 8},     {"Chart", 1},
+            {"ChartSub", 1},          {"Names", 1},             {"Reminders", 1},
+            {"CalendarReminders", 12}, {"CSVMapping", 1},       {"CSVSettings", 1},
+            {"IDGenerator", 1},       {"StatementBalances", 2}, {"Reconciliations", 1}};
+        for (const auto& [table, count] : rows)
+            QVERIFY2(books.rowCount(table) == count, table);
+        for (const TableDef& t : Schema::tables())
+            QVERIFY2(userVersion(db.tableFilePath(t.name)) == Schema::currentVersion(t.name), qPrintable(t.name));
+        QCOMPARE(QDir(books.folder()).entryList({"*.v*"}), QStringList{"Accounts.nx1.v1"});
+        QCOMPARE(hashOf(books.folder() + "/Accounts.nx1.v1"), accountsBefore);
+
+        QVERIFY(columnsOf(db, "Accounts").contains("AccMinBalance"));
+        QCOMPARE(books.rowCount("Accounts", "AccMinBalance IS NULL"), 2);
+        // The accounts read as they were written.
+        QCOMPARE(books.rowCount("Accounts", "AccNumber = 1 AND AccName = 'Checking' AND AccType = 'Checking' AND "
+                                            "AccBegBal = 15000000 AND AccBankName = 'First Bank' AND "
+                                            "AccWebPage = 'https://bank.example' AND AccLastImportDate = '2026-12-14'"),
+                 1);
+        QCOMPARE(books.storedBalance(1), Currency::fromRaw(29444300));
+        QCOMPARE(books.storedBalance(2), Currency::fromRaw(3112500));
+        // What the import, the reconciliation and the mapping left.
+        QCOMPARE(books.rowCount("CheckRegister", "CrAcct = 1 AND CrClearedStat = 'R'"), 3);
+        QCOMPARE(books.rowCount("CheckRegister", "CrBankPayee = 'COFFEE' AND CrPayee = 'Coffee & Co'"), 1);
+        QCOMPARE(books.rowCount("CheckRegister", "CrTransferID = 1"), 2);
+        QCOMPARE(books.rowCount("StatementBalances", "sbAcct = 1 AND sbDate = '2026-11-30' AND sbBalance = 38944300 "
+                                                     "AND sbAvailable = 38000000 AND sbSource = 'OFX'"),
+                 1);
+        QCOMPARE(books.rowCount("StatementBalances", "sbAcct = 2 AND sbDate = '2026-11-18' AND sbBalance = 2112500 "
+                                                     "AND sbSource = 'CSV'"),
+                 1);
+        QCOMPARE(books.rowCount("Reconciliations", "rcAcct = 1 AND rcDate = '2026-11-30' AND rcBalance = 38944300 "
+                                                   "AND rcRows = 3"),
+                 1);
+        QCOMPARE(books.rowCount("CSVMapping", "csvAccount = 2 AND csvBalanceCol = 'Balance'"), 1);
+        books.select(1);
+        QCOMPARE(dm.nxCkReg->rowCount(), 5); // three imported, the rent, the transfer
+        QVERIFY(dm.nxCkReg->locate("CrNumber", "1001"));
+        QCOMPARE(dm.nxCkReg->asString("CrMemo"), QString("typed by hand"));
+
+        // A minimum set as the account window sets it is kept in the new column.
+        TableView* acc = dm.nxAccounts;
+        QVERIFY(acc->locate("AccNumber", 1));
+        acc->edit();
+        acc->setText("AccMinBalance", "500.00");
+        acc->post();
+        QCOMPARE(books.rowCount("Accounts", "AccNumber = 1 AND AccMinBalance = 5000000"), 1);
+        QCOMPARE(books.storedBalance(1), Currency::fromRaw(29444300));
+    }
+
+    void reopeningUpgradedBooksChangesNothingMore_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("first layout") << kFixture;
+        QTest::newRow("layout before minimum balances") << kFixtureV2;
+    }
     void reopeningUpgradedBooksChangesNothingMore() {
+        QFETCH(QString, fixture);
         QTemporaryDir dir;
         const QString folder = dir.path() + "/books";
-        copyFixture(folder);
+        copyFixture(folder, fixture);
         {
             TDataModule2 dm(folder);
             dm.DataModuleCreate();
