@@ -14,6 +14,8 @@ const QString kType = QStringLiteral("type");
 const QString kOpening = QStringLiteral("opening");
 const QString kBank = QStringLiteral("bank");
 const QString kWeb = QStringLiteral("web");
+const QString kMinimum = QStringLiteral("minimum");
+const QString kNoMinimum = QStringLiteral("no-minimum");
 
 int listAccounts(CliContext& ctx) {
     ctx.addOutputOption();
@@ -21,11 +23,12 @@ int listAccounts(CliContext& ctx) {
         return 0;
     TDataModule2& dm = ctx.books();
     const SqlResult r = dm.database().query(QStringLiteral(
-        "SELECT AccNumber, AccName, AccType, AccBegBal, AccBalance, AccLastImportDate, AccBankName "
+        "SELECT AccNumber, AccName, AccType, AccBegBal, AccBalance, AccLastImportDate, AccBankName, AccMinBalance "
         "FROM Accounts ORDER BY AccNumber"));
     CliTable table{{QStringLiteral("Number"), QStringLiteral("Name"), QStringLiteral("Type"),
                     QStringLiteral("Beginning"), QStringLiteral("Balance"), QStringLiteral("Last import"),
-                    QStringLiteral("Bank"), QStringLiteral("Reconciled"), QStringLiteral("Bank balance")},
+                    QStringLiteral("Bank"), QStringLiteral("Reconciled"), QStringLiteral("Bank balance"),
+                    QStringLiteral("Minimum")},
                    {}};
     auto money = [](const QVariant& v) {
         return v.isNull() ? QVariant() : QVariant::fromValue(Currency::fromRaw(v.toLongLong()));
@@ -42,7 +45,8 @@ int listAccounts(CliContext& ctx) {
                                                   agreement->date.toString(Qt::ISODate));
         table.rows.push_back({row[0].toLongLong(), row[1].toString(), row[2].toString(), money(row[3]),
                               money(row[4]), row[5].isNull() ? QVariant() : QVariant(Dates::fromIso(row[5].toString())),
-                              row[6].toString(), reconciled ? QVariant(reconciled->date) : QVariant(), bank});
+                              row[6].toString(), reconciled ? QVariant(reconciled->date) : QVariant(), bank,
+                              money(row[7])});
     }
     ctx.printTable(table);
     return 0;
@@ -71,6 +75,11 @@ void addAccountOptions(QCommandLineParser& p, bool editing) {
                  QStringLiteral("AMOUNT")});
     p.addOption({kBank, QStringLiteral("The bank's name."), QStringLiteral("NAME")});
     p.addOption({kWeb, QStringLiteral("The bank's web address."), QStringLiteral("URL")});
+    p.addOption({kMinimum,
+                 QStringLiteral("The minimum balance, e.g. 500.00: the calendar marks the days projected below it."),
+                 QStringLiteral("AMOUNT")});
+    if (editing)
+        p.addOption({kNoMinimum, QStringLiteral("Remove the minimum balance.")});
 }
 
 // Writes the options given into the account row being edited or inserted.
@@ -86,6 +95,17 @@ void setAccountValues(CliContext& ctx, TableView* acc, bool editing) {
         acc->setValue(QStringLiteral("AccBankName"), ctx.option(kBank));
     if (ctx.isSet(kWeb))
         acc->setValue(QStringLiteral("AccWebPage"), ctx.option(kWeb));
+    if (ctx.isSet(kMinimum))
+        acc->setValue(QStringLiteral("AccMinBalance"), QVariant::fromValue(CliContext::parseAmount(ctx.option(kMinimum))));
+    if (editing && ctx.isSet(kNoMinimum))
+        acc->setValue(QStringLiteral("AccMinBalance"), QVariant());
+}
+
+// Amounts are read before the books change: an unreadable one changes nothing.
+void readAmountOptions(CliContext& ctx) {
+    for (const QString& name : {kOpening, kMinimum})
+        if (ctx.isSet(name))
+            CliContext::parseAmount(ctx.option(name));
 }
 
 int addAccount(CliContext& ctx) {
@@ -97,6 +117,7 @@ int addAccount(CliContext& ctx) {
     const QString name = ctx.positional().first();
     if (name.trimmed().isEmpty())
         throw LedgroveError(QStringLiteral("Account Name is required."));
+    readAmountOptions(ctx);
     const Currency opening =
         ctx.isSet(kOpening) ? CliContext::parseAmount(ctx.option(kOpening)) : Currency();
     TDataModule2& dm = ctx.books();
@@ -124,12 +145,15 @@ int editAccount(CliContext& ctx) {
     addAccountOptions(p, true);
     if (!ctx.parse(1, 1))
         return 0;
-    if (!ctx.isSet(kName) && !ctx.isSet(kType) && !ctx.isSet(kOpening) && !ctx.isSet(kBank) && !ctx.isSet(kWeb))
-        throw CliUsageError(QStringLiteral("nothing to change: give --name, --type, --opening, --bank or --web"));
+    if (!ctx.isSet(kName) && !ctx.isSet(kType) && !ctx.isSet(kOpening) && !ctx.isSet(kBank) && !ctx.isSet(kWeb) &&
+        !ctx.isSet(kMinimum) && !ctx.isSet(kNoMinimum))
+        throw CliUsageError(QStringLiteral(
+            "nothing to change: give --name, --type, --opening, --bank, --web, --minimum or --no-minimum"));
+    if (ctx.isSet(kMinimum) && ctx.isSet(kNoMinimum))
+        throw CliUsageError(QStringLiteral("give --minimum or --no-minimum, not both"));
     if (ctx.isSet(kName) && ctx.option(kName).trimmed().isEmpty())
         throw LedgroveError(QStringLiteral("Account Name is required."));
-    if (ctx.isSet(kOpening))
-        CliContext::parseAmount(ctx.option(kOpening)); // refused before anything changes
+    readAmountOptions(ctx);
     const int number = ctx.selectAccount(ctx.positional().first());
     TDataModule2& dm = ctx.books();
     if (ctx.isSet(kName))
@@ -191,7 +215,7 @@ void addAccountCommands(CliRegistry& registry) {
     registry.add({QStringLiteral("accounts"), QStringLiteral("List the accounts with their balances."), listAccounts});
     registry.add({QStringLiteral("accounts add"), QStringLiteral("Add an account."), addAccount});
     registry.add({QStringLiteral("accounts edit"),
-                  QStringLiteral("Change an account's name, type, beginning balance, bank or web address."),
+                  QStringLiteral("Change an account's name, type, beginning balance, bank, web address or minimum balance."),
                   editAccount});
     registry.add({QStringLiteral("accounts delete"),
                   QStringLiteral("Delete an account (with its register rows: --with-rows)."), deleteAccount});

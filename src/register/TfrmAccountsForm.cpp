@@ -45,7 +45,7 @@ TfrmAccountsForm::TfrmAccountsForm(TDataModule2& dm, QWidget* parent)
     DBGrid1->verticalHeader()->setDefaultSectionSize(20);
     DBGrid1->verticalHeader()->setFixedWidth(12);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    for (const char* money : {"AccBalance", "AccBegBal"})
+    for (const char* money : {"AccBalance", "AccBegBal", "AccMinBalance"})
         m_gridModel->setAlignment(QString::fromLatin1(money), Qt::AlignRight | Qt::AlignVCenter);
     m_gridModel->bindSelection(DBGrid1->selectionModel());
     addFieldMeaningTips(m_gridModel);
@@ -83,6 +83,11 @@ TfrmAccountsForm::TfrmAccountsForm(TDataModule2& dm, QWidget* parent)
     m_lockable << addEdit(QStringLiteral("Beginning Balance"), QStringLiteral("AccBegBal"), edAccBegBal, nullptr);
     edAccBalance = new QLineEdit(this);
     m_lockable << addEdit(QStringLiteral("Current Balance"), QStringLiteral("AccBalance"), edAccBalance, nullptr);
+    // Typed in the user's own number format; left empty, the account has none.
+    edAccMinBalance = new QLineEdit(this);
+    m_lockable << addEdit(QStringLiteral("Minimum Balance"), QStringLiteral("AccMinBalance"), edAccMinBalance, nullptr);
+    edAccMinBalance->setPlaceholderText(QStringLiteral("none"));
+    edAccMinBalance->setToolTip(QStringLiteral("The calendar marks every day whose projected balance is below it"));
     edAccLastImportDate = new QLineEdit(this);
     m_lockable << addEdit(QStringLiteral("Last Import Date"), QStringLiteral("AccLastImportDate"), edAccLastImportDate,
                           nullptr);
@@ -92,7 +97,7 @@ TfrmAccountsForm::TfrmAccountsForm(TDataModule2& dm, QWidget* parent)
     addEdit(QStringLiteral("Web Page"), QStringLiteral("AccWebPage"), edAccWebPage, nullptr);
     edAccWebPage->setToolTip(QStringLiteral("Double-click to open the web page"));
     edAccWebPage->installEventFilter(this);
-    for (QLineEdit* e : {edAccBegBal, edAccBalance})
+    for (QLineEdit* e : {edAccBegBal, edAccBalance, edAccMinBalance})
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* middle = new QWidget(this);
     middle->setLayout(form);

@@ -25,6 +25,7 @@ public:
     QComboBox* cbAccType = nullptr;
     QLineEdit* edAccBegBal = nullptr;
     QLineEdit* edAccBalance = nullptr;
+    QLineEdit* edAccMinBalance = nullptr;
     QLineEdit* edAccLastImportDate = nullptr;
     QLineEdit* edAccBankName = nullptr;
     QLineEdit* edAccWebPage = nullptr;

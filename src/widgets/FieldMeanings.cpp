@@ -17,6 +17,8 @@ const QHash<QString, QString>& meanings() {
         {QStringLiteral("accbegbal"), QStringLiteral("Beginning balance, before the first register row")},
         {QStringLiteral("accwebpage"), QStringLiteral("The bank's web page; double-click it in the form to open it")},
         {QStringLiteral("accbankname"), QStringLiteral("Name of the bank")},
+        {QStringLiteral("accminbalance"),
+         QStringLiteral("Minimum balance: the calendar marks the days projected below it; empty for none")},
         {QStringLiteral("accheader"), QStringLiteral("Account name and balance as shown above the register")},
         // Register rows
         {QStringLiteral("crdate"), QStringLiteral("Date of the transaction")},

@@ -33,8 +33,8 @@ private slots:
         QVERIFY(QFile::exists(QDir(other.path()).filePath(QStringLiteral("Accounts.nx1"))));
         QVERIFY(!QFile::exists(QDir(folder()).filePath(QStringLiteral("Accounts.nx1"))));
 
-        const QString expected = QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance\n"
-                                                "1,Cash,,0.00,0.00,,,,\n");
+        const QString expected = QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance,Minimum\n"
+                                                "1,Cash,,0.00,0.00,,,,,\n");
         QCOMPARE(runCli(folder(), {"--output", "csv", "--data-dir", other.path(), "accounts"}).out, expected);
         QCOMPARE(runCli(folder(), {"--output=csv", "accounts", "--data-dir=" + other.path()}).out, expected);
         QCOMPARE(runCli(folder(), {"accounts", "--data-dir", other.path(), "--output", "csv"}).out, expected);
@@ -245,9 +245,9 @@ private slots:
         VERIFY_CLI(cli({"accounts", "edit", "Main"}), 2); // nothing to change
         // Changing the case of its own name is no clash.
         VERIFY_CLI(cli({"accounts", "edit", "Main", "--name", "MAIN"}), 0);
-        QCOMPARE(csvOf({"accounts"}), QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance\n"
-                                                     "1,MAIN,,250.50,250.50,,First,,\n"
-                                                     "2,Savings,,5.00,8.00,,,,\n"));
+        QCOMPARE(csvOf({"accounts"}), QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance,Minimum\n"
+                                                     "1,MAIN,,250.50,250.50,,First,,,\n"
+                                                     "2,Savings,,5.00,8.00,,,,,\n"));
 
         const CliRun withRows = cli({"accounts", "delete", "Savings", "--yes"});
         VERIFY_CLI(withRows, 1);

@@ -88,8 +88,8 @@ private slots:
         const CliRun del = cli({"delete", "Cash", "2", "--yes"});
         VERIFY_CLI(del, 0);
         QCOMPARE(del.out, QStringLiteral("Row 2 deleted; the balance is now 65.00.\n"));
-        QCOMPARE(csvOf({"accounts"}), QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance\n"
-                                                     "1,Cash,,50.00,65.00,,,,\n"));
+        QCOMPARE(csvOf({"accounts"}), QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance,Minimum\n"
+                                                     "1,Cash,,50.00,65.00,,,,,\n"));
         VERIFY_CLI(cli({"check"}), 0);
     }
 

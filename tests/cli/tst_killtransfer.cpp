@@ -58,10 +58,10 @@ private slots:
         const QStringList transfer{"transfer", "--from", "Checking", "--to",      "Cash",
                                    "--amount", "200",    "--date",   "2026-03-01"};
         const QStringList accounts{"accounts", "--output", "csv"};
-        const QString before = QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance\n"
-                                              "1,Checking,,1000.00,1000.00,,,,\n2,Cash,,0.00,-12.40,,,,\n");
-        const QString after = QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance\n"
-                                             "1,Checking,,1000.00,800.00,,,,\n2,Cash,,0.00,187.60,,,,\n");
+        const QString before = QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance,Minimum\n"
+                                              "1,Checking,,1000.00,1000.00,,,,,\n2,Cash,,0.00,-12.40,,,,,\n");
+        const QString after = QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance,Minimum\n"
+                                             "1,Checking,,1000.00,800.00,,,,,\n2,Cash,,0.00,187.60,,,,,\n");
 
         // The steps of the transfer, and of one refused before it writes.
         const QString counted = m_dir.path() + QStringLiteral("/counted");

@@ -72,6 +72,8 @@ private slots:
     void save();
     void storingRecomputesTheBalance_data();
     void storingRecomputesTheBalance();
+    void minimumBalance_data();
+    void minimumBalance();
     void editLock();
     void deleteAsksYesNo_data();
     void deleteAsksYesNo();
@@ -120,7 +122,7 @@ void TestAccountsForm::showsTheCurrentAccount() {
     QCOMPARE(f.form->edAccName->text(), QStringLiteral("Savings"));
     QCOMPARE(f.form->cbAccType->currentText(), QStringLiteral("Savings"));
     QCOMPARE(f.form->edAccBalance->text(), QStringLiteral("50.00"));
-    QCOMPARE(f.form->gridModel()->columnCount(), 9);
+    QCOMPARE(f.form->gridModel()->columnCount(), 10);
     // Clicking a row makes that account current everywhere.
     const QRect r = f.form->DBGrid1->visualRect(f.form->gridModel()->index(0, 1));
     QTest::mouseClick(f.form->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
@@ -237,10 +239,73 @@ void TestAccountsForm::storingRecomputesTheBalance() {
              f.form->edAccName->text() + QStringLiteral("    ") + expected.format());
 }
 
+void TestAccountsForm::minimumBalance_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("error"); // empty: stored
+    QTest::addColumn<QString>("stored"); // ten-thousandths; empty: none
+    QTest::addColumn<QString>("shown");  // the box after Save
+    QTest::newRow("en_US, grouped") << "en_US" << "1,234.50" << "" << "12345000" << "1,234.50";
+    QTest::newRow("de_DE, grouped") << "de_DE" << "1.234,50" << "" << "12345000" << "1.234,50";
+    QTest::newRow("fr_FR") << "fr_FR" << "1234,5" << "" << "12345000" << QStringLiteral("1\u202f234,50");
+    QTest::newRow("C") << "C" << "1234.50" << "" << "12345000" << "1,234.50";
+    QTest::newRow("de_DE, below zero: an overdraft allowed") << "de_DE" << "-250" << "" << "-2500000" << "-250,00";
+    QTest::newRow("zero is a minimum") << "en_US" << "0" << "" << "0" << "0.00";
+    QTest::newRow("emptied: none") << "en_US" << "" << "" << "" << "";
+    QTest::newRow("de_DE, a point where the comma belongs")
+        << "de_DE" << "12.5" << "'12.5' is not a valid floating point value" << "" << "";
+}
+
+void TestAccountsForm::minimumBalance() {
+    // Typed into the account window as the user's region writes money; the
+    // box left empty means the account has no minimum.
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(QString, error);
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    AccountsFixture f; // pins en_US
+    const QLocale pinned;
+    QLocale::setDefault(QLocale(locale));
+    auto restore = qScopeGuard([&pinned] { QLocale::setDefault(pinned); });
+    f.books.dm().database().exec(QStringLiteral("UPDATE Accounts SET AccMinBalance = 990000"));
+    f.books.refreshViews();
+    f.books.select(f.checking);
+    QCOMPARE(f.form->edAccMinBalance->text(), Currency::fromRaw(990000).format());
+    QTest::mouseClick(f.form->btnEdit, Qt::LeftButton);
+    f.typeInto(f.form->edAccMinBalance, typed);
+    if (typed.isEmpty())
+        QTest::keyClick(f.form->edAccMinBalance, Qt::Key_Backspace);
+    if (!error.isEmpty()) {
+        // Refused when the box is left and again by Save; nothing is stored.
+        f.books.prompts().expect(Kind::Error, error);
+        f.books.prompts().expect(Kind::Error, error);
+    }
+    f.form->edAccName->setFocus();
+    QTest::mouseClick(f.form->btnSave, Qt::LeftButton);
+    VERIFY_PROMPTS(f.books.prompts());
+    const QString where = QStringLiteral("AccNumber = %1 AND ").arg(f.checking);
+    if (!error.isEmpty()) {
+        QCOMPARE(f.acc()->state(), TableView::State::Edit);
+        QCOMPARE(f.books.rowCount(QStringLiteral("Accounts"), where + QStringLiteral("AccMinBalance = 990000")), 1);
+        return;
+    }
+    QCOMPARE(f.acc()->state(), TableView::State::Browse);
+    QCOMPARE(f.books.rowCount(QStringLiteral("Accounts"),
+                              where + (stored.isEmpty() ? QStringLiteral("AccMinBalance IS NULL")
+                                                        : QStringLiteral("AccMinBalance = %1").arg(stored))),
+             1);
+    QCOMPARE(f.form->edAccMinBalance->text(), shown);
+    // The other account keeps its own.
+    QCOMPARE(f.books.rowCount(QStringLiteral("Accounts"),
+                              QStringLiteral("AccNumber = %1 AND AccMinBalance = 990000").arg(f.savings)),
+             1);
+}
+
 void TestAccountsForm::editLock() {
     AccountsFixture f;
     const QList<QLineEdit*> lockable{f.form->edAccName, f.form->edAccBegBal, f.form->edAccBalance,
-                                     f.form->edAccLastImportDate};
+                                     f.form->edAccMinBalance, f.form->edAccLastImportDate};
     auto check = [&](bool locked) {
         for (QLineEdit* e : lockable)
             QCOMPARE(e->isReadOnly(), locked);
