@@ -194,13 +194,67 @@ int expandReminders(CliContext& ctx) {
     return 0;
 }
 
+// calendar --below: the days from today through the same day N months on
+// whose balance, as the calendar shows it, is below the account's minimum.
+int listDaysBelow(CliContext& ctx, int account, int months) {
+    TDataModule2& dm = ctx.books();
+    const QDate today = Clock::today();
+    const QDate last = today.addMonths(months);
+    const std::optional<Currency> minimum = CalendarMonth::minimumOf(dm, account);
+    const bool table = ctx.outputFormat() == QLatin1String("table");
+    if (!minimum) {
+        // Nothing can be below; scripts get an empty list, a person the way to set one.
+        ctx.err() << "Account " << account
+                  << " has no minimum balance; set one with 'ledgrove-cli accounts edit ACCOUNT --minimum AMOUNT'.\n";
+        if (!table)
+            ctx.printTable({{QStringLiteral("Date"), QStringLiteral("Balance"), QStringLiteral("Below by")}, {}});
+        return 0;
+    }
+    const QList<TLowBalanceDay> days = CalendarMonth::daysBelowMinimum(dm, account, today, last);
+    if (table) {
+        if (days.isEmpty()) {
+            ctx.out() << "No day from " << today.toString(Qt::ISODate) << " through " << last.toString(Qt::ISODate)
+                      << " is projected below the minimum balance of " << minimum->formatPlain() << ".\n";
+            return 0;
+        }
+        ctx.out() << days.size() << " day(s) from " << today.toString(Qt::ISODate) << " through "
+                  << last.toString(Qt::ISODate) << " projected below the minimum balance of " << minimum->formatPlain()
+                  << ":\n";
+    }
+    CliTable rows{{QStringLiteral("Date"), QStringLiteral("Balance"), QStringLiteral("Below by")}, {}};
+    for (const TLowBalanceDay& d : days)
+        rows.rows.push_back({d.Date, QVariant::fromValue(d.Balance), QVariant::fromValue(*minimum - d.Balance)});
+    ctx.printTable(rows);
+    return 0;
+}
+
 int showCalendar(CliContext& ctx) {
     QCommandLineParser& p = ctx.parser();
     p.addPositionalArgument(QStringLiteral("ACCOUNT"), QStringLiteral("The account's number or name."));
     p.addOption({QStringLiteral("month"), QStringLiteral("The month to show (default: this month)."),
                  QStringLiteral("YYYY-MM")});
+    p.addOption({QStringLiteral("below"),
+                 QStringLiteral("List the days from today on whose projected balance is below the account's minimum "
+                                "balance, one line per day (--output csv or json for scripts).")});
+    p.addOption({QStringLiteral("months"),
+                 QStringLiteral("With --below: how many months ahead to look (default 3)."), QStringLiteral("N")});
     if (!ctx.parse(1, 1))
         return 0;
+    if (ctx.isSet(QStringLiteral("months")) && !ctx.isSet(QStringLiteral("below")))
+        throw CliUsageError(QStringLiteral("--months goes with --below"));
+    if (ctx.isSet(QStringLiteral("below")) && ctx.isSet(QStringLiteral("month")))
+        throw CliUsageError(QStringLiteral("give --month or --below, not both"));
+    if (ctx.isSet(QStringLiteral("below"))) {
+        int months = 3;
+        if (ctx.isSet(QStringLiteral("months"))) {
+            bool ok = false;
+            months = ctx.option(QStringLiteral("months")).trimmed().toInt(&ok);
+            if (!ok || months < 1 || months > 1200)
+                throw CliUsageError(QStringLiteral("--months must be a number from 1 to 1200, not '%1'")
+                                        .arg(ctx.option(QStringLiteral("months"))));
+        }
+        return listDaysBelow(ctx, ctx.selectAccount(ctx.positional().first()), months);
+    }
     QDate month = Clock::today();
     if (ctx.isSet(QStringLiteral("month"))) {
         const QString text = ctx.option(QStringLiteral("month"));
@@ -222,7 +276,11 @@ int showCalendar(CliContext& ctx) {
             continue;
         out << day.DayDate.toString(Qt::ISODate) << "  " << day.DayDate.toString(QStringLiteral("ddd"))
             << "  " << day.DayBalance.formatPlain().rightJustified(14)
-            << (day.DayDate > today ? "  projected" : "") << '\n';
+            << (day.DayDate > today ? "  projected" : "")
+            << (calendar.isBelowMinimum(index) ? QStringLiteral("  below the minimum of ") +
+                                                     calendar.Minimum->formatPlain()
+                                               : QString())
+            << '\n';
         for (const QString& line : day.EntryLines)
             out << "    " << terminalSafe(line) << '\n';
         for (const QString& line : day.ReminderLines)

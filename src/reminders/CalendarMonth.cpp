@@ -33,12 +33,15 @@ CalendarMonth::Account CalendarMonth::currentAccount() const {
     Account a;
     if (m_account) {
         const SqlResult r = m_dm.database().query(
-            QStringLiteral("SELECT AccBegBal FROM Accounts WHERE AccNumber = :Acc"), {{QStringLiteral("Acc"), *m_account}});
+            QStringLiteral("SELECT AccBegBal, AccMinBalance FROM Accounts WHERE AccNumber = :Acc"),
+            {{QStringLiteral("Acc"), *m_account}});
         if (r.rows.isEmpty())
             return a;
         a.valid = true;
         a.number = *m_account;
         a.begBal = Currency::fromRaw(r.rows.first().at(0).toLongLong());
+        if (!r.rows.first().at(1).isNull())
+            a.minimum = Currency::fromRaw(r.rows.first().at(1).toLongLong());
         return a;
     }
     TableView* accounts = m_dm.nxAccounts;
@@ -47,6 +50,8 @@ CalendarMonth::Account CalendarMonth::currentAccount() const {
     a.valid = !accounts->isNull(QStringLiteral("AccNumber"));
     a.number = int(accounts->asInt(QStringLiteral("AccNumber")));
     a.begBal = accounts->asCurrency(QStringLiteral("AccBegBal"));
+    if (!accounts->isNull(QStringLiteral("AccMinBalance")))
+        a.minimum = accounts->asCurrency(QStringLiteral("AccMinBalance"));
     return a;
 }
 
@@ -72,6 +77,7 @@ void CalendarMonth::ComputeCarriedBalance(const QDate& x) {
 void CalendarMonth::FillMonth(const QDate& x) {
     FYear = quint16(x.year());
     FMonth = quint16(x.month());
+    Minimum = currentAccount().minimum;
     const QDate first = firstCellDate(x);
     for (int i = 1; i <= CellCount; ++i)
         day(i).DayDate = first.addDays(i - 1);
@@ -229,6 +235,48 @@ Currency CalendarMonth::RemindersTotalBetween(const QDate& from, const QDate& to
     q.setParam(QStringLiteral("L"), to);
     q.open();
     return sumOrZero(q, QStringLiteral("Total"));
+}
+
+bool CalendarMonth::isBelowMinimum(int index) const {
+    const TCalendarDay& d = CalendarDays(index);
+    return Minimum && d.DayDate.isValid() && d.DayDate >= Clock::today() && d.DayBalance < *Minimum;
+}
+
+QString CalendarMonth::belowMinimumText(int index) const {
+    if (!isBelowMinimum(index))
+        return {};
+    const TCalendarDay& d = CalendarDays(index);
+    return QStringLiteral("%1 %2 is below the minimum balance of %3")
+        .arg(d.DayDate > Clock::today() ? QStringLiteral("Projected balance") : QStringLiteral("Balance"),
+             d.DayBalance.format(), Minimum->format());
+}
+
+std::optional<Currency> CalendarMonth::minimumOf(TDataModule2& dm, int account) {
+    const SqlResult r = dm.database().query(QStringLiteral("SELECT AccMinBalance FROM Accounts WHERE AccNumber = :Acc"),
+                                            {{QStringLiteral("Acc"), account}});
+    if (r.rows.isEmpty() || r.rows.first().at(0).isNull())
+        return std::nullopt;
+    return Currency::fromRaw(r.rows.first().at(0).toLongLong());
+}
+
+QList<TLowBalanceDay> CalendarMonth::daysBelowMinimum(TDataModule2& dm, int account, const QDate& from,
+                                                       const QDate& to) {
+    QList<TLowBalanceDay> days;
+    const QDate first = std::max(from, Clock::today());
+    if (!minimumOf(dm, account) || !first.isValid() || !to.isValid() || to < first)
+        return days;
+    // Month by month as the calendar builds them, so that the days listed are
+    // the days the calendar marks, with the balances it shows.
+    CalendarMonth month(dm, account);
+    for (QDate m(first.year(), first.month(), 1); m <= to; m = m.addMonths(1)) {
+        month.BuildMonth(m);
+        for (int i = 1; i <= CellCount; ++i) {
+            const TCalendarDay& d = month.CalendarDays(i);
+            if (d.DayDate.month() == m.month() && d.DayDate >= first && d.DayDate <= to && month.isBelowMinimum(i))
+                days.push_back({d.DayDate, d.DayBalance});
+        }
+    }
+    return days;
 }
 
 QString CalendarMonth::CellText(int index) const {

@@ -9,6 +9,12 @@
 
 class TDataModule2;
 
+// A day whose balance, as the calendar shows it, is below the account's minimum.
+struct TLowBalanceDay {
+    QDate Date;
+    Currency Balance;
+};
+
 // One day cell of the calendar.
 struct TCalendarDay {
     QDate DayDate;
@@ -24,6 +30,10 @@ struct TCalendarDay {
 // Days up to today show the register balance at the end of the day; later days
 // project it: the previous day's balance plus the day's reminder occurrences.
 // The account is the current row of the accounts view when the data is read.
+//
+// An account with a minimum balance (AccMinBalance) has every day from today
+// on whose balance is below it marked; days before today are history and are
+// not marked, nor is any day of an account without a minimum.
 class CalendarMonth {
 public:
     static constexpr int CellCount = 42;
@@ -58,6 +68,20 @@ public:
     // Sum of the account's reminder occurrences from `from` through `to`.
     Currency RemindersTotalBetween(const QDate& from, const QDate& to) const;
 
+    // Whether the cell's day (today or later) has a balance below the
+    // account's minimum.
+    bool isBelowMinimum(int index) const;
+    // What the mark of such a cell says: "Projected balance 120.00 is below
+    // the minimum balance of 500.00" (money in the user's form); empty for a
+    // cell without the mark.
+    QString belowMinimumText(int index) const;
+    // The account's minimum balance; nothing when it has none.
+    static std::optional<Currency> minimumOf(TDataModule2& dm, int account);
+    // The days from `from` through `to` whose balance, as the calendar shows
+    // it, is below the account's minimum, oldest first; none when the account
+    // has no minimum. Days before today are never listed.
+    static QList<TLowBalanceDay> daysBelowMinimum(TDataModule2& dm, int account, const QDate& from, const QDate& to);
+
     // The rich text of a day cell (index 1 to 42).
     QString CellText(int index) const;
     CellKind cellKind(int index) const;
@@ -73,6 +97,7 @@ public:
     quint16 FYear = 0;
     quint16 FMonth = 0;
     Currency CarriedBalance;
+    std::optional<Currency> Minimum; // the account's, read with the month
 
     const TCalendarDay& CalendarDays(int index) const { return m_days.at(size_t(index - 1)); }
     QDate FCalDate(int index) const { return CalendarDays(index).DayDate; }
@@ -82,6 +107,7 @@ private:
         bool valid = false;
         int number = 0;
         Currency begBal;
+        std::optional<Currency> minimum;
     };
     Account currentAccount() const;
     TCalendarDay& day(int index) { return m_days.at(size_t(index - 1)); }

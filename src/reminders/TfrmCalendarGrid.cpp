@@ -21,6 +21,12 @@ namespace {
 
 constexpr int DayNumberRole = Qt::UserRole + 1;
 constexpr int CellPadding = 4;
+constexpr int FrameWidth = 3; // the frame of a day below the minimum balance
+
+// A day whose balance is below the account's minimum: a red tint and a red
+// frame, over whatever the day's kind would give.
+const QColor kBelowMinimumBackground(255, 214, 214);
+const QColor kBelowMinimumFrame(204, 0, 0);
 
 QColor backgroundOf(CalendarMonth::CellKind kind) {
     switch (kind) {
@@ -78,6 +84,14 @@ public:
             painter->setFont(option.font);
             painter->drawText(QRect(corner, r.bottomRight()), Qt::AlignLeft | Qt::AlignTop,
                               index.data(DayNumberRole).toString());
+            if (index.data(TfrmCalendarGrid::BelowMinimumRole).toBool()) {
+                QPen pen(kBelowMinimumFrame, FrameWidth);
+                pen.setJoinStyle(Qt::MiterJoin);
+                painter->setPen(pen);
+                painter->setBrush(Qt::NoBrush);
+                const int inset = FrameWidth / 2 + 1;
+                painter->drawRect(r.adjusted(inset, inset, -inset - 1, -inset - 1));
+            }
         }
         painter->restore();
     }
@@ -122,9 +136,15 @@ public:
         case DayNumberRole:
             return built ? m_month.dayNumberText(i) : QString();
         case Qt::BackgroundRole:
+            if (built && m_month.isBelowMinimum(i))
+                return kBelowMinimumBackground;
             return built ? backgroundOf(m_month.cellKind(i)) : QColor(Qt::white);
         case Qt::ForegroundRole:
             return QColor(Qt::black);
+        case Qt::ToolTipRole:
+            return built ? m_month.belowMinimumText(i) : QString();
+        case TfrmCalendarGrid::BelowMinimumRole:
+            return built && m_month.isBelowMinimum(i);
         default:
             return {};
         }

@@ -19,6 +19,9 @@ class TfrmCalendarGrid : public QWidget {
 public:
     static constexpr int HeaderRowHeight = 35;
     static constexpr int TextOffset = 6; // day numbers and weekday names, from the cell's top-left corner
+    // The grid model's role that tells whether a day cell carries the
+    // below-minimum mark (bool); its tooltip says the minimum.
+    static constexpr int BelowMinimumRole = Qt::UserRole + 2;
 
     explicit TfrmCalendarGrid(TDataModule2& dm, QWidget* parent = nullptr);
 

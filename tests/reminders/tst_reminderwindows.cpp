@@ -46,6 +46,7 @@ private slots:
     void calendarNavigation();
     void calendarNameFollowsTheAccountRead();
     void calendarLayoutAndPaint();
+    void calendarMarksDaysBelowTheMinimum();
     void mainWindowButtonsShowTheWindows();
 };
 
@@ -258,6 +259,84 @@ void TestReminderWindows::calendarLayoutAndPaint() {
     QCOMPARE(QColor(image.pixel(today.bottomRight() - QPoint(4, 4))), QColor(255, 255, 230));
     const QRect outside = w.CalendarGrid->visualRect(cell(w, 6, 6));
     QCOMPARE(QColor(image.pixel(outside.bottomRight() - QPoint(4, 4))), QColor(240, 240, 240));
+}
+
+void TestReminderWindows::calendarMarksDaysBelowTheMinimum() {
+    // Today is Sunday 15 June 2025, the grid's cell n is June n (cells 31 to
+    // 42 are 1 to 12 July). Opening 1,000.00; -700.00 on 5 June and +600.00 on
+    // 12 June (900.00 today); then the calendar's occurrences: -400.00 on 18
+    // June (500.00, the minimum itself), -0.01 on 20 June (499.99) and +100.00
+    // on 3 July (599.99).
+    TestBooks books;
+    const int account = books.addAccount(QStringLiteral("Household"), Currency::fromUnits(1000));
+    books.addRow(account, QDate(2025, 6, 5), Currency::fromUnits(-700), QStringLiteral("Car"));
+    books.addRow(account, QDate(2025, 6, 12), Currency::fromUnits(600), QStringLiteral("Deposit"));
+    for (const auto& [day, raw] : {std::pair{QDate(2025, 6, 18), qint64(-4000000)}, std::pair{QDate(2025, 6, 20), qint64(-100)},
+                                   std::pair{QDate(2025, 7, 3), qint64(1000000)}})
+        books.dm().database().exec(QStringLiteral("INSERT INTO CalendarReminders (RmAccount, RmDate, RmDescription, "
+                                                  "RmAmount) VALUES (:a, :d, 'Bill', :m)"),
+                                   {{QStringLiteral("a"), account},
+                                    {QStringLiteral("d"), day},
+                                    {QStringLiteral("m"), raw}});
+    books.select(account);
+    // The minimum as the account window stores it.
+    TableView* accounts = books.dm().nxAccounts;
+    auto setMinimum = [&](const QString& typed) {
+        accounts->edit();
+        accounts->setText(QStringLiteral("AccMinBalance"), typed);
+        accounts->post();
+    };
+    setMinimum(QStringLiteral("500.00"));
+
+    TfrmCalendarGrid w(books.dm());
+    QAbstractItemModelTester tester(w.CalendarGrid->model());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto dayCell = [&](int index) {
+        return cell(w, CalendarMonth::cellIndex(1, 0) + (index - 1) / 7, (index - 1) % 7);
+    };
+    // Marked: 20 June to 2 July. Not: the days before today (5 June at
+    // 300.00 is history), 18 and 19 June at the minimum itself, July from the 3rd.
+    QStringList marked;
+    for (int i = 1; i <= CalendarMonth::CellCount; ++i)
+        if (dayCell(i).data(TfrmCalendarGrid::BelowMinimumRole).toBool())
+            marked << w.month().FCalDate(i).toString(Qt::ISODate);
+    QCOMPARE(marked.size(), 13);
+    QCOMPARE(marked.first(), QStringLiteral("2025-06-20"));
+    QCOMPARE(marked.last(), QStringLiteral("2025-07-02"));
+    QCOMPARE(dayCell(20).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Projected balance 499.99 is below the minimum balance of 500.00"));
+    QCOMPARE(dayCell(20).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 214, 214));
+    for (int day : {5, 15, 18, 19})
+        QVERIFY2(dayCell(day).data(Qt::ToolTipRole).toString().isEmpty(), qPrintable(QString::number(day)));
+    QCOMPARE(dayCell(15).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 230));
+
+    // What the user sees: the tint and a red frame round the day.
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(1000, 760);
+    QCoreApplication::processEvents();
+    const QImage image = w.CalendarGrid->viewport()->grab().toImage();
+    const QRect low = w.CalendarGrid->visualRect(dayCell(20));
+    QCOMPARE(QColor(image.pixel(low.bottomRight() - QPoint(8, 8))), QColor(255, 214, 214));
+    QCOMPARE(QColor(image.pixel(low.left() + 2, low.center().y())), QColor(204, 0, 0));
+    QCOMPARE(QColor(image.pixel(low.center().x(), low.top() + 2)), QColor(204, 0, 0));
+    const QRect plain = w.CalendarGrid->visualRect(dayCell(19));
+    QCOMPARE(QColor(image.pixel(plain.left() + 2, plain.center().y())), QColor(Qt::white));
+
+    // Today's own balance below a higher minimum is marked too, as it stands.
+    setMinimum(QStringLiteral("950"));
+    w.btnTodayClick();
+    QCOMPARE(dayCell(15).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Balance 900.00 is below the minimum balance of 950.00"));
+    QVERIFY(dayCell(15).data(TfrmCalendarGrid::BelowMinimumRole).toBool());
+
+    // Without a minimum nothing is marked.
+    setMinimum(QString());
+    w.btnTodayClick();
+    for (int i = 1; i <= CalendarMonth::CellCount; ++i) {
+        QVERIFY(!dayCell(i).data(TfrmCalendarGrid::BelowMinimumRole).toBool());
+        QVERIFY(dayCell(i).data(Qt::ToolTipRole).toString().isEmpty());
+    }
 }
 
 void TestReminderWindows::mainWindowButtonsShowTheWindows() {
