@@ -265,8 +265,7 @@ QJsonObject summaryJson(const TImportSummary& s) {
                   {QStringLiteral("repeatedIds"), rowsJson(s.RepeatedIds)}};
     if (!s.EmptyReason.isEmpty())
         o.insert(QStringLiteral("noTransactions"), s.EmptyReason);
-    if (s.Balance) {
-        const TBalanceCheck& b = *s.Balance;
+    const auto balanceJson = [](const TBalanceCheck& b) {
         QJsonObject balance{{QStringLiteral("date"), b.Date.toString(Qt::ISODate)},
                             {QStringLiteral("bank"), b.Bank.toDouble()},
                             {QStringLiteral("books"), b.Books.toDouble()},
@@ -275,8 +274,17 @@ QJsonObject summaryJson(const TImportSummary& s) {
                             {QStringLiteral("message"), BalanceCheckText(b)}};
         if (b.Available)
             balance.insert(QStringLiteral("available"), b.Available->toDouble());
-        o.insert(QStringLiteral("statementBalance"), balance);
-    }
+        if (!b.AccountId.isEmpty())
+            balance.insert(QStringLiteral("accountId"), b.AccountId);
+        return balance;
+    };
+    // The newest on its own, and every one the file stated, oldest first.
+    if (s.Balance)
+        o.insert(QStringLiteral("statementBalance"), balanceJson(*s.Balance));
+    QJsonArray all;
+    for (const TBalanceCheck& b : s.Balances)
+        all.append(balanceJson(b));
+    o.insert(QStringLiteral("statementBalances"), all);
     return o;
 }
 

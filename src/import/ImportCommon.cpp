@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QLoggingCategory>
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
 #include <limits>
 
@@ -239,11 +240,30 @@ QStringList ImportSummaryLines(const TImportSummary& summary, int listed) {
     }
     if (!summary.EmptyReason.isEmpty())
         lines << QStringLiteral("No transactions: %1.").arg(summary.EmptyReason);
-    if (summary.Balance) {
-        lines << BalanceCheckText(*summary.Balance);
-        if (!summary.Balance->agrees())
-            lines << QStringLiteral("The books' balance on %1: %2")
-                         .arg(Dates::format(summary.Balance->Date), summary.Balance->Books.format());
+    // Each balance the bank stated, oldest first; a file of several account
+    // IDs names the one each balance is of.
+    QSet<QString> ids;
+    int agreeing = 0;
+    for (const TBalanceCheck& b : summary.Balances) {
+        ids.insert(b.AccountId);
+        agreeing += b.agrees() ? 1 : 0;
+    }
+    if (summary.Balances.size() > 1)
+        lines << QStringLiteral("Balances stated by the bank: %1, of which %2 agree")
+                     .arg(summary.Balances.size())
+                     .arg(agreeing);
+    // The newest are the ones that matter when there are too many to list.
+    const qsizetype from = std::max<qsizetype>(0, summary.Balances.size() - listed);
+    if (from > 0)
+        lines << QStringLiteral("  %1 older not listed").arg(from);
+    for (qsizetype i = from; i < summary.Balances.size(); ++i) {
+        const TBalanceCheck& b = summary.Balances.at(i);
+        const QString prefix =
+            ids.size() > 1 ? QStringLiteral("Account ID %1: ").arg(b.AccountId.isEmpty() ? QStringLiteral("(none)") : b.AccountId)
+                           : QString();
+        lines << prefix + BalanceCheckText(b);
+        if (!b.agrees())
+            lines << QStringLiteral("The books' balance on %1: %2").arg(Dates::format(b.Date), b.Books.format());
     }
     return lines;
 }

@@ -47,6 +47,7 @@ struct TStatementRecords {
 // The bank's balance set beside the books' after an import: the books'
 // balance is AccBegBal plus every row dated on or before the bank's date.
 struct TBalanceCheck {
+    QString AccountId; // the statement's account ID (OFX), as the file gives it
     QDate Date;
     Currency Bank;
     std::optional<Currency> Available;
@@ -66,6 +67,8 @@ struct TImportSummary {
     QVector<TSkippedRow> Skipped;
     QVector<TSkippedRow> RepeatedIds; // posted although their identifier was in the register
     QString EmptyReason;
-    // The file's balance against the books', when the file states one.
+    // Each balance the file states for the account against the books', oldest
+    // first (one per day), and the newest of them on its own.
+    QVector<TBalanceCheck> Balances;
     std::optional<TBalanceCheck> Balance;
 };

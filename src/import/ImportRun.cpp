@@ -155,7 +155,7 @@ QString ListAccountIds(const QList<QPair<QString, int>>& ids, int limit) {
 ImportOutcome RunImport(TDataModule2& dm, int account, const QString& fileName, std::optional<ImportFormat> format,
                         ImportAnswers& answers, Progress& progress) {
     ImportOutcome outcome;
-    std::optional<TStatementBalance> stated;
+    QVector<TStatementBalance> stated;
     // The file is read whole before the books change at all.
     QByteArray bytes = ReadStatementFile(fileName);
     if (!format)
@@ -174,7 +174,7 @@ ImportOutcome RunImport(TDataModule2& dm, int account, const QString& fileName, 
         ClearStalePending(dm.books());
         outcome.Summary = PostRepairingOnFailure(
             dm.books(), account, [&] { return PostStatement(dm.books(), account, statement, QStringLiteral("C"), progress); });
-        stated = BalanceToCompare(statement);
+        stated = BalancesToCompare(statement);
     } else {
         const auto choice = answers.csvChoice(bytes);
         if (!choice)
@@ -196,13 +196,15 @@ ImportOutcome RunImport(TDataModule2& dm, int account, const QString& fileName, 
         }
         outcome.Summary = PostRepairingOnFailure(
             dm.books(), account, [&] { return PostStatement(dm.books(), account, statement, QStringLiteral("P"), progress); });
-        stated = BalanceToCompare(statement);
+        stated = BalancesToCompare(statement);
     }
     outcome.Ran = true;
     StampImportDate(dm.books(), account);
-    if (stated)
-        outcome.Summary.Balance = CompareStatementBalance(
-            dm, account, *stated,
-            outcome.Format == ImportFormat::OFX ? QStringLiteral("OFX") : QStringLiteral("CSV"));
+    // Every balance stated for the account is kept and compared, each on its own day.
+    for (const TStatementBalance& b : stated)
+        outcome.Summary.Balances << CompareStatementBalance(
+            dm, account, b, outcome.Format == ImportFormat::OFX ? QStringLiteral("OFX") : QStringLiteral("CSV"));
+    if (!outcome.Summary.Balances.isEmpty())
+        outcome.Summary.Balance = outcome.Summary.Balances.last();
     return outcome;
 }

@@ -3,28 +3,24 @@
 #include "Dates.h"
 #include "TDataModule2.h"
 
+#include <QMap>
 #include <QSet>
 
 #include <limits>
 
-std::optional<TStatementBalance> BalanceToCompare(const TStatementRecords& statement) {
-    // The statement whose rows were read: a file may hold other accounts'
-    // statements beside it, without rows or picked out by the user.
+QVector<TStatementBalance> BalancesToCompare(const TStatementRecords& statement) {
     const QSet<QString> read(statement.AccountIds.cbegin(), statement.AccountIds.cend());
-    if (read.size() > 1)
-        return std::nullopt;
     QSet<QString> ids;
-    std::optional<TStatementBalance> newest;
+    QMap<QDate, TStatementBalance> byDay; // a later one of the same day replaces an earlier one
     for (const TStatementBalance& b : statement.Balances) {
         if (!read.isEmpty() && !read.contains(b.AccountId))
             continue;
         ids.insert(b.AccountId);
-        if (!newest || b.Date >= newest->Date)
-            newest = b;
+        byDay.insert(b.Date, b);
     }
-    if (ids.size() > 1)
-        return std::nullopt;
-    return newest;
+    if (read.isEmpty() && ids.size() > 1)
+        return {};
+    return QVector<TStatementBalance>(byDay.cbegin(), byDay.cend());
 }
 
 TBalanceCheck CompareStatementBalance(TDataModule2& dm, int account, const TStatementBalance& balance,
@@ -32,6 +28,7 @@ TBalanceCheck CompareStatementBalance(TDataModule2& dm, int account, const TStat
     Books& books = dm.books();
     books.recordStatementBalance(account, balance.Date, balance.Ledger, balance.Available, source);
     TBalanceCheck check;
+    check.AccountId = balance.AccountId;
     check.Date = balance.Date;
     check.Bank = balance.Ledger;
     check.Available = balance.Available;

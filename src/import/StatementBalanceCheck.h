@@ -12,12 +12,14 @@ class TDataModule2;
 // After an import, the bank's own balance (as its file states it) is set
 // beside the books' balance of the same day, and kept in StatementBalances.
 
-// The balance to compare for a statement: the newest the file states for the
-// account ID its records come from (the later one in the file when two share
-// a date). Nothing when it states none, or when the records (or, without
-// records, the balances) come from more than one account ID: statements of
-// several accounts imported into one register have no one balance.
-std::optional<TStatementBalance> BalanceToCompare(const TStatementRecords& statement);
+// The balances to compare for a statement, oldest first, one per day (the
+// later one in the file when two share a date): those the file states for the
+// account IDs its records come from. A file may hold other accounts'
+// statements beside them, without rows or left out by the user's choice;
+// their balances are not the account's. A file without records gives its
+// balances only when they all come from one account ID (nothing tells which
+// of several would be the account's).
+QVector<TStatementBalance> BalancesToCompare(const TStatementRecords& statement);
 
 // Keeps `balance` as the account's statement balance of its day (through the
 // books engine) and compares it with AccBegBal plus every row of the account

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -198,6 +199,41 @@ private slots:
         QCOMPARE(b.value("agrees").toBool(true), false);
     }
 
+    // Two account IDs' statements imported into one account (--acctid all):
+    // each balance is compared and named, and scripts get every one.
+    void severalStatementBalancesSaid() {
+        QTemporaryDir dir;
+        const QString folder = newBooks(dir); // opening 100.00
+        const QString file = writeFile(dir.path(), QStringLiteral("s.ofx"),
+                                       "<OFX><STMTRS><BANKACCTFROM><ACCTID>OLD</BANKACCTFROM><BANKTRANLIST>"
+                                       "<STMTTRN><DTPOSTED>20261128<TRNAMT>-42.10<FITID>A1<NAME>GROCER</STMTTRN>"
+                                       "</BANKTRANLIST><LEDGERBAL><BALAMT>57.90<DTASOF>20261130</LEDGERBAL></STMTRS>"
+                                       "<STMTRS><BANKACCTFROM><ACCTID>NEW</BANKACCTFROM><BANKTRANLIST>"
+                                       "<STMTTRN><DTPOSTED>20261215<TRNAMT>100.00<FITID>B1<NAME>PAY</STMTTRN>"
+                                       "</BANKTRANLIST><LEDGERBAL><BALAMT>150.00<DTASOF>20261231</LEDGERBAL></STMTRS>"
+                                       "</OFX>");
+        const CliRun run = cli(folder, {"import", "1", file, "--acctid", "all", "--output", "json"});
+        VERIFY_CLI_RUN(run);
+        const QJsonObject o = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QCOMPARE(o.value("posted").toInt(), 2);
+        const QJsonArray all = o.value("statementBalances").toArray();
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(all[0].toObject().value("accountId").toString(), QStringLiteral("OLD"));
+        QCOMPARE(all[0].toObject().value("agrees").toBool(false), true);
+        QCOMPARE(all[1].toObject().value("accountId").toString(), QStringLiteral("NEW"));
+        QCOMPARE(all[1].toObject().value("difference").toDouble(), 7.90);
+        QCOMPARE(o.value("statementBalance").toObject(), all[1].toObject()); // the newest
+        // The same file again: matched, and both balances said on the command line.
+        const CliRun again = cli(folder, {"import", "1", file, "--acctid", "all"});
+        VERIFY_CLI_RUN(again);
+        QVERIFY2(again.out.endsWith(QStringLiteral(
+                     "Balances stated by the bank: 2, of which 1 agree\n"
+                     "Account ID OLD: Agrees with the bank's balance of 57.90 on 2026-11-30\n"
+                     "Account ID NEW: Differs from the bank's balance of 150.00 on 2026-12-31 by 7.90\n"
+                     "The books' balance on 2026-12-31: 157.90\n")),
+                 qPrintable(again.out));
+    }
+
     // A statement reconciled on the command line: the candidates and the
     // difference, a finish refused at a difference, the next statement from
     // the last, and what accounts and check then say.
@@ -236,7 +272,7 @@ private slots:
         const CliRun reg = cli(folder, {"register", "1", "--output", "csv"});
         QCOMPARE(reg.out.count(QStringLiteral(",R,")), 2);
         const CliRun acc = cli(folder, {"accounts", "--output", "csv"});
-        QVERIFY2(acc.out.contains(QStringLiteral(",2026-12-02,differs by 3.00 2026-12-01\n")), qPrintable(acc.out));
+        QVERIFY2(acc.out.contains(QStringLiteral(",2026-12-02,differs by 3.00 2026-12-01,\n")), qPrintable(acc.out));
         // Nothing newer to reconcile against: the statement must be given.
         QCOMPARE(cli(folder, {"reconcile", "1"}).status, 2);
     }

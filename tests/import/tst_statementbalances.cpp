@@ -137,17 +137,95 @@ private slots:
         bytes += ofxStatement("<LEDGERBAL><BALAMT>2.00<DTASOF>20261202</LEDGERBAL>", "B");
         TStatementRecords s = ReadOFXBytes(bytes, 7);
         QCOMPARE(s.Balances.size(), 2);
-        QVERIFY(!BalanceToCompare(s)); // no one balance for the two together
+        // Both imported into one account: each is compared, oldest first.
+        QVector<TStatementBalance> compared = BalancesToCompare(s);
+        QCOMPARE(compared.size(), 2);
+        QCOMPARE(compared[0].AccountId, QStringLiteral("A"));
+        QCOMPARE(compared[1].Ledger, money("2.00"));
         KeepAccountId(s, QStringLiteral("B"));
         QCOMPARE(s.Balances.size(), 1);
-        QCOMPARE(BalanceToCompare(s)->Ledger, money("2.00"));
+        compared = BalancesToCompare(s);
+        QCOMPARE(compared.size(), 1);
+        QCOMPARE(compared[0].Ledger, money("2.00"));
         // A statement without rows beside one with rows: the one read counts.
-        bytes = ofxStatement("<LEDGERBAL><BALAMT>1.00<DTASOF>20261201</LEDGERBAL>", "A");
-        bytes += "<OFX><STMTRS><BANKACCTFROM><ACCTID>C</BANKACCTFROM><BANKTRANLIST></BANKTRANLIST>"
-                 "<LEDGERBAL><BALAMT>3.00<DTASOF>20261203</LEDGERBAL></STMTRS></OFX>";
+        const QByteArray withoutRows = "<OFX><STMTRS><BANKACCTFROM><ACCTID>C</BANKACCTFROM><BANKTRANLIST></BANKTRANLIST>"
+                                       "<LEDGERBAL><BALAMT>3.00<DTASOF>20261203</LEDGERBAL></STMTRS></OFX>";
+        bytes = ofxStatement("<LEDGERBAL><BALAMT>1.00<DTASOF>20261201</LEDGERBAL>", "A") + withoutRows;
         s = ReadOFXBytes(bytes, 7);
         QCOMPARE(s.Balances.size(), 2);
-        QCOMPARE(BalanceToCompare(s)->Ledger, money("1.00"));
+        compared = BalancesToCompare(s);
+        QCOMPARE(compared.size(), 1);
+        QCOMPARE(compared[0].Ledger, money("1.00"));
+        // A file without any rows: its balances count when they are of one
+        // account ID, and none when nothing tells which one is the account's.
+        s = ReadOFXBytes(withoutRows, 7);
+        QCOMPARE(BalancesToCompare(s).size(), 1);
+        s = ReadOFXBytes(withoutRows + QByteArray(withoutRows).replace("<ACCTID>C", "<ACCTID>D"), 7);
+        QCOMPARE(s.Balances.size(), 2);
+        QVERIFY(BalancesToCompare(s).isEmpty());
+    }
+
+    // One import that brings several balances for the account: each is kept
+    // and compared on its own day, and the summary says so for each.
+    void severalBalancesComparedEach_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("lines"); // the summary's lines about balances, in order
+        QTest::addColumn<int>("kept");
+        // Opening 100.00. November: -42.10 on the 28th, the bank says 57.90 on
+        // the 30th. December: +100.00 on the 15th, the bank says 160.00 on
+        // the 31st where the books hold 157.90.
+        const QByteArray november = "<STMTRS><BANKACCTFROM><ACCTID>%1</BANKACCTFROM><BANKTRANLIST>"
+                                    "<STMTTRN><DTPOSTED>20261128<TRNAMT>-42.10<FITID>N1<NAME>GROCER</STMTTRN>"
+                                    "</BANKTRANLIST><LEDGERBAL><BALAMT>57.90<DTASOF>20261130</LEDGERBAL></STMTRS>";
+        const QByteArray december = "<STMTRS><BANKACCTFROM><ACCTID>%1</BANKACCTFROM><BANKTRANLIST>"
+                                    "<STMTTRN><DTPOSTED>20261215<TRNAMT>100.00<FITID>D1<NAME>PAY</STMTTRN>"
+                                    "</BANKTRANLIST><LEDGERBAL><BALAMT>160.00<DTASOF>20261231</LEDGERBAL></STMTRS>";
+        auto file = [](const QByteArrayList& statements) {
+            return "OFXHEADER:100\n\n<OFX><BANKMSGSRSV1><STMTTRNRS>" + statements.join() +
+                   "</STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+        };
+        auto of = [](QByteArray statement, const char* id) { return statement.replace("%1", id); };
+        QTest::newRow("two statements of one account ID")
+            << file({of(november, "1234"), of(december, "1234")})
+            << QStringList{"Balances stated by the bank: 2, of which 1 agree",
+                           "Agrees with the bank's balance of 57.90 on 11/30/2026",
+                           "Differs from the bank's balance of 160.00 on 12/31/2026 by 2.10",
+                           "The books' balance on 12/31/2026: 157.90"}
+            << 2;
+        QTest::newRow("newest first in the file") << file({of(december, "1234"), of(november, "1234")})
+                                                  << QStringList{"Balances stated by the bank: 2, of which 1 agree",
+                                                                 "Agrees with the bank's balance of 57.90 on 11/30/2026",
+                                                                 "Differs from the bank's balance of 160.00 on "
+                                                                 "12/31/2026 by 2.10",
+                                                                 "The books' balance on 12/31/2026: 157.90"}
+                                                  << 2;
+        QTest::newRow("two account IDs imported together name theirs")
+            << file({of(november, "OLD-1"), of(december, "NEW-2")})
+            << QStringList{"Balances stated by the bank: 2, of which 1 agree",
+                           "Account ID OLD-1: Agrees with the bank's balance of 57.90 on 11/30/2026",
+                           "Account ID NEW-2: Differs from the bank's balance of 160.00 on 12/31/2026 by 2.10",
+                           "The books' balance on 12/31/2026: 157.90"}
+            << 2;
+        QTest::newRow("one statement: one line as before")
+            << file({of(november, "1234")}) << QStringList{"Agrees with the bank's balance of 57.90 on 11/30/2026"}
+            << 1;
+    }
+    void severalBalancesComparedEach() {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, lines);
+        QFETCH(int, kept);
+        Fixture f(money("100.00"));
+        const ImportOutcome o = f.import(QStringLiteral("s.ofx"), file);
+        QCOMPARE(o.Summary.Balances.size(), kept);
+        QVERIFY(o.Summary.Balance);
+        QCOMPARE(o.Summary.Balance->Date, o.Summary.Balances.last().Date); // the newest on its own
+        QStringList said = ImportSummaryLines(o.Summary);
+        while (!said.isEmpty() && !said.first().contains(QStringLiteral("bank's balance")) &&
+               !said.first().startsWith(QStringLiteral("Balances stated")))
+            said.removeFirst(); // the counts of rows
+        QCOMPARE(said, lines);
+        QCOMPARE(f.keptBalances(), kept);
+        QCOMPARE(f.keptBalances(QStringLiteral("sbDate = '2026-11-30' AND sbBalance = 579000")), 1);
     }
 
     void csvBalance_data() {
