@@ -215,7 +215,7 @@ void tst_BackupCli::archiveKinds_data() {
     QTest::newRow("old two-column schema")
         << "two columns"
         << "table file Accounts.nx1 cannot be restored: its Accounts table lacks the columns AccBalance, "
-           "AccLastImportDate, AccType, AccBegBal, AccWebPage, AccBankName.";
+           "AccLastImportDate, AccType, AccBegBal, AccWebPage, AccBankName, AccMinBalance.";
     QTest::newRow("no Accounts.nx1") << "no accounts"
                                      << "it holds no Accounts.nx1 at its top level";
     QTest::newRow("folder zipped as itself (zip -r)") << "folder" << "";

@@ -107,7 +107,7 @@ private slots:
         }
         VERIFY_CLI(add, 0);
         QCOMPARE(cliIn(locale, {"accounts", "--output", "csv"}).out.section(QLatin1Char('\n'), 1, 1),
-                 QStringLiteral("1,Cash,,%1,%1,,,,").arg(stored));
+                 QStringLiteral("1,Cash,,%1,%1,,,,,").arg(stored));
         // The same text changes the account the same way.
         VERIFY_CLI(cliIn(locale, {"accounts", "edit", "Cash", "--opening", text}), 0);
     }

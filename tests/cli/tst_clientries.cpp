@@ -111,10 +111,10 @@ private slots:
                 first = csvOf({"register", "Cash"}).section('\n', 1, 1);
         }
         QCOMPARE(first, QStringLiteral("1,2026-01-31,,,,,,-1234.50,-1234.50"));
-        QCOMPARE(csvOf({"accounts"}).section('\n', 1, 1), QStringLiteral("1,Cash,,0.00,-4938.00,,,,"));
+        QCOMPARE(csvOf({"accounts"}).section('\n', 1, 1), QStringLiteral("1,Cash,,0.00,-4938.00,,,,,"));
         // The user's own form, where it reads one way only.
         VERIFY_CLI(cliIn("de_DE.UTF-8", {"add", "Cash", "--date", "2026-02-01", "--amount", "4.938,00"}), 0);
-        QCOMPARE(csvOf({"accounts"}).section('\n', 1, 1), QStringLiteral("1,Cash,,0.00,0.00,,,,"));
+        QCOMPARE(csvOf({"accounts"}).section('\n', 1, 1), QStringLiteral("1,Cash,,0.00,0.00,,,,,"));
     }
 
     void refusals_data() {
