@@ -8,13 +8,17 @@
 #include <QDate>
 #include <QEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QSettings>
 #include <QTableView>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 // Room around a cell's text: the style's margins and the focus frame.
 constexpr int kCellPadding = 14;
+// A text column that gives way keeps room for this many characters.
+constexpr int kTextFloorChars = 3;
 } // namespace
 
 GridColumnSizer::GridColumnSizer(QTableView* grid, const QVector<int>& designWidths, const QString& settingsKey)
@@ -40,6 +44,15 @@ void GridColumnSizer::setDesignWidth(int column, int width) {
     if (column >= 0 && column < m_widths.size())
         m_widths[column] = width;
     apply();
+}
+
+void GridColumnSizer::setTextGivesWay(bool givesWay) {
+    m_textGivesWay = givesWay;
+    apply();
+}
+
+int GridColumnSizer::textFloor() const {
+    return m_grid->fontMetrics().averageCharWidth() * kTextFloorChars + kCellPadding;
 }
 
 void GridColumnSizer::valuesChanged() {
@@ -118,9 +131,12 @@ void GridColumnSizer::apply() {
     m_user.resize(m_widths.size());
     if (!m_widestKnown || m_widest.size() != n) {
         m_widest.fill(0, n);
+        m_whole.fill(false, n);
         for (int c = 0; c < n; ++c)
-            if (!m_grid->isColumnHidden(c) && mustShowWhole(c))
+            if (!m_grid->isColumnHidden(c) && mustShowWhole(c)) {
+                m_whole[c] = true;
                 m_widest[c] = widestValue(c);
+            }
         m_widestKnown = true;
     }
     QVector<int> width(n);
@@ -133,6 +149,8 @@ void GridColumnSizer::apply() {
     }
     // Room to spare is shared by the columns the user has not sized.
     const int available = m_viewport->width();
+    if (m_textGivesWay && total > available)
+        narrowText(width, total, available);
     if (available > total && growable > 0) {
         const qint64 extra = available - total;
         qint64 given = 0;
@@ -152,6 +170,62 @@ void GridColumnSizer::apply() {
         if (!m_grid->isColumnHidden(c))
             m_grid->horizontalHeader()->resizeSection(c, width[c]);
     m_applying = false;
+}
+
+void GridColumnSizer::narrowText(QVector<int>& width, qint64& total, int available) const {
+    // The text columns the user has not sized give up what the grid lacks, in
+    // proportion to their widths; a column that would fall below the floor
+    // stays at the floor and the others give up the rest. Dates, amounts,
+    // numbers and the widths the user set stay as they are.
+    const int floor = textFloor();
+    const int n = int(width.size());
+    QVector<bool> settled(n);
+    for (int c = 0; c < n; ++c)
+        settled[c] = width[c] <= floor || m_whole.value(c) || m_user.value(c) > 0;
+    for (;;) {
+        qint64 kept = 0, narrowing = 0;
+        for (int c = 0; c < n; ++c)
+            (settled[c] ? kept : narrowing) += width[c];
+        if (narrowing == 0)
+            break;
+        const qint64 room = available - kept;
+        bool atFloor = false;
+        for (int c = 0; c < n; ++c)
+            if (!settled[c] && room * width[c] / narrowing < floor) {
+                width[c] = floor;
+                settled[c] = true;
+                atFloor = true;
+            }
+        if (atFloor)
+            continue; // the others share what is left
+        qint64 given = 0;
+        int last = -1;
+        for (int c = 0; c < n; ++c)
+            if (!settled[c]) {
+                const int share = int(room * width[c] / narrowing);
+                width[c] = share;
+                given += share;
+                last = c;
+            }
+        width[last] += int(room - given);
+        break;
+    }
+    total = 0;
+    for (int w : width)
+        total += w;
+}
+
+bool GridColumnSizer::showCutText(const QPoint& at, const QPoint& globalAt) {
+    // A cell that has a tool tip of its own keeps it; otherwise a cut text is
+    // shown whole.
+    const QModelIndex index = m_grid->indexAt(at);
+    if (!index.isValid() || index.data(Qt::ToolTipRole).isValid())
+        return false;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty() || cellWidth(text) <= m_grid->visualRect(index).width())
+        return false;
+    QToolTip::showText(globalAt, text, m_viewport, m_grid->visualRect(index));
+    return true;
 }
 
 QString GridColumnSizer::columnKey(int column) const {
@@ -194,8 +268,15 @@ void GridColumnSizer::userResized(int column, int, int newWidth) {
 bool GridColumnSizer::eventFilter(QObject* watched, QEvent* event) {
     // Compare with the viewport kept at hand: while the grid is being torn
     // down it is no longer a scroll area and must not be asked for it.
-    if (event->type() == QEvent::Resize && watched == m_viewport)
-        apply();
+    if (watched == m_viewport) {
+        if (event->type() == QEvent::Resize)
+            apply();
+        if (event->type() == QEvent::ToolTip) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            if (showCutText(help->pos(), help->globalPos()))
+                return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

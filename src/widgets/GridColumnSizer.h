@@ -15,6 +15,11 @@ class QWidget;
 // - when the columns need less than the grid's width, the columns the user
 //   has not sized grow in proportion to their widths to fill it; when they
 //   need more, the grid scrolls horizontally;
+// - a grid may let its text columns give way instead (setTextGivesWay): when
+//   the columns need more than the grid's width, the text columns the user
+//   has not sized narrow in proportion to their widths, down to a few
+//   characters each, before the grid scrolls; dates, amounts and numbers
+//   never narrow. A cell whose text is cut shows it whole in a tool tip;
 // - widths the user sets by dragging a column's edge are kept under
 //   `settingsKey` in QSettings (one group per grid) and used at the next
 //   start; an empty key keeps them for this run only.
@@ -24,6 +29,7 @@ class GridColumnSizer : public QObject {
 public:
     GridColumnSizer(QTableView* grid, const QVector<int>& designWidths, const QString& settingsKey = QString());
     void setDesignWidth(int column, int width);
+    void setTextGivesWay(bool givesWay);
     void apply();
     // The least width of a column: design (or user) width, title, widest value.
     int leastWidth(int column) const;
@@ -31,12 +37,16 @@ public:
     int cellWidth(const QString& text) const;
     // Forgets the widths the user set (also in the settings).
     void resetUserWidths();
+    // The least width a text column narrows to when text gives way.
+    int textFloor() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool mustShowWhole(int column) const;
+    void narrowText(QVector<int>& width, qint64& total, int available) const;
+    bool showCutText(const QPoint& at, const QPoint& globalAt);
     int widestValue(int column) const;
     QString columnKey(int column) const;
     void loadUserWidths();
@@ -49,10 +59,12 @@ private:
     QVector<int> m_widths;
     QVector<int> m_user; // 0: not set by the user
     QVector<int> m_widest;
+    QVector<bool> m_whole; // columns of dates, amounts and numbers
     QString m_key;
     bool m_applying = false;
     bool m_scheduled = false;
     bool m_widestKnown = false;
+    bool m_textGivesWay = false;
 };
 
 // Sizes an existing grid with a GridColumnSizer over its current widths,
