@@ -9,11 +9,16 @@
 #include "TDataModule2.h"
 #include "TableViewModel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 
 namespace {
@@ -66,6 +71,16 @@ const RegisterColumn registerColumns[] = {
     {"CrTransAmount", 114, Qt::AlignRight | Qt::AlignVCenter},
 };
 
+// From this window width up the side panels start at their specified widths.
+constexpr int kFullLayoutWidth = 1600;
+constexpr int kSidePanelWidth = 320;
+constexpr int kIndicatorWidth = 20; // the grids' unlabelled first column
+// The account list's columns: name (stretches), balance, last import, last reconciliation.
+constexpr int kAccName = 0, kAccBalance = 1, kAccImport = 2;
+constexpr int kAccNameWidth = 129, kAccBalanceWidth = 64, kAccImportWidth = 103;
+
+const QString panelsKey = QStringLiteral("frmMain/sidePanels");
+
 } // namespace
 
 TfrmMain::TfrmMain(TDataModule2& dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
@@ -106,21 +121,24 @@ TfrmMain::TfrmMain(TDataModule2& dm, QWidget* parent) : QMainWindow(parent), m_d
     topLayout->addWidget(btnReconcile);
     outer->addWidget(top);
 
-    auto* middle = new QHBoxLayout;
-    middle->setSpacing(4);
-    CategoryPanelGroup1 = new CategoryPanelGroup(central);
+    Splitter1 = new QSplitter(Qt::Horizontal, central);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setHandleWidth(5);
+    CategoryPanelGroup1 = new CategoryPanelGroup(Splitter1);
     CategoryPanelGroup1->setObjectName(QStringLiteral("CategoryPanelGroup1"));
-    CategoryPanelGroup1->setFixedWidth(320);
-    middle->addWidget(CategoryPanelGroup1);
-    CkReg = new QTableView(central);
+    Splitter1->addWidget(CategoryPanelGroup1);
+    CkReg = new QTableView(Splitter1);
     CkReg->setObjectName(QStringLiteral("CkReg"));
-    middle->addWidget(CkReg, 1);
-    DBAdvGrid1 = new QTableView(central);
+    Splitter1->addWidget(CkReg);
+    DBAdvGrid1 = new QTableView(Splitter1);
     DBAdvGrid1->setObjectName(QStringLiteral("DBAdvGrid1"));
-    // Wider than the 320 pixels of old: it also shows the last reconciliation.
-    DBAdvGrid1->setFixedWidth(400);
-    middle->addWidget(DBAdvGrid1);
-    outer->addLayout(middle, 1);
+    Splitter1->addWidget(DBAdvGrid1);
+    // A wider or narrower window widens or narrows the register alone.
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setStretchFactor(2, 0);
+    outer->addWidget(Splitter1, 1);
     setCentralWidget(central);
 
     StatusBar1Panel = new QLabel(this);
@@ -135,6 +153,11 @@ TfrmMain::TfrmMain(TDataModule2& dm, QWidget* parent) : QMainWindow(parent), m_d
     buildCommandGroups();
     buildAccountList();
     buildRegister();
+    CategoryPanelGroup1->setMinimumWidth(CategoryPanelGroup1->leastWidth());
+    const QVariantList saved = QSettings().value(panelsKey).toList();
+    if (saved.size() == 2 && saved[0].toInt() > 0 && saved[1].toInt() > 0)
+        m_panelsSet = true;
+    connect(Splitter1, &QSplitter::splitterMoved, this, &TfrmMain::rememberPanels);
 
     for (auto signal : {&TableView::currentRowChanged, &TableView::rowsReset})
         connect(dm.nxAccounts, signal, this, &TfrmMain::updateHeader);
@@ -185,19 +208,17 @@ void TfrmMain::buildAccountList() {
     DBAdvGrid1->verticalHeader()->setFixedWidth(20); // the unlabelled indicator column
     DBAdvGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     DBAdvGrid1->verticalHeader()->setDefaultSectionSize(20);
-    DBAdvGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    DBAdvGrid1->setColumnWidth(1, 64);
-    // The balance must be readable whole: the column grows past its 64 pixels
-    // when an amount needs it, and the name column gives up the room.
-    auto fitBalance = [this] {
-        DBAdvGrid1->resizeColumnToContents(1);
-        DBAdvGrid1->setColumnWidth(1, std::max(64, DBAdvGrid1->columnWidth(1)));
-    };
-    connect(m_accountsModel, &QAbstractItemModel::modelReset, this, fitBalance);
-    connect(m_accountsModel, &QAbstractItemModel::dataChanged, this, fitBalance);
-    fitBalance();
-    DBAdvGrid1->setColumnWidth(2, 103);
-    DBAdvGrid1->setColumnWidth(3, 86);
+    DBAdvGrid1->horizontalHeader()->setSectionResizeMode(kAccName, QHeaderView::Stretch);
+    // The balance and the dates must be readable whole: their columns grow
+    // past their specified widths when a value needs it, and the name column
+    // gives up the room. The last reconciliation shows when the list has room
+    // for it beside the others; otherwise the row's tool tip tells it.
+    connect(m_accountsModel, &QAbstractItemModel::modelReset, this, &TfrmMain::fitAccountColumns);
+    connect(m_accountsModel, &QAbstractItemModel::dataChanged, this, &TfrmMain::fitAccountColumns);
+    DBAdvGrid1->viewport()->installEventFilter(this);
+    fitAccountColumns();
+    DBAdvGrid1->setMinimumWidth(2 * DBAdvGrid1->frameWidth() + kIndicatorWidth + kAccNameWidth / 2 +
+                                DBAdvGrid1->columnWidth(kAccBalance));
     DBAdvGrid1->setStyleSheet(QStringLiteral("QTableView { selection-background-color: #3a6ea5; }"));
     m_accountsModel->bindSelection(DBAdvGrid1->selectionModel());
     connect(DBAdvGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -238,6 +259,90 @@ void TfrmMain::buildRegister() {
     connect(CkReg, &QTableView::clicked, this, [this](const QModelIndex& index) { CkRegCellClick(index.column()); });
 }
 
+void TfrmMain::fitAccountColumns() {
+    if (m_fittingAccounts)
+        return;
+    m_fittingAccounts = true;
+    const int reconciled = static_cast<AccountListModel*>(m_accountsModel)->reconciledColumn();
+    auto fitted = [this](int column, int least) {
+        return std::max({least, static_cast<const QAbstractItemView*>(DBAdvGrid1)->sizeHintForColumn(column),
+                         DBAdvGrid1->horizontalHeader()->sectionSizeHint(column)});
+    };
+    DBAdvGrid1->setColumnWidth(kAccBalance, fitted(kAccBalance, kAccBalanceWidth));
+    DBAdvGrid1->setColumnWidth(kAccImport, fitted(kAccImport, kAccImportWidth));
+    DBAdvGrid1->setColumnHidden(reconciled, false); // a hidden column's title has no width
+    const int reconciledWidth = m_reconciledWidth = fitted(reconciled, 0);
+    const int beside = DBAdvGrid1->columnWidth(kAccBalance) + DBAdvGrid1->columnWidth(kAccImport);
+    const int name = std::min(kAccNameWidth, fitted(kAccName, 0));
+    const bool room = DBAdvGrid1->viewport()->width() >= name + beside + reconciledWidth;
+    DBAdvGrid1->setColumnHidden(reconciled, !room);
+    if (room)
+        DBAdvGrid1->setColumnWidth(reconciled, reconciledWidth);
+    m_fittingAccounts = false;
+}
+
+int TfrmMain::accountListWidth(bool withReconciled) const {
+    // The name as wide as the widest one, up to its specified width.
+    auto fitted = [this](int column) {
+        return std::max(static_cast<const QAbstractItemView*>(DBAdvGrid1)->sizeHintForColumn(column),
+                        DBAdvGrid1->horizontalHeader()->sectionSizeHint(column));
+    };
+    int width = 2 * DBAdvGrid1->frameWidth() + kIndicatorWidth + std::min(kAccNameWidth, fitted(kAccName)) +
+                std::max(kAccBalanceWidth, fitted(kAccBalance)) + std::max(kAccImportWidth, fitted(kAccImport));
+    if (withReconciled)
+        width += m_reconciledWidth;
+    // Room for the scroll bar once the accounts outgrow the list.
+    const int rowsHeight = (m_accountsModel->rowCount() + 1) * DBAdvGrid1->verticalHeader()->defaultSectionSize();
+    if (rowsHeight > DBAdvGrid1->height())
+        width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBAdvGrid1);
+    return width;
+}
+
+int TfrmMain::startingCommandsWidth(int windowWidth) const {
+    return windowWidth >= kFullLayoutWidth ? std::max(kSidePanelWidth, CategoryPanelGroup1->leastWidth())
+                                           : CategoryPanelGroup1->leastWidth();
+}
+
+int TfrmMain::startingAccountsWidth(int windowWidth) const {
+    return windowWidth >= kFullLayoutWidth ? std::max(kSidePanelWidth, accountListWidth(true))
+                                           : accountListWidth(false);
+}
+
+void TfrmMain::placePanels() {
+    if (!m_shown)
+        return;
+    int commands = startingCommandsWidth(width());
+    int accounts = startingAccountsWidth(width());
+    if (m_panelsSet) {
+        const QVariantList saved = QSettings().value(panelsKey).toList();
+        if (saved.size() == 2) {
+            commands = std::max(CategoryPanelGroup1->minimumWidth(), saved[0].toInt());
+            accounts = std::max(DBAdvGrid1->minimumWidth(), saved[1].toInt());
+        }
+    }
+    const int room = Splitter1->width() - 2 * Splitter1->handleWidth();
+    Splitter1->setSizes({commands, std::max(0, room - commands - accounts), accounts});
+}
+
+void TfrmMain::rememberPanels() {
+    const QList<int> sizes = Splitter1->sizes();
+    m_panelsSet = true;
+    QSettings().setValue(panelsKey, QVariantList{sizes.value(0), sizes.value(2)});
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // Widths the user set stay as they are; the starting widths follow the window.
+    if (!m_panelsSet)
+        placePanels();
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DBAdvGrid1->viewport() && event->type() == QEvent::Resize)
+        fitAccountColumns();
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TfrmMain::updateHeader() {
     TableView* acc = m_dm.nxAccounts;
     const bool has = acc->isOpen() && acc->currentRow() >= 0;
@@ -271,7 +376,11 @@ void TfrmMain::FormShow() {
         for (int c = 0; c < m_registerModel->columnCount(); ++c)
             widths << CkReg->columnWidth(c);
         m_registerSizer = new GridColumnSizer(CkReg, widths, QStringLiteral("frmMain/CkReg"));
+        // Descriptions, memos and categories may be cut (they show whole in a
+        // tool tip); dates and amounts may not.
+        m_registerSizer->setTextGivesWay(true);
     }
+    placePanels();
 }
 
 void TfrmMain::DBAdvGrid1RowChanging() {

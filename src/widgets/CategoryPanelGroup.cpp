@@ -1,6 +1,8 @@
 #include "CategoryPanelGroup.h"
 
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,6 +38,14 @@ QPushButton* CategoryPanel::addButton(const QString& caption, const QString& obj
     b->setAutoDefault(false);
     m_bodyLayout->addWidget(b);
     return b;
+}
+
+int CategoryPanel::leastWidth() const {
+    int widest = m_header->sizeHint().width();
+    const QMargins margins = m_bodyLayout->contentsMargins();
+    for (const QPushButton* b : m_body->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        widest = std::max(widest, b->sizeHint().width() + margins.left() + margins.right());
+    return widest;
 }
 
 QString CategoryPanel::caption() const {
@@ -76,4 +86,13 @@ CategoryPanel* CategoryPanelGroup::addPanel(const QString& caption) {
 void CategoryPanelGroup::collapseAll() {
     for (auto* p : m_panels)
         p->setCollapsed(true);
+}
+
+int CategoryPanelGroup::leastWidth() const {
+    int widest = 0;
+    for (const CategoryPanel* p : m_panels)
+        widest = std::max(widest, p->leastWidth());
+    const QMargins margins = m_layout->contentsMargins();
+    return widest + margins.left() + margins.right() + 2 * frameWidth() +
+           style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 }

@@ -16,6 +16,9 @@ public:
     bool isCollapsed() const;
     void setCollapsed(bool collapsed);
     QToolButton* header() const { return m_header; }
+    // The least width that shows the header and every button caption whole,
+    // expanded or not.
+    int leastWidth() const;
 
 private:
     QToolButton* m_header;
@@ -31,6 +34,9 @@ public:
     CategoryPanel* addPanel(const QString& caption);
     const QList<CategoryPanel*>& panels() const { return m_panels; }
     void collapseAll();
+    // The least width that shows every caption whole, with room for the
+    // scroll bar that expanded groups may bring.
+    int leastWidth() const;
 
 private:
     QVBoxLayout* m_layout;

@@ -1,15 +1,24 @@
 #include "CategoryPanelGroup.h"
+#include "DBGridEditor.h"
 #include "DBNavigator.h"
+#include "Dates.h"
+#include "RegisterEditing.h"
 #include "TableViewModel.h"
 #include "TestBooks.h"
 #include "TfrmAccountsForm.h"
 #include "TfrmMain.h"
+#include "WindowPlacement.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -17,6 +26,38 @@
 namespace {
 Currency money(const char* text) {
     return *Currency::parsePlain(QString::fromLatin1(text));
+}
+
+// The least width a cell needs to show `text` uncut: the text and the
+// margins the style keeps on either side of it.
+int wholeWidth(const QTableView* grid, const QString& text) {
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    return grid->fontMetrics().horizontalAdvance(text) + 2 * margin;
+}
+
+// Whether a column lies wholly inside the grid's viewport as it is scrolled now.
+bool inView(const QTableView* grid, int column) {
+    const int x = grid->columnViewportPosition(column);
+    return x >= 0 && x + grid->columnWidth(column) <= grid->viewport()->width();
+}
+
+// Types `text` into a register cell as the user does: F2, the text over
+// what is there, then `key`.
+void typeCell(TfrmMain& w, DBGridEditor* editor, int row, const char* field, const QString& text,
+              Qt::Key key = Qt::Key_Tab) {
+    w.CkReg->setCurrentIndex(w.registerModel()->index(row, w.registerModel()->columnOf(QString::fromLatin1(field))));
+    w.CkReg->setFocus();
+    QTest::keyClick(w.CkReg, Qt::Key_F2);
+    QWidget* ed = editor->openEditor();
+    QVERIFY2(ed, field);
+    auto* line = qobject_cast<QLineEdit*>(ed);
+    if (!line)
+        line = ed->findChild<QLineEdit*>();
+    QVERIFY2(line, field);
+    line->selectAll();
+    QTest::keyClicks(line, text);
+    QTest::keyClick(line, key);
+    QCoreApplication::processEvents();
 }
 } // namespace
 
@@ -175,6 +216,123 @@ private slots:
         QTRY_VERIFY(total() >= w.CkReg->viewport()->width());
         // The description column keeps its share: 450 of the design widths.
         QVERIFY(w.CkReg->columnWidth(1) > w.CkReg->columnWidth(3));
+    }
+
+    void registerReadableOnALaptop_data() {
+        QTest::addColumn<QString>("locale");
+        for (const char* name : {"en_US", "de_DE", "fr_FR", "C"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    // Opened maximised on a 1366 x 768 screen: the date, the description and
+    // every amount of the register are in view without scrolling, the widest
+    // date and amount whole; the account list shows names and balances whole.
+    void registerReadableOnALaptop() {
+        QFETCH(QString, locale);
+        TestBooks books;
+        QLocale::setDefault(QLocale(locale));
+        QSettings().remove(QStringLiteral("frmMain"));
+        QSettings().remove(QStringLiteral("grids"));
+        const int checking = books.addAccount("Everyday Checking", money("1250"));
+        books.addAccount("Holiday Savings", money("40000"));
+        books.select(checking);
+        TfrmMain w(books.dm());
+        auto* editing = new RegisterEditing(books.dm(), w.CkReg, w.registerModel(), w.DBNavigator1);
+        maximizeOnScreen(&w);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.width(), 1366);
+
+        // A row typed as the user types it: the widest day of the year, a
+        // long bank description, a large payment.
+        QTest::mouseClick(w.DBNavigator1->button(DBNavigator::Insert), Qt::LeftButton);
+        const int row = books.dm().nxCkReg->currentRow();
+        typeCell(w, editing->editor(), row, "CrDate", Dates::format(QDate(2026, 12, 28)));
+        typeCell(w, editing->editor(), row, "CrPayee", "POS PURCHASE 4417 NORTHWEST HARDWARE AND GARDEN SUPPLY");
+        QLocale typed;
+        typed.setNumberOptions(QLocale::OmitGroupSeparator);
+        typeCell(w, editing->editor(), row, "CrAmountCredit", typed.toString(98765.43, 'f', 2), Qt::Key_Return);
+        QCOMPARE(books.rowCount("CheckRegister"), 1);
+        if (books.dm().nxCkReg->state() != TableView::State::Browse)
+            books.dm().nxCkReg->cancel(); // the empty row Enter starts at the end
+        QCOMPARE(w.CkReg->model()->rowCount(), 1);
+        VERIFY_PROMPTS(books.prompts());
+
+        const TableViewModel* model = w.registerModel();
+        QTRY_VERIFY(inView(w.CkReg, model->columnOf("CrTransAmount")));
+        QCOMPARE(w.CkReg->horizontalScrollBar()->value(), 0);
+        for (const char* field : {"CrDate", "CrPayee", "CrAmountDebit", "CrAmountCredit", "CrTransAmount"})
+            QVERIFY2(inView(w.CkReg, model->columnOf(field)), field);
+        for (const char* field : {"CrDate", "CrAmountCredit", "CrTransAmount"}) {
+            const int column = model->columnOf(field);
+            const QString shown = model->index(0, column).data().toString();
+            QVERIFY2(w.CkReg->columnWidth(column) >= wholeWidth(w.CkReg, shown), qPrintable(shown));
+        }
+        QCOMPARE(model->index(0, model->columnOf("CrDate")).data().toString(), Dates::format(QDate(2026, 12, 28)));
+        // The description, cut, still has the widest text column.
+        const int payee = model->columnOf("CrPayee");
+        for (const char* field : {"CrMemo", "CrChartMajorDesc", "CrChartMinorDesc", "CrClearedStat"})
+            QVERIFY2(w.CkReg->columnWidth(payee) >= w.CkReg->columnWidth(model->columnOf(field)), field);
+        QVERIFY2(w.CkReg->columnWidth(payee) >= 12 * w.CkReg->fontMetrics().averageCharWidth(),
+                 qPrintable(QString::number(w.CkReg->columnWidth(payee))));
+
+        // The account list: both names and balances whole, nothing to scroll.
+        QTableView* accounts = w.DBAdvGrid1;
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c) {
+                const QString shown = accounts->model()->index(r, c).data().toString();
+                QVERIFY2(accounts->columnWidth(c) >= wholeWidth(accounts, shown), qPrintable(shown));
+                QVERIFY2(inView(accounts, c), qPrintable(shown));
+            }
+        // The command groups: every caption whole.
+        for (CategoryPanel* p : w.CategoryPanelGroup1->panels())
+            QVERIFY2(p->header()->width() >= p->header()->sizeHint().width(), qPrintable(p->caption()));
+    }
+
+    // The side panels start at their specified widths on a wide window; the
+    // widths the user gives them are kept for the next start.
+    void sidePanels() {
+        TestBooks books;
+        QSettings().remove(QStringLiteral("frmMain"));
+        const int checking = books.addAccount("Checking", money("100"));
+        books.select(checking);
+        int accountsWidth = 0;
+        {
+            TfrmMain w(books.dm());
+            w.resize(1800, 900);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QList<int> sizes = w.Splitter1->sizes();
+            QCOMPARE(sizes[0], 320);
+            QVERIFY2(sizes[2] >= 320, qPrintable(QString::number(sizes[2])));
+            const int reconciled = w.DBAdvGrid1->model()->columnCount() - 1;
+            QVERIFY(!w.DBAdvGrid1->isColumnHidden(reconciled));
+            // Narrower, the window gives the register the room.
+            w.resize(1366, 768);
+            QTRY_VERIFY(w.Splitter1->sizes()[0] < 320);
+            sizes = w.Splitter1->sizes();
+            QVERIFY(sizes[0] >= w.CategoryPanelGroup1->leastWidth());
+            QVERIFY(w.DBAdvGrid1->isColumnHidden(reconciled)); // its date is in the row's tool tip
+
+            // The user widens the account list by 80 pixels with the splitter handle.
+            QSplitterHandle* handle = w.Splitter1->handle(2);
+            const QPoint grip = handle->rect().center();
+            QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+            QTest::mouseMove(handle, grip - QPoint(80, 0));
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(80, 0));
+            accountsWidth = w.Splitter1->sizes()[2];
+            QCOMPARE(accountsWidth, sizes[2] + 80);
+            QVERIFY(!w.DBAdvGrid1->isColumnHidden(reconciled)); // now there is room for it
+            // Resizing the window leaves the user's widths alone.
+            w.resize(1500, 768);
+            QTRY_COMPARE(w.Splitter1->sizes()[2], accountsWidth);
+        }
+        TfrmMain again(books.dm());
+        again.resize(1366, 768);
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.Splitter1->sizes()[2], accountsWidth);
+        QSettings().remove(QStringLiteral("frmMain"));
     }
 };
 
