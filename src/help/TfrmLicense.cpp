@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 TfrmLicense::TfrmLicense(QWidget* parent, const QString& programFolder) : QDialog(parent), m_folder(programFolder) {
@@ -31,6 +32,8 @@ TfrmLicense::TfrmLicense(QWidget* parent, const QString& programFolder) : QDialo
 
 void TfrmLicense::showEvent(QShowEvent* event) {
     FormShow();
+    if (!event->spontaneous())
+        centreOnScreen(this); // over the main window, within the screen
     QDialog::showEvent(event);
 }
 

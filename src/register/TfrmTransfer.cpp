@@ -7,11 +7,12 @@
 #include "LedgroveError.h"
 #include "TDataModule2.h"
 #include "TransferFunds.h"
+#include "WindowPlacement.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -92,6 +93,8 @@ QString TfrmTransfer::confirmation(const QString& amount, const QString& from, c
 }
 
 void TfrmTransfer::showEvent(QShowEvent* event) {
+    if (!event->spontaneous())
+        centreOnScreen(this); // over the main window, within the screen
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
