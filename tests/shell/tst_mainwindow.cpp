@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 #include <QToolButton>
 
 namespace {
@@ -248,7 +250,7 @@ private slots:
         QTest::mouseClick(w.DBNavigator1->button(DBNavigator::Insert), Qt::LeftButton);
         const int row = books.dm().nxCkReg->currentRow();
         typeCell(w, editing->editor(), row, "CrDate", Dates::format(QDate(2026, 12, 28)));
-        typeCell(w, editing->editor(), row, "CrPayee", "POS PURCHASE 4417 NORTHWEST HARDWARE AND GARDEN SUPPLY");
+        typeCell(w, editing->editor(), row, "CrPayee", "POS PURCHASE 4417 NORTHWEST HARDWARE AND GARDEN");
         QLocale typed;
         typed.setNumberOptions(QLocale::OmitGroupSeparator);
         typeCell(w, editing->editor(), row, "CrAmountCredit", typed.toString(98765.43, 'f', 2), Qt::Key_Return);
@@ -275,6 +277,12 @@ private slots:
             QVERIFY2(w.CkReg->columnWidth(payee) >= w.CkReg->columnWidth(model->columnOf(field)), field);
         QVERIFY2(w.CkReg->columnWidth(payee) >= 12 * w.CkReg->fontMetrics().averageCharWidth(),
                  qPrintable(QString::number(w.CkReg->columnWidth(payee))));
+        // Hovering over the cut description shows it whole.
+        const QRect cell = w.CkReg->visualRect(model->index(0, payee));
+        QHelpEvent hover(QEvent::ToolTip, cell.center(), w.CkReg->viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(w.CkReg->viewport(), &hover);
+        QCOMPARE(QToolTip::text(), QString("POS PURCHASE 4417 NORTHWEST HARDWARE AND GARDEN"));
+        QToolTip::hideText();
 
         // The account list: both names and balances whole, nothing to scroll.
         QTableView* accounts = w.DBAdvGrid1;
