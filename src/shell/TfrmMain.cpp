@@ -239,6 +239,10 @@ void TfrmMain::buildRegister() {
     m_registerModel->setTitle(QStringLiteral("CrMemo"), QStringLiteral("Memo"));
     m_registerModel->setTitle(QStringLiteral("CrChartMinorDesc"), QStringLiteral("Minor Description"));
     m_registerModel->setEditable(true);
+    auto* titles = new ElidingHeaderView(Qt::Horizontal, CkReg);
+    titles->setSectionsClickable(true);
+    titles->setHighlightSections(true);
+    CkReg->setHorizontalHeader(titles);
     CkReg->setModel(m_registerModel);
     CkReg->setAlternatingRowColors(true);
     CkReg->setStyleSheet(QStringLiteral("QTableView { alternate-background-color: honeydew; background: white; }"));

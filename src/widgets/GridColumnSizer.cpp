@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTimer>
 #include <QToolTip>
@@ -22,12 +24,14 @@ constexpr int kTextFloorChars = 3;
 } // namespace
 
 GridColumnSizer::GridColumnSizer(QTableView* grid, const QVector<int>& designWidths, const QString& settingsKey)
-    : QObject(grid), m_grid(grid), m_viewport(grid->viewport()), m_widths(designWidths), m_key(settingsKey) {
+    : QObject(grid), m_grid(grid), m_viewport(grid->viewport()), m_titles(grid->horizontalHeader()->viewport()),
+      m_widths(designWidths), m_key(settingsKey) {
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     grid->horizontalHeader()->setStretchLastSection(false);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grid->viewport()->installEventFilter(this);
+    m_titles->installEventFilter(this);
     m_user.fill(0, m_widths.size());
     loadUserWidths();
     connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, &GridColumnSizer::userResized);
@@ -48,6 +52,8 @@ void GridColumnSizer::setDesignWidth(int column, int width) {
 
 void GridColumnSizer::setTextGivesWay(bool givesWay) {
     m_textGivesWay = givesWay;
+    // A narrowed column's title ends in an ellipsis rather than losing both ends.
+    m_grid->horizontalHeader()->setTextElideMode(givesWay ? Qt::ElideRight : Qt::ElideNone);
     apply();
 }
 
@@ -215,6 +221,20 @@ void GridColumnSizer::narrowText(QVector<int>& width, qint64& total, int availab
         total += w;
 }
 
+bool GridColumnSizer::showCutTitle(const QPoint& at, const QPoint& globalAt) {
+    // A title with a tool tip of its own keeps it; otherwise a cut title is shown whole.
+    QHeaderView* header = m_grid->horizontalHeader();
+    const int section = header->logicalIndexAt(at);
+    const QAbstractItemModel* model = m_grid->model();
+    if (section < 0 || !model || model->headerData(section, Qt::Horizontal, Qt::ToolTipRole).isValid())
+        return false;
+    const QString title = model->headerData(section, Qt::Horizontal).toString();
+    if (title.isEmpty() || header->sectionSizeHint(section) <= header->sectionSize(section))
+        return false;
+    QToolTip::showText(globalAt, title, header->viewport());
+    return true;
+}
+
 bool GridColumnSizer::showCutText(const QPoint& at, const QPoint& globalAt) {
     // A cell that has a tool tip of its own keeps it; otherwise a cut text is
     // shown whole.
@@ -266,8 +286,13 @@ void GridColumnSizer::userResized(int column, int, int newWidth) {
 }
 
 bool GridColumnSizer::eventFilter(QObject* watched, QEvent* event) {
-    // Compare with the viewport kept at hand: while the grid is being torn
+    // Compare with the viewports kept at hand: while the grid is being torn
     // down it is no longer a scroll area and must not be asked for it.
+    if (event->type() == QEvent::ToolTip && watched == m_titles) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (showCutTitle(help->pos(), help->globalPos()))
+            return true;
+    }
     if (watched == m_viewport) {
         if (event->type() == QEvent::Resize)
             apply();
@@ -278,6 +303,12 @@ bool GridColumnSizer::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void ElidingHeaderView::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const {
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, option, this);
+    option->text = option->fontMetrics.elidedText(option->text, Qt::ElideRight, sectionSize(logicalIndex) - 2 * margin);
 }
 
 GridColumnSizer* sizeGridColumns(QTableView* grid) {

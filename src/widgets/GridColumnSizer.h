@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHeaderView>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -19,7 +20,8 @@ class QWidget;
 //   the columns need more than the grid's width, the text columns the user
 //   has not sized narrow in proportion to their widths, down to a few
 //   characters each, before the grid scrolls; dates, amounts and numbers
-//   never narrow. A cell whose text is cut shows it whole in a tool tip;
+//   never narrow. A cell or title whose text is cut shows it whole in a
+//   tool tip;
 // - widths the user sets by dragging a column's edge are kept under
 //   `settingsKey` in QSettings (one group per grid) and used at the next
 //   start; an empty key keeps them for this run only.
@@ -47,6 +49,7 @@ private:
     bool mustShowWhole(int column) const;
     void narrowText(QVector<int>& width, qint64& total, int available) const;
     bool showCutText(const QPoint& at, const QPoint& globalAt);
+    bool showCutTitle(const QPoint& at, const QPoint& globalAt);
     int widestValue(int column) const;
     QString columnKey(int column) const;
     void loadUserWidths();
@@ -56,6 +59,7 @@ private:
 
     QTableView* m_grid;
     QWidget* m_viewport;
+    QWidget* m_titles; // the viewport of the column titles
     QVector<int> m_widths;
     QVector<int> m_user; // 0: not set by the user
     QVector<int> m_widest;
@@ -65,6 +69,18 @@ private:
     bool m_scheduled = false;
     bool m_widestKnown = false;
     bool m_textGivesWay = false;
+};
+
+// Column titles that end in an ellipsis when their column is too narrow for
+// them, also where a style sheet draws the titles (which then loses both ends
+// of a centred title instead).
+class ElidingHeaderView : public QHeaderView {
+    Q_OBJECT
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
 };
 
 // Sizes an existing grid with a GridColumnSizer over its current widths,

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -282,6 +283,16 @@ private slots:
         QHelpEvent hover(QEvent::ToolTip, cell.center(), w.CkReg->viewport()->mapToGlobal(cell.center()));
         QCoreApplication::sendEvent(w.CkReg->viewport(), &hover);
         QCOMPARE(QToolTip::text(), QString("POS PURCHASE 4417 NORTHWEST HARDWARE AND GARDEN"));
+        QToolTip::hideText();
+        // And over a narrowed column's cut title, the title.
+        QHeaderView* titles = w.CkReg->horizontalHeader();
+        const int budget = model->columnOf("CrChartMajorDesc");
+        QVERIFY(titles->sectionSize(budget) < titles->sectionSizeHint(budget));
+        const QPoint onTitle(titles->sectionViewportPosition(budget) + titles->sectionSize(budget) / 2,
+                             titles->height() / 2);
+        QHelpEvent hoverTitle(QEvent::ToolTip, onTitle, titles->viewport()->mapToGlobal(onTitle));
+        QCoreApplication::sendEvent(titles->viewport(), &hoverTitle);
+        QCOMPARE(QToolTip::text(), QString("Budget Description"));
         QToolTip::hideText();
 
         // The account list: both names and balances whole, nothing to scroll.
