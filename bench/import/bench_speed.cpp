@@ -274,8 +274,12 @@ struct Bench {
     }
 
     static TCSVMap csvMap() {
-        return TCSVMap{QStringLiteral("Date"), QStringLiteral("Amount"), {}, {}, QStringLiteral("Description"), {}, {},
-                       QStringLiteral("Transaction ID"), {}};
+        TCSVMap map;
+        map.DateCol = QStringLiteral("Date");
+        map.AmountCol = QStringLiteral("Amount");
+        map.MemoCol = QStringLiteral("Description");
+        map.TransIDCol = QStringLiteral("Transaction ID");
+        return map;
     }
 
     void csv(const QString& name, const QString& books, const QString& file, const QString& aim) {

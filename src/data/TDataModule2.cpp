@@ -86,6 +86,8 @@ TDataModule2::TDataModule2(const QString& dataFolder, QObject* parent)
     // Writes of the register and the accounts go to the books engine, which
     // holds their rules; the views only cache rows and follow what it announces.
     nxCkReg->setRowStore(m_books->registerStore(true));
+    // An account may hold decades of rows: the register reads them as they are shown.
+    nxCkReg->setFetchOnDemand(true);
     nxCheckRegisterAll->setRowStore(m_books->registerStore(false));
     nxAccounts->setRowStore(m_books->accountStore());
     connect(m_books.get(), &Books::rowsChanged, this, &TDataModule2::registerWritten);

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
 #include <limits>
 #include <cmath>
@@ -249,29 +250,18 @@ void TableView::takeRows(const QList<qint64>& rowids) {
         if (auto it = wanted.find(m_rows[i].rowid); it != wanted.end())
             *it = i;
     // The rows as stored now, those the view shows (its master's filter).
-    QStringList cols;
-    for (const auto& c : m_table.columns)
-        cols << quoted(c.name);
     QStringList ids;
     for (qint64 id : rowids)
         ids << QString::number(id);
-    QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-                      .arg(cols.join(QStringLiteral(", ")), quoted(m_table.name), ids.join(QLatin1Char(',')));
+    QString sql = selectSql() + QStringLiteral(" WHERE rowid IN (%1)").arg(ids.join(QLatin1Char(',')));
     SqlParams params;
     if (m_master) {
         sql += QStringLiteral(" AND %1 = :link").arg(quoted(m_table.columns[size_t(m_detailField)].name));
         params.insert(QStringLiteral("link"), m_linkValue);
     }
     QHash<qint64, Row> fresh;
-    const auto& columns = m_table.columns;
-    QByteArray cells;
     m_db.forEach(sql, params, [&](const QStringList&, const SqlRow& raw) {
-        Row r;
-        r.rowid = raw.at(0).toLongLong();
-        cells.clear();
-        for (size_t i = 0; i < columns.size(); ++i)
-            packCell(cells, int(i), fromSql(columns[i], raw.at(qsizetype(i + 1))));
-        r.cells = QByteArray(cells.constData(), cells.size());
+        Row r = packSqlRow(raw);
         fresh.insert(r.rowid, std::move(r));
         return true;
     });
@@ -352,16 +342,32 @@ void TableView::ensureLoaded() const {
         load();
 }
 
+QString TableView::selectSql() const {
+    QStringList cols;
+    for (const auto& c : m_table.columns)
+        cols << quoted(c.name);
+    return QStringLiteral("SELECT rowid, %1 FROM %2").arg(cols.join(QStringLiteral(", ")), quoted(m_table.name));
+}
+
+TableView::Row TableView::packSqlRow(const QVector<QVariant>& raw) const {
+    const auto& columns = m_table.columns;
+    Row r;
+    r.rowid = raw.at(0).toLongLong();
+    QByteArray cells;
+    cells.reserve(128);
+    for (size_t i = 0; i < columns.size(); ++i)
+        packCell(cells, int(i), fromSql(columns[i], raw.at(qsizetype(i + 1))));
+    r.cells = QByteArray(cells.constData(), cells.size()); // exactly as long as it needs
+    return r;
+}
+
 void TableView::load() const {
     m_rows.clear();
     m_ordered = 0;
     m_lookupCache.clear();
     m_loaded = true;
     m_current = -1;
-    QStringList cols;
-    for (const auto& c : m_table.columns)
-        cols << quoted(c.name);
-    QString sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(cols.join(QStringLiteral(", ")), quoted(m_table.name));
+    QString sql = m_fetchOnDemand ? QStringLiteral("SELECT rowid FROM %1").arg(quoted(m_table.name)) : selectSql();
     SqlParams params;
     if (m_master) {
         if (!m_linkValue.isValid() || m_linkValue.isNull())
@@ -374,21 +380,61 @@ void TableView::load() const {
         order << quoted(o);
     order << QStringLiteral("rowid");
     sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
-    const auto& columns = m_table.columns;
-    QByteArray cells;
-    m_db.forEach(sql, params, [this, &columns, &cells](const QStringList&, const SqlRow& raw) {
-        Row r;
-        r.rowid = raw.at(0).toLongLong();
-        cells.clear();
-        for (size_t i = 0; i < columns.size(); ++i)
-            packCell(cells, int(i), fromSql(columns[i], raw.at(qsizetype(i + 1))));
-        r.cells = QByteArray(cells.constData(), cells.size()); // exactly as long as it needs
-        m_rows.push_back(std::move(r));
-        return true;
-    });
+    if (m_fetchOnDemand) {
+        // The order alone: the cells come when a row is first looked at.
+        m_db.forEach(sql, params, [this](const QStringList&, const SqlRow& raw) {
+            m_rows.push_back(Row{raw.at(0).toLongLong(), QByteArray()});
+            return true;
+        });
+    } else {
+        m_db.forEach(sql, params, [this](const QStringList&, const SqlRow& raw) {
+            m_rows.push_back(packSqlRow(raw));
+            return true;
+        });
+    }
     m_ordered = m_rows.size();
     if (!m_rows.empty())
         m_current = 0;
+}
+
+void TableView::fetchAround(size_t index) const {
+    // A page of rows on either side: what a grid shows around the row, and
+    // what a binary search over the order touches near its end.
+    constexpr size_t kPage = 128;
+    const size_t from = index > kPage ? index - kPage : 0;
+    const size_t to = std::min(m_rows.size(), index + kPage);
+    QHash<qint64, size_t> wanted;
+    QStringList ids;
+    for (size_t i = from; i < to; ++i)
+        if (m_rows[i].cells.isEmpty()) {
+            wanted.insert(m_rows[i].rowid, i);
+            ids << QString::number(m_rows[i].rowid);
+        }
+    if (wanted.isEmpty())
+        return;
+    m_db.forEach(selectSql() + QStringLiteral(" WHERE rowid IN (%1)").arg(ids.join(QLatin1Char(','))), {},
+                 [&](const QStringList&, const SqlRow& raw) {
+                     Row r = packSqlRow(raw);
+                     if (auto it = wanted.find(r.rowid); it != wanted.end()) {
+                         m_rows[it.value()].cells = std::move(r.cells);
+                         wanted.erase(it);
+                     }
+                     return true;
+                 });
+    // A row deleted behind the view since it was read shows empty until the
+    // view hears of the change.
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        QByteArray nulls(qsizetype(m_table.columns.size()), '\0');
+        m_rows[it.value()].cells = nulls;
+    }
+    auto* self = const_cast<TableView*>(this);
+    const int first = int(from), last = int(to) - 1;
+    QMetaObject::invokeMethod(self, [self, first, last] { emit self->rowsFetched(first, last); }, Qt::QueuedConnection);
+}
+
+bool TableView::isRowFetched(int row) const {
+    ensureLoaded();
+    return row < 0 || row >= int(m_rows.size()) || !m_rows[size_t(row)].cells.isEmpty();
 }
 
 QVariant TableView::masterValue() const {
@@ -607,6 +653,15 @@ TableView::Row TableView::pack(const Buffer& b) const {
 }
 
 const char* TableView::cellAt(const Row& r, int field, int* size) const {
+    if (r.cells.isEmpty()) {
+        // A row of the view not fetched yet (a packed row is never empty).
+        if (!m_rows.empty() && &r >= m_rows.data() && &r < m_rows.data() + m_rows.size())
+            fetchAround(size_t(&r - m_rows.data()));
+        if (r.cells.isEmpty()) {
+            *size = 0;
+            return nullptr;
+        }
+    }
     const char* p = r.cells.constData();
     for (int i = 0;; ++i) {
         const bool present = *p++ != 0;
@@ -783,6 +838,28 @@ bool TableView::locate(const QString& field, const QVariant& value) {
     checkBrowseMode();
     ensureLoaded();
     const QVariant wanted = f < int(m_table.columns.size()) ? convertIn(f, value) : value;
+    if (m_fetchOnDemand && f < int(m_table.columns.size()) && wanted.isValid() && !wanted.isNull()) {
+        // Ask the table rather than fetch every row: the first match in the
+        // view's order is the first of its rowids the view holds.
+        QString sql = QStringLiteral("SELECT rowid FROM %1 WHERE %2 = :wanted")
+                          .arg(quoted(m_table.name), quoted(m_table.columns[size_t(f)].name));
+        SqlParams params{{QStringLiteral("wanted"), wanted}};
+        if (m_master) {
+            sql += QStringLiteral(" AND %1 = :link").arg(quoted(m_table.columns[size_t(m_detailField)].name));
+            params.insert(QStringLiteral("link"), m_linkValue);
+        }
+        QSet<qint64> matches;
+        m_db.forEach(sql, params, [&](const QStringList&, const SqlRow& raw) {
+            matches.insert(raw.at(0).toLongLong());
+            return true;
+        });
+        for (size_t i = 0; !matches.isEmpty() && i < m_rows.size(); ++i)
+            if (matches.contains(m_rows[i].rowid)) {
+                setCurrent(int(i));
+                return true;
+            }
+        return false;
+    }
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (sameValue(valueAt(int(i), f), wanted)) {
             setCurrent(int(i));

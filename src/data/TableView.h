@@ -77,6 +77,12 @@ public:
     // null: plain INSERT/UPDATE/DELETE by rowid).
     void setRowStore(RowStore* store) { m_store = store; }
     RowStore* rowStore() const { return m_store; }
+    // Rows read on demand, for tables that may hold a million rows: a read
+    // takes only the rowids in the view's order (one scan of the order's
+    // index), and the cells of a row, with its neighbours, the first time
+    // any of them is asked for. Everything else behaves as for a view read
+    // whole; only the cost moves to the rows actually looked at.
+    void setFetchOnDemand(bool onDemand) { m_fetchOnDemand = onDemand; }
 
     // --- Lifecycle ---
     void open();
@@ -122,6 +128,9 @@ public:
     // Makes the first row (in view order) whose field equals `value` current.
     bool locate(const QString& field, const QVariant& value);
     qint64 rowIdAt(int row) const;
+    // Whether the cells of a row are at hand (always, unless the view fetches
+    // on demand; a row being inserted always); asking for a value fetches them.
+    bool isRowFetched(int row) const;
     // For scans over many rows, read without building a QVariant: the amount
     // of a money cell in ten-thousandths (0 when null), a date, and a hash of a text
     // cell that equals textHash() of the same text (false when null).
@@ -208,6 +217,9 @@ signals:
     void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void rowMoved(int from, int to); // the row at `from` now stands at `to`
+    // Rows first..last (as they stood then) were fetched on demand. Delivered
+    // from the event loop, never while a value is being read.
+    void rowsFetched(int first, int last);
 
 private:
     // A stored row: its cells packed one after the other (TableView.cpp).
@@ -249,6 +261,10 @@ private:
     Buffer unpack(const Row& r) const;
     // The packed bytes of one cell (its payload after the null mark); null when the cell is null.
     const char* cellAt(const Row& r, int field, int* size) const;
+    // Reads the cells of the rows around m_rows[index] that have none yet.
+    void fetchAround(size_t index) const;
+    Row packSqlRow(const QVector<QVariant>& raw) const; // rowid, then the stored columns
+    QString selectSql() const; // every stored column, rowid first
     QVariant cell(const Row& r, int field) const;
     // A stored column of any row; the edit buffer for the row being edited.
     QVariant storedCell(int row, int field) const;
@@ -295,4 +311,5 @@ private:
     mutable QHash<QString, QHash<QString, QVariant>> m_lookupCache; // for views used as a lookup source
     RowStore* m_store = nullptr;
     bool m_staleRows = false; // written behind the view while a row was being edited
+    bool m_fetchOnDemand = false;
 };

@@ -38,8 +38,13 @@ GridColumnSizer::GridColumnSizer(QTableView* grid, const QVector<int>& designWid
     if (QAbstractItemModel* model = grid->model()) {
         connect(model, &QAbstractItemModel::modelReset, this, &GridColumnSizer::valuesChanged);
         connect(model, &QAbstractItemModel::layoutChanged, this, &GridColumnSizer::valuesChanged);
-        connect(model, &QAbstractItemModel::rowsInserted, this, &GridColumnSizer::valuesChanged);
-        connect(model, &QAbstractItemModel::dataChanged, this, &GridColumnSizer::valuesChanged);
+        // New or changed rows can only widen a column: measure them alone.
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int first, int last) { rowsFetched(first, last); });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& from, const QModelIndex& to) { rowsFetched(from.row(), to.row()); });
+        if (auto* bound = qobject_cast<TableViewModel*>(model))
+            connect(bound->view(), &TableView::rowsFetched, this, &GridColumnSizer::rowsFetched);
     }
     apply();
 }
@@ -114,13 +119,36 @@ bool GridColumnSizer::mustShowWhole(int column) const {
     return false;
 }
 
-int GridColumnSizer::widestValue(int column) const {
+int GridColumnSizer::widestValue(int column, int first, int last) const {
     const QAbstractItemModel* model = m_grid->model();
+    const auto* bound = qobject_cast<const TableViewModel*>(model);
+    const TableView* view = bound ? bound->view() : nullptr;
     const QFontMetrics fm = m_grid->fontMetrics();
     int widest = 0;
-    for (int r = 0, rows = model->rowCount(); r < rows; ++r)
+    last = std::min(last, model->rowCount() - 1);
+    for (int r = std::max(first, 0); r <= last; ++r) {
+        // Rows a large view has not read yet are measured when they come.
+        if (view && !view->isRowFetched(r))
+            continue;
         widest = std::max(widest, fm.horizontalAdvance(model->data(model->index(r, column)).toString()));
+    }
     return widest > 0 ? widest + kCellPadding : 0;
+}
+
+void GridColumnSizer::rowsFetched(int first, int last) {
+    if (!m_widestKnown || !m_grid->model() || first < 0)
+        return; // the next apply() measures every row at hand
+    bool wider = false;
+    for (int c = 0; c < m_widest.size(); ++c)
+        if (c < m_whole.size() && m_whole[c]) {
+            const int w = widestValue(c, first, last);
+            if (w > m_widest[c]) {
+                m_widest[c] = w;
+                wider = true;
+            }
+        }
+    if (wider)
+        schedule();
 }
 
 int GridColumnSizer::leastWidth(int column) const {
@@ -141,7 +169,7 @@ void GridColumnSizer::apply() {
         for (int c = 0; c < n; ++c)
             if (!m_grid->isColumnHidden(c) && mustShowWhole(c)) {
                 m_whole[c] = true;
-                m_widest[c] = widestValue(c);
+                m_widest[c] = widestValue(c, 0, model->rowCount() - 1);
             }
         m_widestKnown = true;
     }

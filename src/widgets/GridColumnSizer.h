@@ -50,7 +50,10 @@ private:
     void narrowText(QVector<int>& width, qint64& total, int available) const;
     bool showCutText(const QPoint& at, const QPoint& globalAt);
     bool showCutTitle(const QPoint& at, const QPoint& globalAt);
-    int widestValue(int column) const;
+    // The widest text of rows first..last of a column (rows a large view has
+    // not fetched are left out: they are measured when they come).
+    int widestValue(int column, int first, int last) const;
+    void rowsFetched(int first, int last); // measures those rows: a column only widens
     QString columnKey(int column) const;
     void loadUserWidths();
     void userResized(int column, int oldWidth, int newWidth);

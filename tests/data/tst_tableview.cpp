@@ -162,6 +162,91 @@ private slots:
         QCOMPARE(model.rowCount(), 0);
     }
 
+    // The register reads a large account's rows as they are looked at. After
+    // moves, edits that move rows past rows not yet read, rows written by the
+    // books engine, a held order and deletes, it must hold exactly what a
+    // view that read the account whole holds.
+    void rowsFetchedOnDemandMatchAWholeRead() {
+        TestBooks books;
+        const int a = books.addAccount("A");
+        // 1,500 rows over four years, several on a day, in one statement.
+        books.dm().database().exec(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+            "INSERT INTO CheckRegister (CrAcct, CrDate, CrPayee, CrAmountDebit, CrTransAmount) "
+            "SELECT " + QString::number(a) + ", date('2020-01-01', '+' || (i * 7 % 1461) || ' days'), "
+            "'P' || i, i * 10000, i * 10000 FROM n");
+        books.recompute(a);
+        books.refreshViews();
+        books.select(a);
+        TableView* reg = books.dm().nxCkReg;
+        QCOMPARE(reg->rowCount(), 1500);
+        reg->last();
+        QCOMPARE(reg->asDate("CrDate"), QDate(2023, 12, 31));
+        QVERIFY(reg->isRowFetched(1499));
+        QVERIFY(!reg->isRowFetched(0)); // the far end is not read until asked for
+
+        // An edit that carries a middle row to the front, across unread rows.
+        reg->moveTo(700);
+        const QString moved = reg->asString("CrPayee");
+        reg->setValue("CrDate", QDate(2019, 12, 31));
+        reg->post();
+        QCOMPARE(reg->currentRow(), 0);
+        QCOMPARE(reg->asString("CrPayee"), moved);
+        // A row typed in the middle of the years.
+        reg->append();
+        reg->setValue("CrDate", QDate(2021, 7, 15));
+        reg->setValue("CrPayee", QString("Typed"));
+        reg->setText("CrAmountCredit", "3");
+        reg->post();
+        QCOMPARE(reg->asString("CrPayee"), QString("Typed"));
+        // Rows the engine writes (as an import does) go into their places.
+        books.dm().books().beginBatch();
+        for (int d : {3, 400, 900}) {
+            RegisterRow row;
+            row.setValue("CrDate", QDate(2020, 1, 1).addDays(d));
+            row.setValue("CrPayee", QString("Engine%1").arg(d));
+            row.setAmount(Currency::fromUnits(d));
+            books.dm().books().append(a, row);
+        }
+        books.dm().books().endBatch();
+        // Rows stored while the order is held, merged into place at the end.
+        reg->holdOrder();
+        for (int d : {2, 600, 1200}) {
+            reg->append();
+            reg->setValue("CrDate", QDate(2020, 1, 1).addDays(d));
+            reg->setValue("CrPayee", QString("Held%1").arg(d));
+            reg->setText("CrAmountDebit", "1");
+            reg->post();
+        }
+        reg->releaseOrder();
+        QVERIFY(reg->locate("CrPayee", "P1234"));
+        QCOMPARE(reg->asString("CrPayee"), QString("P1234"));
+        reg->remove();
+        QVERIFY(!reg->locate("CrPayee", "P1234"));
+        QVERIFY(reg->locate("CrAmountDebit", QVariant::fromValue(money("1499"))));
+        QCOMPARE(reg->asString("CrPayee"), QString("P1499"));
+
+        TableView whole(books.dm().database(), "CheckRegister", "whole");
+        whole.open();
+        QCOMPARE(reg->rowCount(), whole.rowCount());
+        QCOMPARE(reg->rowCount(), 1500 + 1 + 3 + 3 - 1);
+        const int stored = int(whole.table().columns.size());
+        for (int r = 0; r < whole.rowCount(); ++r) {
+            QCOMPARE(reg->rowIdAt(r), whole.rowIdAt(r));
+            for (int f = 0; f < stored; ++f)
+                QCOMPARE(reg->displayText(r, f), whole.displayText(r, f));
+        }
+        const qint64 sum = books.dm()
+                               .database()
+                               .query("SELECT (SELECT AccBegBal FROM Accounts WHERE AccNumber = :a) + "
+                                      "(SELECT SUM(CrTransAmount) FROM CheckRegister WHERE CrAcct = :a)",
+                                      {{"a", a}})
+                               .rows.at(0)
+                               .at(0)
+                               .toLongLong();
+        QCOMPARE(books.storedBalance(a).raw(), sum);
+    }
+
     void batchWorkWithControlsDisabled() {
         TestBooks books;
         const int a = books.addAccount("A");
