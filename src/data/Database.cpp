@@ -882,8 +882,8 @@ SqlResult Database::query(const QString& sql, const SqlParams& params) {
     return result;
 }
 
-void Database::forEach(const QString& sql, const SqlParams& params,
-                       const std::function<bool(const QStringList&, const SqlRow&)>& row) {
+void Database::stepThrough(const QString& sql, const SqlParams& params,
+                           const std::function<bool(sqlite3_stmt*, const QStringList& columns)>& row) {
     if (!m_db)
         throw LedgroveError(QStringLiteral("The database is closed."));
     Cached* c = cached(sql);
@@ -918,17 +918,33 @@ void Database::forEach(const QString& sql, const SqlParams& params,
                 --db->m_pins[t];
         }
     } unpin{this, tables};
-    const int n = int(columns.size());
-    SqlRow values(n);
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i)
-            values[i] = columnValue(stmt, i);
-        if (!row(columns, values))
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        if (!row(stmt, columns))
             return;
-    }
     if (rc != SQLITE_DONE)
         failReading(*this, m_db, tables);
+}
+
+void Database::forEach(const QString& sql, const SqlParams& params,
+                       const std::function<bool(const QStringList&, const SqlRow&)>& row) {
+    SqlRow values;
+    stepThrough(sql, params, [&](sqlite3_stmt* stmt, const QStringList& columns) {
+        const int n = int(columns.size());
+        values.resize(n);
+        for (int i = 0; i < n; ++i)
+            values[i] = columnValue(stmt, i);
+        return row(columns, values);
+    });
+}
+
+std::vector<qint64> Database::integers(const QString& sql, const SqlParams& params) {
+    std::vector<qint64> out;
+    stepThrough(sql, params, [&out](sqlite3_stmt* stmt, const QStringList&) {
+        out.push_back(sqlite3_column_int64(stmt, 0));
+        return true;
+    });
+    return out;
 }
 
 QStringList Database::integrityCheck(const QString& table, CheckDepth depth) {

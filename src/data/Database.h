@@ -8,6 +8,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -107,6 +108,9 @@ public:
     // of its own.
     void forEach(const QString& sql, const SqlParams& params,
                  const std::function<bool(const QStringList& columns, const SqlRow& row)>& row);
+    // The first column of every row, as integers (NULL as 0): for long lists
+    // of keys, read without a QVariant per value.
+    std::vector<qint64> integers(const QString& sql, const SqlParams& params = {});
     qint64 lastInsertRowId() const;
     // Runs `work` in one transaction: every change it makes to `tables`
     // commits together, or none does (the transaction is rolled back and the
@@ -130,6 +134,10 @@ public:
     int maxAttached() const { return m_maxAttached; }
 
 private:
+    // Runs `sql` and hands each result row to `row` (the statement stands on
+    // it) until `row` returns false; what forEach() and integers() share.
+    void stepThrough(const QString& sql, const SqlParams& params,
+                     const std::function<bool(sqlite3_stmt*, const QStringList& columns)>& row);
     struct Statement;
     struct Cached;
     // The kept statement for `sql` with its tables attached, or null when the

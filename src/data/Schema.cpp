@@ -13,7 +13,18 @@ ColumnDef req(const char* name, ColumnType type, int size = 0) {
     return col(name, type, size, true);
 }
 IndexDef idx(const char* name, QStringList columns, bool unique = false, const char* description = "") {
-    return IndexDef{QString::fromLatin1(name), std::move(columns), unique, QString::fromLatin1(description)};
+    IndexDef def;
+    def.name = QString::fromLatin1(name);
+    def.columns = std::move(columns);
+    def.unique = unique;
+    def.description = QString::fromLatin1(description);
+    return def;
+}
+
+IndexDef partialIdx(const char* name, QStringList columns, const char* where) {
+    IndexDef def = idx(name, std::move(columns));
+    def.where = QString::fromLatin1(where);
+    return def;
 }
 
 std::vector<TableDef> buildTables() {
@@ -62,7 +73,10 @@ std::vector<TableDef> buildTables() {
                  // AcctIndx is the register's order. The other two keep the
                  // balance sum and the duplicate check off a table scan.
                  {idx("AcctIndx", {"CrAcct", "CrDate"}), idx("AmountIndx", {"CrAcct", "CrTransAmount"}),
-                  idx("HashIndx", {"CrHash"})},
+                  idx("HashIndx", {"CrHash"}),
+                  // Version 3: the rows of transfers alone, so that the look for
+                  // half a transfer at every open reads them and not the register.
+                  partialIdx("TransferIndx", {"CrTransferID"}, "\"CrTransferID\" IS NOT NULL")},
                  "AcctIndx"});
 
     t.push_back({"CSVMapping",
@@ -264,9 +278,10 @@ QStringList createStatements(const TableDef& table) {
         QStringList keys;
         for (const auto& k : i.columns)
             keys << QStringLiteral("\"%1\"").arg(k);
-        out << QStringLiteral("CREATE %1INDEX \"%2\".\"%3\" ON \"%2\" (%4)")
+        out << QStringLiteral("CREATE %1INDEX \"%2\".\"%3\" ON \"%2\" (%4)%5")
                    .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), table.name, i.name,
-                        keys.join(QStringLiteral(", ")));
+                        keys.join(QStringLiteral(", ")),
+                        i.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + i.where);
     }
     return out;
 }

@@ -32,6 +32,7 @@ struct IndexDef {
     QStringList columns;
     bool unique = false;
     QString description;
+    QString where; // a partial index's condition (SQL over the table's columns); empty: every row
 };
 
 struct TableDef {

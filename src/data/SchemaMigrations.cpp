@@ -11,6 +11,11 @@ std::vector<Migration> buildMigrations() {
         {QStringLiteral("CheckRegister"),
          1,
          {QStringLiteral("ALTER TABLE \"CheckRegister\".\"CheckRegister\" ADD COLUMN \"CrBankPayee\" TEXT")}},
+        // Version 3: an index of the transfer rows alone.
+        {QStringLiteral("CheckRegister"),
+         2,
+         {QStringLiteral("CREATE INDEX \"CheckRegister\".\"TransferIndx\" ON \"CheckRegister\" (\"CrTransferID\") "
+                         "WHERE \"CrTransferID\" IS NOT NULL")}},
         // Version 2: the mapping's note column and the statement's running
         // balance column.
         {QStringLiteral("CSVMapping"),

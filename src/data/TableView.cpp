@@ -382,10 +382,10 @@ void TableView::load() const {
     sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     if (m_fetchOnDemand) {
         // The order alone: the cells come when a row is first looked at.
-        m_db.forEach(sql, params, [this](const QStringList&, const SqlRow& raw) {
-            m_rows.push_back(Row{raw.at(0).toLongLong(), QByteArray()});
-            return true;
-        });
+        const std::vector<qint64> ids = m_db.integers(sql, params);
+        m_rows.reserve(ids.size());
+        for (const qint64 id : ids)
+            m_rows.push_back(Row{id, QByteArray()});
     } else {
         m_db.forEach(sql, params, [this](const QStringList&, const SqlRow& raw) {
             m_rows.push_back(packSqlRow(raw));

@@ -82,13 +82,15 @@ class TestSchema : public QObject {
 private slots:
     void versionsAreData() {
         // Each table's version follows from its list of migrations; the
-        // register gained the bank's own payee text in version 2.
-        QCOMPARE(Schema::currentVersion("CheckRegister"), 2);
+        // register gained the bank's own payee text in version 2 and an
+        // index of its transfer rows in version 3.
+        QCOMPARE(Schema::currentVersion("CheckRegister"), 3);
         QCOMPARE(Schema::currentVersion("Accounts"), 2);
         QVERIFY(Schema::require("Accounts").column("AccMinBalance"));
         QCOMPARE(Schema::currentVersion("CSVMapping"), 2);
-        QCOMPARE(Schema::migrationsFrom("CheckRegister", 1).size(), size_t(1));
-        QVERIFY(Schema::migrationsFrom("CheckRegister", 2).empty());
+        QCOMPARE(Schema::migrationsFrom("CheckRegister", 1).size(), size_t(2));
+        QCOMPARE(Schema::migrationsFrom("CheckRegister", 2).size(), size_t(1));
+        QVERIFY(Schema::migrationsFrom("CheckRegister", 3).empty());
         QVERIFY(Schema::require("CheckRegister").column("CrBankPayee"));
         QCOMPARE(Schema::require("CheckRegister").column("CrBankPayee")->size, 100);
     }
@@ -128,6 +130,18 @@ private slots:
 
         QVERIFY(columnsOf(db, "CheckRegister").contains("CrBankPayee"));
         QCOMPARE(books.rowCount("CheckRegister", "CrBankPayee IS NULL"), 8);
+        // The look for half a transfer reads the transfer rows through their index.
+        QCOMPARE(db.query("SELECT COUNT(*) FROM CheckRegister.sqlite_master WHERE name = 'TransferIndx'")
+                     .rows.at(0)
+                     .at(0)
+                     .toInt(),
+                 1);
+        QVERIFY(db.query("EXPLAIN QUERY PLAN SELECT CrTransferID FROM CheckRegister WHERE CrTransferID IS NOT NULL "
+                         "GROUP BY CrTransferID")
+                    .rows.at(0)
+                    .at(3)
+                    .toString()
+                    .contains("TransferIndx"));
         // The mapping gained its note and balance columns; the stored names stay.
         QVERIFY(columnsOf(db, "CSVMapping").contains("csvBalanceCol"));
         QVERIFY(columnsOf(db, "CSVMapping").contains("csvNoteCol"));
@@ -164,15 +178,18 @@ private slots:
     }
 
     void booksOfThePreviousLayoutOpenWhole() {
-        // Books written by the program before accounts had a minimum balance:
-        // only the accounts file changes layout, after a copy of it was set
-        // aside; every row of every table is found, and no account has a
-        // minimum until the user sets one.
+        // Books written by the program before accounts had a minimum balance
+        // and the register its index of transfer rows: only those two files
+        // change layout, each after a copy of it was set aside; every row of
+        // every table is found, and no account has a minimum until the user
+        // sets one.
         TestBooks books(false);
         copyFixture(books.folder(), kFixtureV2);
         const QByteArray accountsBefore = hashOf(books.folder() + "/Accounts.nx1");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Set aside a copy of .*/Accounts.nx1 \\(layout "
                                                               "version 1\\) as .*/Accounts.nx1.v1 "));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Set aside a copy of .*/CheckRegister.nx1 \\(layout "
+                                                              "version 2\\) as .*/CheckRegister.nx1.v2 "));
         books.start();
         TDataModule2& dm = books.dm();
         Database& db = dm.database();
@@ -186,7 +203,7 @@ private slots:
             QVERIFY2(books.rowCount(table) == count, table);
         for (const TableDef& t : Schema::tables())
             QVERIFY2(userVersion(db.tableFilePath(t.name)) == Schema::currentVersion(t.name), qPrintable(t.name));
-        QCOMPARE(QDir(books.folder()).entryList({"*.v*"}), QStringList{"Accounts.nx1.v1"});
+        QCOMPARE(QDir(books.folder()).entryList({"*.v*"}), (QStringList{"Accounts.nx1.v1", "CheckRegister.nx1.v2"}));
         QCOMPARE(hashOf(books.folder() + "/Accounts.nx1.v1"), accountsBefore);
 
         QVERIFY(columnsOf(db, "Accounts").contains("AccMinBalance"));
@@ -290,7 +307,10 @@ private slots:
         const QString path = dir.path() + "/CheckRegister.nx1";
         QVERIFY(QFile::copy(kFixture + "/CheckRegister.nx1", path));
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        execOn(path, "PRAGMA user_version = 3");
+        execOn(path, QStringLiteral("PRAGMA user_version = %1")
+                         .arg(Schema::currentVersion("CheckRegister") + 1)
+                         .toUtf8()
+                         .constData());
         QVERIFY(tableFileProblem(path, Schema::require(QStringLiteral("CheckRegister"))).contains("newer"));
     }
 
