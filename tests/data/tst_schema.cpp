@@ -269,7 +269,7 @@ private slots:
     void newerFileIsRefusedUnchanged_data() {
         QTest::addColumn<QString>("table");
         QTest::addColumn<int>("version");
-        QTest::newRow("register one version ahead") << "CheckRegister" << 3;
+        QTest::newRow("register one version ahead") << "CheckRegister" << Schema::currentVersion("CheckRegister") + 1;
         QTest::newRow("accounts far ahead") << "Accounts" << 40;
         QTest::newRow("a table provided beside the books") << "Payees" << 2;
     }
