@@ -56,6 +56,13 @@ DateEntry::DateEntry(QWidget* parent) : QWidget(parent) {
     m_line->installEventFilter(this);
 }
 
+DateEntry::~DateEntry() {
+    // The line edit outlives this part of the object: the focus it loses
+    // while the widgets are torn down must not reach a DateEntry that is gone.
+    m_line->removeEventFilter(this);
+    disconnect(m_line, nullptr, this, nullptr);
+}
+
 void DateEntry::setDate(const QDate& date) {
     markRefused(false);
     m_line->setText(Dates::format(date));

@@ -22,6 +22,7 @@ class DateEntry : public QWidget {
     Q_OBJECT
 public:
     explicit DateEntry(QWidget* parent = nullptr);
+    ~DateEntry() override;
 
     // The last accepted date (invalid until one is set or typed).
     QDate date() const { return m_date; }

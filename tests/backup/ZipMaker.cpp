@@ -20,10 +20,15 @@ void writeItems(const QString& path, const QList<ZipItem>& items, int flags) {
         return e;
     };
     for (const ZipItem& item : items) {
-        // The buffer source frees the copy once the archive is written (or discarded).
-        void* data = malloc(size_t(qMax<qsizetype>(item.content.size(), 1)));
-        memcpy(data, item.content.constData(), size_t(item.content.size()));
-        zip_source_t* src = zip_source_buffer(za, data, zip_uint64_t(item.content.size()), 1);
+        // The buffer source frees the copy once the archive is written (or
+        // discarded). An empty entry has no bytes to hand over: libzip would
+        // not free a buffer of length 0.
+        void* data = nullptr;
+        if (!item.content.isEmpty()) {
+            data = malloc(size_t(item.content.size()));
+            memcpy(data, item.content.constData(), size_t(item.content.size()));
+        }
+        zip_source_t* src = zip_source_buffer(za, data, zip_uint64_t(item.content.size()), data ? 1 : 0);
         if (!src) {
             free(data);
             throw fail();
