@@ -513,16 +513,20 @@ void Books::stampImport(int account, const QDate& day) {
 
 int Books::promotePending(const QDate& cutoff) {
     const SqlParams params{{QStringLiteral("Cutoff"), cutoff}};
-    const SqlResult accounts = m_db.query(
-        QStringLiteral("SELECT DISTINCT CrAcct FROM CheckRegister WHERE CrClearedStat = 'P' AND CrDate < :Cutoff"),
-        params);
-    if (accounts.rows.isEmpty())
+    // Read through the index of pending rows (a DISTINCT would have SQLite
+    // walk another index of the whole register instead).
+    QSet<int> accounts;
+    for (const qint64 account :
+         m_db.integers(QStringLiteral("SELECT CrAcct FROM CheckRegister WHERE CrClearedStat = 'P' AND CrDate < :Cutoff"),
+                       params))
+        accounts.insert(int(account));
+    if (accounts.isEmpty())
         return 0;
     const int changed = m_db.exec(
         QStringLiteral("UPDATE CheckRegister SET CrClearedStat = 'C' WHERE CrClearedStat = 'P' AND CrDate < :Cutoff"),
         params);
-    for (const SqlRow& row : accounts.rows)
-        announce(int(row.at(0).toLongLong()), nullptr, 0);
+    for (const int account : accounts)
+        announce(account, nullptr, 0);
     return changed;
 }
 

@@ -76,7 +76,10 @@ std::vector<TableDef> buildTables() {
                   idx("HashIndx", {"CrHash"}),
                   // Version 3: the rows of transfers alone, so that the look for
                   // half a transfer at every open reads them and not the register.
-                  partialIdx("TransferIndx", {"CrTransferID"}, "\"CrTransferID\" IS NOT NULL")},
+                  partialIdx("TransferIndx", {"CrTransferID"}, "\"CrTransferID\" IS NOT NULL"),
+                  // Version 4: the pending rows alone, which every import
+                  // looks through for those grown stale.
+                  partialIdx("PendingIndx", {"CrDate"}, "\"CrClearedStat\" = 'P'")},
                  "AcctIndx"});
 
     t.push_back({"CSVMapping",

@@ -16,6 +16,11 @@ std::vector<Migration> buildMigrations() {
          2,
          {QStringLiteral("CREATE INDEX \"CheckRegister\".\"TransferIndx\" ON \"CheckRegister\" (\"CrTransferID\") "
                          "WHERE \"CrTransferID\" IS NOT NULL")}},
+        // Version 4: an index of the pending rows alone.
+        {QStringLiteral("CheckRegister"),
+         3,
+         {QStringLiteral("CREATE INDEX \"CheckRegister\".\"PendingIndx\" ON \"CheckRegister\" (\"CrDate\") "
+                         "WHERE \"CrClearedStat\" = 'P'")}},
         // Version 2: the mapping's note column and the statement's running
         // balance column.
         {QStringLiteral("CSVMapping"),

@@ -14,6 +14,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcData)
 
 namespace {
 
+// A bank row confirms a typed or pending row dated this many days either side.
+constexpr int kMatchDays = 5;
+
 const QString kCrDate = QStringLiteral("CrDate");
 const QString kCrHash = QStringLiteral("CrHash");
 const QString kCrFitID = QStringLiteral("CrFitID");
@@ -131,10 +134,21 @@ void TImportPoster::append(const TTransactionRecord& t, const QString& status) {
 }
 
 void TImportPoster::loadCandidates() {
-    m_db.forEach(QStringLiteral("SELECT rowid, CrDate, COALESCE(CrAmountDebit, 0), COALESCE(CrAmountCredit, 0), "
-                                "CrClearedStat, CrFitID IS NULL OR CrFitID = '' FROM CheckRegister "
-                                "WHERE (CrHash IS NULL OR CrHash = '') AND CrAcct = :Acct ORDER BY CrDate, rowid"),
-                 {{QStringLiteral("Acct"), m_account}}, [this](const QStringList&, const SqlRow& r) {
+    // Rows without a fingerprint whose status a bank row can confirm; with a
+    // span of dates, only those within the matching window of it (a range of
+    // the register's date index instead of every row of the account).
+    QString sql = QStringLiteral("SELECT rowid, CrDate, COALESCE(CrAmountDebit, 0), COALESCE(CrAmountCredit, 0), "
+                                 "CrClearedStat, CrFitID IS NULL OR CrFitID = '' FROM CheckRegister "
+                                 "WHERE (CrHash IS NULL OR CrHash = '') AND CrAcct = :Acct "
+                                 "AND CrClearedStat IN ('C', 'R', 'P')");
+    SqlParams params{{QStringLiteral("Acct"), m_account}};
+    if (m_spanFirst.isValid() && m_spanLast.isValid()) {
+        sql += QStringLiteral(" AND CrDate BETWEEN :From AND :To");
+        params.insert(QStringLiteral("From"), m_spanFirst.addDays(-kMatchDays));
+        params.insert(QStringLiteral("To"), m_spanLast.addDays(kMatchDays));
+    }
+    sql += QStringLiteral(" ORDER BY CrDate, rowid");
+    m_db.forEach(sql, params, [this](const QStringList&, const SqlRow& r) {
                      Candidate c;
                      c.rowid = r.at(0).toLongLong();
                      c.date = Dates::fromIso(r.at(1).toString());
@@ -152,8 +166,8 @@ qint64 TImportPoster::firstMatch(const TTransactionRecord& t, bool pending) {
     // debit and credit amounts and no fingerprint (a row from a bank file is
     // matched by its fingerprint alone); cleared ("C" or "R") without an
     // identifier, or pending ("P"). The first in register order.
-    const QDate from = t.TxDate.addDays(-5);
-    const QDate to = t.TxDate.addDays(5);
+    const QDate from = t.TxDate.addDays(-kMatchDays);
+    const QDate to = t.TxDate.addDays(kMatchDays);
     auto it = std::lower_bound(m_candidates.begin(), m_candidates.end(), from,
                                [](const Candidate& c, const QDate& d) { return c.date < d; });
     for (; it != m_candidates.end() && it->date <= to; ++it) {
@@ -200,6 +214,17 @@ TImportSummary PostStatement(Books& books, int account, const TStatementRecords&
     progress.start(QStringLiteral("Importing transactions..."), total);
     {
         TImportPoster poster(books, account);
+        QDate first, last;
+        for (const TTransactionRecord& t : statement.Records) {
+            if (!t.TxDate.isValid()) {
+                first = last = QDate(); // no span: every row stays a candidate
+                break;
+            }
+            first = first.isValid() ? std::min(first, t.TxDate) : t.TxDate;
+            last = last.isValid() ? std::max(last, t.TxDate) : t.TxDate;
+        }
+        if (first.isValid())
+            poster.setDateSpan(first, last);
         for (qsizetype i = 0; i < total; ++i) {
             switch (poster.post(statement.Records.at(i), status)) {
             case TImportPoster::Outcome::Posted:

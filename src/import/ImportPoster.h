@@ -56,6 +56,15 @@ public:
         return o == Outcome::Posted || o == Outcome::PostedRepeatedId;
     }
 
+    // The records to come are dated first..last (both valid): only rows
+    // within the matching window of that span can be confirmed, so only they
+    // are read. Without it, every row of the account is a candidate. Call
+    // before the first post().
+    void setDateSpan(const QDate& first, const QDate& last) {
+        m_spanFirst = first;
+        m_spanLast = last;
+    }
+
     // Stores the held balance once, if anything was posted. Throws on
     // database errors; the destructor does the same silently.
     void finish();
@@ -89,6 +98,7 @@ private:
     bool m_bankPayeeColumn = false;
     QList<BankName> m_names;
     std::vector<Candidate> m_candidates; // in register order (date, then as stored)
+    QDate m_spanFirst, m_spanLast;
     // Rows this import appended or gave a fingerprint: not "held before".
     QSet<qint64> m_touched;
     // Records of this import so far, by fingerprint and amount.

@@ -82,15 +82,15 @@ class TestSchema : public QObject {
 private slots:
     void versionsAreData() {
         // Each table's version follows from its list of migrations; the
-        // register gained the bank's own payee text in version 2 and an
-        // index of its transfer rows in version 3.
-        QCOMPARE(Schema::currentVersion("CheckRegister"), 3);
+        // register gained the bank's own payee text in version 2, an index
+        // of its transfer rows in version 3 and one of its pending rows in 4.
+        QCOMPARE(Schema::currentVersion("CheckRegister"), 4);
         QCOMPARE(Schema::currentVersion("Accounts"), 2);
         QVERIFY(Schema::require("Accounts").column("AccMinBalance"));
         QCOMPARE(Schema::currentVersion("CSVMapping"), 2);
-        QCOMPARE(Schema::migrationsFrom("CheckRegister", 1).size(), size_t(2));
-        QCOMPARE(Schema::migrationsFrom("CheckRegister", 2).size(), size_t(1));
-        QVERIFY(Schema::migrationsFrom("CheckRegister", 3).empty());
+        QCOMPARE(Schema::migrationsFrom("CheckRegister", 1).size(), size_t(3));
+        QCOMPARE(Schema::migrationsFrom("CheckRegister", 2).size(), size_t(2));
+        QVERIFY(Schema::migrationsFrom("CheckRegister", 4).empty());
         QVERIFY(Schema::require("CheckRegister").column("CrBankPayee"));
         QCOMPARE(Schema::require("CheckRegister").column("CrBankPayee")->size, 100);
     }
@@ -142,6 +142,13 @@ private slots:
                     .at(3)
                     .toString()
                     .contains("TransferIndx"));
+        // So does every import's look for stale pending rows, through theirs.
+        QVERIFY(db.query("EXPLAIN QUERY PLAN SELECT CrAcct FROM CheckRegister WHERE CrClearedStat = 'P' "
+                         "AND CrDate < '2026-01-01'")
+                    .rows.at(0)
+                    .at(3)
+                    .toString()
+                    .contains("PendingIndx"));
         // The mapping gained its note and balance columns; the stored names stay.
         QVERIFY(columnsOf(db, "CSVMapping").contains("csvBalanceCol"));
         QVERIFY(columnsOf(db, "CSVMapping").contains("csvNoteCol"));
