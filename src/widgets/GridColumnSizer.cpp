@@ -40,11 +40,11 @@ GridColumnSizer::GridColumnSizer(QTableView* grid, const QVector<int>& designWid
         connect(model, &QAbstractItemModel::layoutChanged, this, &GridColumnSizer::valuesChanged);
         // New or changed rows can only widen a column: measure them alone.
         connect(model, &QAbstractItemModel::rowsInserted, this,
-                [this](const QModelIndex&, int first, int last) { rowsFetched(first, last); });
+                [this](const QModelIndex&, int first, int last) { measureRows(first, last); });
         connect(model, &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex& from, const QModelIndex& to) { rowsFetched(from.row(), to.row()); });
+                [this](const QModelIndex& from, const QModelIndex& to) { measureRows(from.row(), to.row()); });
         if (auto* bound = qobject_cast<TableViewModel*>(model))
-            connect(bound->view(), &TableView::rowsFetched, this, &GridColumnSizer::rowsFetched);
+            connect(bound->view(), &TableView::rowsFetched, this, &GridColumnSizer::measureRows);
     }
     apply();
 }
@@ -135,7 +135,7 @@ int GridColumnSizer::widestValue(int column, int first, int last) const {
     return widest > 0 ? widest + kCellPadding : 0;
 }
 
-void GridColumnSizer::rowsFetched(int first, int last) {
+void GridColumnSizer::measureRows(int first, int last) {
     if (!m_widestKnown || !m_grid->model() || first < 0)
         return; // the next apply() measures every row at hand
     bool wider = false;

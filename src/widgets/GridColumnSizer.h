@@ -53,7 +53,8 @@ private:
     // The widest text of rows first..last of a column (rows a large view has
     // not fetched are left out: they are measured when they come).
     int widestValue(int column, int first, int last) const;
-    void rowsFetched(int first, int last); // measures those rows: a column only widens
+    // Measures rows first..last (fetched, inserted or changed): a column only widens.
+    void measureRows(int first, int last);
     QString columnKey(int column) const;
     void loadUserWidths();
     void userResized(int column, int oldWidth, int newWidth);
