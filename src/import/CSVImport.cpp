@@ -129,11 +129,10 @@ TStatementRecords readRecords(const TCSVFile& file, const TCSVMap& map, int acco
     out.Records.reserve(file.Rows.size());
     TTransactionRecord t;
     for (qsizetype r = 0; r < file.Rows.size(); ++r) {
-        if (consume && r > 0)
-            consume->Rows[r - 1] = QStringList();
-        const QStringList& row = file.Rows.at(r);
+        if (consume)
+            consume->Rows.releaseBefore(r);
         const int line = r < file.RowLines.size() ? file.RowLines.at(r) : int(r) + 2; // header on line 1
-        const auto cell = [&row](int col) { return col >= 0 && col < row.size() ? row.at(col) : QString(); };
+        const auto cell = [&file, r](int col) { return file.Rows.cell(r, col); };
         t.clear(account);
         const QString amountText = cell(amountCol).trimmed();
         const QString debitText = cell(debitCol).trimmed();
@@ -188,11 +187,11 @@ TStatementRecords readRecords(const TCSVFile& file, const TCSVMap& map, int acco
         t.Memo = cell(noteCol);
         t.Category = cell(categoryCol);
         if (!fitIdText.isEmpty())
-            t.Hash = MakeTransactionHash(accountText, fitIdText, QString(), QString(), QString());
+            t.Hash = TransactionHashOf(accountText, fitIdText, QString(), QString(), QString());
         else if (!transIdText.isEmpty())
-            t.Hash = MakeTransactionHash(accountText, transIdText, QString(), QString(), QString());
+            t.Hash = TransactionHashOf(accountText, transIdText, QString(), QString(), QString());
         else
-            t.Hash = MakeTransactionHash(accountText, QString(), dateCell, debitText + creditText + amountText, memo);
+            t.Hash = TransactionHashOf(accountText, QString(), dateCell, debitText + creditText + amountText, memo);
         if (t.TxDate.isValid()) {
             out.Records.append(t);
             out.Lines.append(line);

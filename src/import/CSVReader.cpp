@@ -8,6 +8,91 @@
 
 #include <QLocale>
 
+std::pair<quint32, quint32> TCSVRows::cellRange(const Block& b, qsizetype inBlock) const {
+    return {inBlock == 0 ? 0 : b.rowEnds[std::size_t(inBlock - 1)], b.rowEnds[std::size_t(inBlock)]};
+}
+
+QString TCSVRows::cellText(const Block& b, quint32 cell) {
+    const quint32 from = cell == 0 ? 0 : b.cellEnds[cell - 1];
+    return QString::fromUtf8(b.text.constData() + from, qsizetype(b.cellEnds[cell] - from));
+}
+
+QStringList TCSVRows::at(qsizetype row) const {
+    Q_ASSERT(row >= 0 && row < m_size);
+    const Block& b = m_blocks[std::size_t(row / kBlockRows)];
+    QStringList cells;
+    if (b.released)
+        return cells;
+    const auto [first, end] = cellRange(b, row % kBlockRows);
+    cells.reserve(end - first);
+    for (quint32 c = first; c < end; ++c)
+        cells << cellText(b, c);
+    return cells;
+}
+
+qsizetype TCSVRows::cellCount(qsizetype row) const {
+    Q_ASSERT(row >= 0 && row < m_size);
+    const Block& b = m_blocks[std::size_t(row / kBlockRows)];
+    if (b.released)
+        return 0;
+    const auto [first, end] = cellRange(b, row % kBlockRows);
+    return end - first;
+}
+
+QString TCSVRows::cell(qsizetype row, qsizetype column) const {
+    Q_ASSERT(row >= 0 && row < m_size);
+    const Block& b = m_blocks[std::size_t(row / kBlockRows)];
+    if (b.released || column < 0)
+        return {};
+    const auto [first, end] = cellRange(b, row % kBlockRows);
+    return column < end - first ? cellText(b, first + quint32(column)) : QString();
+}
+
+void TCSVRows::append(const QStringList& cells) {
+    if (m_size % kBlockRows == 0) {
+        // The block just filled keeps only what it holds.
+        if (!m_blocks.empty()) {
+            Block& full = m_blocks.back();
+            full.text.squeeze();
+            full.cellEnds.shrink_to_fit();
+        }
+        m_blocks.emplace_back();
+        m_blocks.back().rowEnds.reserve(std::size_t(kBlockRows));
+    }
+    Block& b = m_blocks.back();
+    for (const QString& cell : cells) {
+        b.text += cell.toUtf8();
+        b.cellEnds.push_back(quint32(b.text.size()));
+    }
+    b.rowEnds.push_back(quint32(b.cellEnds.size()));
+    ++m_size;
+}
+
+void TCSVRows::replace(qsizetype row, const QStringList& cells) {
+    Q_ASSERT(row >= 0 && row < m_size);
+    // Rebuilds the block around the row: replacing is for the odd edit, not for reading.
+    const qsizetype first = row - row % kBlockRows;
+    const qsizetype end = std::min(m_size, first + kBlockRows);
+    TCSVRows rebuilt;
+    for (qsizetype r = first; r < end; ++r)
+        rebuilt.append(r == row ? cells : at(r));
+    m_blocks[std::size_t(row / kBlockRows)] = std::move(rebuilt.m_blocks.front());
+}
+
+void TCSVRows::clear() {
+    m_blocks.clear();
+    m_size = 0;
+    m_released = 0;
+}
+
+void TCSVRows::releaseBefore(qsizetype row) {
+    for (; m_released < qsizetype(m_blocks.size()) && (m_released + 1) * kBlockRows <= row; ++m_released) {
+        Block& block = m_blocks[std::size_t(m_released)];
+        block = Block();
+        block.released = true;
+    }
+}
+
 TCSVFile ParseCSVText(const QString& text) {
     TCSVFile file;
     const qsizetype length = text.size();

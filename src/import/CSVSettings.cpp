@@ -230,14 +230,14 @@ TCSVLayout SplitCSV(const QString& text, const TCSVSettings& settings, const QSt
             h = h.trimmed();
     }
     const qsizetype rows = spans.size() - std::max(header, 0);
-    out.File.Rows.reserve(rows);
     out.RowLines.reserve(rows);
     out.File.RowLines.reserve(rows);
     for (qsizetype i = std::max(header, 0); i < spans.size(); ++i) {
-        out.File.Rows.append(SplitCSVLineWith(line(i), out.Delimiter));
+        const QStringList cells = SplitCSVLineWith(line(i), out.Delimiter);
+        width = std::max(width, int(cells.size()));
+        out.File.Rows.append(cells);
         out.RowLines.append(int(i) + 1);
         out.File.RowLines.append(int(i) + 1);
-        width = std::max(width, int(out.File.Rows.last().size()));
     }
     if (header <= 0)
         for (int c = 1; c <= width; ++c)
@@ -249,11 +249,11 @@ QString GuessDecimalMark(const TCSVFile& file, const QList<int>& amountColumns) 
     static const QRegularExpression comma(QStringLiteral("\\d,\\d{1,2}(\\D*)$"));
     static const QRegularExpression point(QStringLiteral("\\d\\.\\d{1,2}(\\D*)$"));
     int commas = 0, points = 0;
-    for (const QStringList& row : file.Rows)
+    for (qsizetype r = 0; r < file.Rows.size(); ++r)
         for (int col : amountColumns) {
-            if (col < 0 || col >= row.size())
+            if (col < 0 || col >= file.Rows.cellCount(r))
                 continue;
-            const QString cell = row.at(col).trimmed();
+            const QString cell = file.Rows.cell(r, col).trimmed();
             const auto c = comma.match(cell);
             const auto p = point.match(cell);
             if (c.hasMatch() && !c.captured(1).contains(QLatin1Char('.')))
@@ -339,13 +339,14 @@ QString GuessDateOrder(const TCSVFile& file, int dateColumn, const QString& pref
     const qsizetype n = orders.size();
     QVector<int> read(n, 0);
     QVector<bool> failed(n, false);
-    for (const QStringList& row : file.Rows) {
-        if (dateColumn < 0 || dateColumn >= row.size())
+    for (qsizetype r = 0; r < file.Rows.size(); ++r) {
+        if (dateColumn < 0 || dateColumn >= file.Rows.cellCount(r))
             continue;
+        const QString date = file.Rows.cell(r, dateColumn);
         QVector<bool> ok(n);
         bool any = false;
         for (qsizetype i = 0; i < n; ++i)
-            any = (ok[i] = ParseBankDate(row.at(dateColumn), orders.at(i)).isValid()) || any;
+            any = (ok[i] = ParseBankDate(date, orders.at(i)).isValid()) || any;
         if (!any)
             continue; // a balance line, a repeated header: no order reads it
         for (qsizetype i = 0; i < n; ++i) {

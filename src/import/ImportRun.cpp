@@ -89,12 +89,13 @@ std::optional<TIndicatorColumn> FindIndicatorColumn(const TCSVFile& file, const 
     QVector<QStringList> values(width);
     QVector<bool> usable(width, true);
     int amounts = 0;
-    for (const QStringList& row : file.Rows) {
-        if (amountCol >= row.size())
+    for (qsizetype r = 0; r < file.Rows.size(); ++r) {
+        const qsizetype cells = file.Rows.cellCount(r);
+        if (amountCol >= cells)
             continue;
         // Rows without a number there (a header repeated at the end, a
         // total line) say nothing about the signs.
-        const QString amount = row.at(amountCol).trimmed();
+        const QString amount = file.Rows.cell(r, amountCol).trimmed();
         if (std::none_of(amount.cbegin(), amount.cend(), [](QChar c) { return c.isDigit(); }))
             continue;
         if (!unsignedAmount(amount))
@@ -103,7 +104,7 @@ std::optional<TIndicatorColumn> FindIndicatorColumn(const TCSVFile& file, const 
         for (int c = 0; c < width; ++c) {
             if (!usable[c] || mapped.contains(c))
                 continue;
-            const QString v = c < row.size() ? row.at(c).trimmed() : QString();
+            const QString v = c < cells ? file.Rows.cell(r, c).trimmed() : QString();
             if (v.isEmpty() || v.size() > 10 ||
                 std::any_of(v.cbegin(), v.cend(), [](QChar ch) { return !ch.isLetter(); })) {
                 usable[c] = false;
@@ -183,9 +184,12 @@ ImportOutcome RunImport(TDataModule2& dm, int account, const QString& fileName, 
         TStatementRecords statement;
         {
             // The file's bytes, its text and its cells live only until the
-            // records are read: a large file is held once, not four times.
-            TCSVLayout layout = SplitCSV(DecodeCSVBytes(bytes, settings.Encoding), settings, map.DateCol);
-            bytes.clear();
+            // next of them is made, and the cells only until their records
+            // are: a large file is held about twice at any moment.
+            QString text = DecodeCSVBytes(bytes, settings.Encoding);
+            bytes = QByteArray();
+            TCSVLayout layout = SplitCSV(text, settings, map.DateCol);
+            text = QString();
             answers.csvSplit(layout, map, settings);
             if (const auto found = FindIndicatorColumn(layout.File, map, settings))
                 if (!answers.importUnsigned(*found))

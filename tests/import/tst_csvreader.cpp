@@ -85,6 +85,65 @@ private slots:
         QCOMPARE(int(f.Rows.size()), rows);
     }
 
+    // Rows are held in blocks; every row reads back as it went in, across
+    // block boundaries, with text beyond Latin-1, empty cells and empty
+    // lines; blocks let go read as empty and leave the later rows whole.
+    void rowsHeldCompactly() {
+        QVector<QStringList> wanted;
+        TCSVRows rows;
+        for (int i = 0; i < 2500; ++i) {
+            QStringList cells;
+            if (i % 97 != 5)
+                for (int c = 0; c <= i % 4; ++c)
+                    cells << (c == 1 ? QString() : QStringLiteral("r%1c%2 \u00e9\U0001F600\u200F").arg(i).arg(c));
+            wanted << cells;
+            rows << cells;
+        }
+        QCOMPARE(rows.size(), wanted.size());
+        QStringList changed = wanted[1500];
+        changed << QStringLiteral("added, \"quoted\"");
+        wanted[1500] = changed;
+        rows.replace(1500, changed);
+        qsizetype r = 0;
+        for (const QStringList& row : rows) {
+            QCOMPARE(row, wanted.at(r));
+            QCOMPARE(rows.cellCount(r), wanted.at(r).size());
+            for (int c = -1; c <= 5; ++c)
+                QCOMPARE(rows.cell(r, c), wanted.at(r).value(c));
+            ++r;
+        }
+        QCOMPARE(r, wanted.size());
+        rows.releaseBefore(2000); // the block of 1024..2047 is still being read
+        QVERIFY(rows.at(0).isEmpty() && rows.at(1023).isEmpty());
+        QCOMPARE(rows.at(1024), wanted.at(1024));
+        rows.releaseBefore(2048);
+        QVERIFY(rows.at(2047).isEmpty() && rows.cell(2047, 0).isEmpty() && rows.cellCount(2047) == 0);
+        QCOMPARE(rows.at(2048), wanted.at(2048));
+        QCOMPARE(rows.last(), wanted.last());
+        QCOMPARE(rows.size(), wanted.size());
+    }
+
+    // Reading records while letting go of the rows behind gives what reading
+    // a copy does, over many blocks of rows.
+    void recordsWhileLettingGo() {
+        QString text = QStringLiteral("Date,Amount,Description\n");
+        for (int i = 0; i < 3000; ++i)
+            text += QStringLiteral("2024-01-%1,-%2.25,\"SHOP %3, \u00c4\"\n").arg(1 + i % 28).arg(i % 50).arg(i);
+        TCSVFile file = ParseCSVText(text);
+        const TStatementRecords kept = ReadCSVRecords(file, amountMap(), 1, TCSVSettings());
+        const TStatementRecords consumed = ReadCSVRecords(std::move(file), amountMap(), 1, TCSVSettings());
+        QCOMPARE(kept.Records.size(), 3000);
+        QCOMPARE(consumed.Records.size(), 3000);
+        for (int i = 0; i < 3000; ++i)
+            QVERIFY2(kept.Records[i].Payee == consumed.Records[i].Payee &&
+                         kept.Records[i].Hash == consumed.Records[i].Hash &&
+                         kept.Records[i].TransAmount == consumed.Records[i].TransAmount &&
+                         kept.Records[i].TxDate == consumed.Records[i].TxDate,
+                     qPrintable(QString::number(i)));
+        QCOMPARE(consumed.Records[2999].Payee, QStringLiteral("SHOP 2999, \u00c4"));
+        QCOMPARE(consumed.Records[2999].TransAmount.raw(), -4925LL * 100); // -49.25
+    }
+
     void findHeader_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("index");
@@ -268,7 +327,9 @@ private slots:
         // is a new row; the pending row of the same amount came from the bank
         // and is matched by its own fingerprint alone.
         TCSVFile changed = file;
-        changed.Rows[2][1] = QStringLiteral("NEITHER, RENAMED");
+        QStringList third = changed.Rows.at(2);
+        third[1] = QStringLiteral("NEITHER, RENAMED");
+        changed.Rows.replace(2, third);
         importCSV(books, changed, map);
         const auto after = storedRows(books, acc);
         QCOMPARE(after.size(), 4);
