@@ -405,7 +405,11 @@ struct Bench {
             copyBooks(books, dir + QStringLiteral("/ours"));
             QElapsedTimer t;
             t.start();
-            refuseRss.add(childOutput(QStringLiteral("refuse-csv"), dir + QStringLiteral("/ours"), file).toDouble() /
+            // The refusing child prints its size, then the message's length.
+            refuseRss.add(childOutput(QStringLiteral("refuse-csv"), dir + QStringLiteral("/ours"), file)
+                              .split(QLatin1Char(' '))
+                              .value(0)
+                              .toDouble() /
                           1024);
             refuse.add(ms(t) / 1000);
             t.restart();
@@ -508,8 +512,10 @@ int child(const QString& what, const QString& books, const QString& file) {
             QByteArray bytes = Bench::readAll(file);
             TStatementRecords records;
             {
-                TCSVLayout layout = SplitCSV(DecodeCSVBytes(bytes, QString()), TCSVSettings(), Bench::csvMap().DateCol);
-                bytes.clear();
+                QString text = DecodeCSVBytes(bytes, QString());
+                bytes = QByteArray();
+                TCSVLayout layout = SplitCSV(text, TCSVSettings(), Bench::csvMap().DateCol);
+                text = QString();
                 records = ReadCSVRecords(std::move(layout.File), Bench::csvMap(), 1, TCSVSettings());
             }
             if (records.Records.isEmpty())

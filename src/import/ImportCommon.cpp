@@ -119,12 +119,17 @@ bool AmountBeyondLimit(const QString& text) {
     return !withinAmountLimit(*value);
 }
 
-QString MakeTransactionHash(const QString& account, const QString& identifier, const QString& dateText,
-                            const QString& amountText, const QString& memoText) {
+TransactionHash TransactionHashOf(const QString& account, const QString& identifier, const QString& dateText,
+                                  const QString& amountText, const QString& memoText) {
     const QString bar = QStringLiteral("|");
     const QString text = identifier.isEmpty() ? account + bar + dateText + bar + amountText + bar + memoText
                                               : account + bar + identifier;
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+    return TransactionHash::fromDigest(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5));
+}
+
+QString MakeTransactionHash(const QString& account, const QString& identifier, const QString& dateText,
+                            const QString& amountText, const QString& memoText) {
+    return TransactionHashOf(account, identifier, dateText, amountText, memoText).toString();
 }
 
 QString CutAtCharacter(const QString& text, qsizetype length) {

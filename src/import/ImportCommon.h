@@ -37,6 +37,9 @@ std::optional<Currency> ReadOFXAmount(const QString& text);
 // "account|date|amount|memo".
 QString MakeTransactionHash(const QString& account, const QString& identifier, const QString& dateText,
                             const QString& amountText, const QString& memoText);
+// The same fingerprint as a record holds it.
+TransactionHash TransactionHashOf(const QString& account, const QString& identifier, const QString& dateText,
+                                  const QString& amountText, const QString& memoText);
 
 // Promotes pending ("P") rows of every account dated more than five days
 // before today to cleared ("C"). Runs once per import, before any posting.

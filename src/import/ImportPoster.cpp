@@ -61,7 +61,7 @@ int TImportPoster::rowsHeldBefore(const TTransactionRecord& t, bool& otherAmount
     // with the same amount is the same transaction.
     m_db.forEach(QStringLiteral("SELECT rowid, COALESCE(CrAmountDebit, 0) - COALESCE(CrAmountCredit, 0) "
                                 "FROM CheckRegister WHERE CrHash = :Hash AND CrAcct = :Acct"),
-                 {{QStringLiteral("Hash"), t.Hash}, {QStringLiteral("Acct"), m_account}},
+                 {{QStringLiteral("Hash"), t.Hash.toString()}, {QStringLiteral("Acct"), m_account}},
                  [&](const QStringList&, const SqlRow& r) {
                      const qint64 d = r.at(1).toLongLong() - t.TransAmount.raw();
                      if ((d < 0 ? -d : d) >= 50)
@@ -86,7 +86,7 @@ TImportPoster::Outcome TImportPoster::post(const TTransactionRecord& t, const QS
     // transactions: the k-th is present only when the register held k of them
     // before this import, so a re-import posts none and a statement that
     // overlaps by one of them posts the others.
-    const int occurrence = ++m_seen[t.Hash + QLatin1Char('|') + QString::number(t.TransAmount.raw())];
+    const int occurrence = ++m_seen[{t.Hash, t.TransAmount.raw()}];
     bool repeatedId = false;
     if (occurrence <= rowsHeldBefore(t, repeatedId))
         return Outcome::Duplicate;
@@ -111,7 +111,7 @@ void TImportPoster::append(const TTransactionRecord& t, const QString& status) {
     row.setValue(QStringLiteral("CrTransAmount"),
                  QVariant::fromValue(Books::signedAmount(QVariant::fromValue(t.AmountDebit),
                                                          QVariant::fromValue(t.AmountCredit))));
-    row.setValue(kCrHash, t.Hash);
+    row.setValue(kCrHash, t.Hash.toString());
     row.setValue(kCrClearedStat, status);
     if (!t.FitID.isEmpty())
         row.setValue(kCrFitID, t.FitID);
@@ -192,7 +192,7 @@ void TImportPoster::stampRow(qint64 rowid, const TTransactionRecord& t, bool con
     // confirmed pending row takes the file's, empty or not.
     if (confirmPending || !t.FitID.isEmpty())
         stored->setValue(kCrFitID, t.FitID);
-    stored->setValue(kCrHash, t.Hash);
+    stored->setValue(kCrHash, t.Hash.toString());
     if (confirmPending)
         stored->setValue(kCrClearedStat, QStringLiteral("C"));
     m_books.update(rowid, std::move(*stored));

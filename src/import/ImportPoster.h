@@ -102,7 +102,7 @@ private:
     // Rows this import appended or gave a fingerprint: not "held before".
     QSet<qint64> m_touched;
     // Records of this import so far, by fingerprint and amount.
-    QHash<QString, int> m_seen;
+    QHash<std::pair<TransactionHash, qint64>, int> m_seen;
     bool m_lastRepeat = false;
     bool m_holding = true;
 };

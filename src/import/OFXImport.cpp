@@ -113,7 +113,7 @@ void TOFXReader::FlushOFXTransaction() {
                                      m_record.FitID + QStringLiteral(", ") + m_dateText +
                                          (m_amountText.isEmpty() ? QString() : QStringLiteral(", ") + m_amountText)});
         } else {
-            m_record.Hash = MakeTransactionHash(m_accountText, m_record.FitID, QString(), QString(), QString());
+            m_record.Hash = TransactionHashOf(m_accountText, m_record.FitID, QString(), QString(), QString());
             m_result.Records.append(m_record);
             m_result.Lines.append(m_blockLine);
             m_result.AccountIds.append(m_acctId);

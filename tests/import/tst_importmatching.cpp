@@ -16,7 +16,7 @@ TTransactionRecord record(int account, const QDate& date, Currency amount, const
     t.setSignedAmount(amount);
     t.FitID = fitId;
     t.Payee = payee;
-    t.Hash = MakeTransactionHash(QString::number(account), fitId, QString(), QString(), QString());
+    t.Hash = TransactionHashOf(QString::number(account), fitId, QString(), QString(), QString());
     return t;
 }
 
@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(r.number, QStringLiteral("1001"));
         QCOMPARE(r.status, QStringLiteral("C"));
         QCOMPARE(r.fitId, QStringLiteral("F1"));
-        QCOMPARE(r.hash, t.Hash);
+        QCOMPARE(r.hash, t.Hash.toString());
         QCOMPARE(r.debit, Currency());
         QCOMPARE(r.credit, money("42.10"));
         QCOMPARE(r.amount, money("-42.10"));
@@ -168,7 +168,7 @@ private slots:
         }
         QCOMPARE(rows.size(), 1);
         const StoredRow& r = rows[0];
-        QCOMPARE(r.hash, t.Hash);
+        QCOMPARE(r.hash, t.Hash.toString());
         QCOMPARE(r.fitId, QStringLiteral("NEWID"));
         QCOMPARE(r.status, outcome == QLatin1String("confirmed") ? QStringLiteral("C") : status);
         // The existing row keeps its own date, amounts and payee.
@@ -306,7 +306,7 @@ private slots:
         QCOMPARE(r.payee, QString(50, QLatin1Char('P')));
         QCOMPARE(r.fitId, QString(50, QLatin1Char('F')));
         QCOMPARE(r.number, QString(20, QLatin1Char('9')));
-        QCOMPARE(r.hash, t.Hash); // made from the whole identifier
+        QCOMPARE(r.hash, t.Hash.toString()); // made from the whole identifier
         QVERIFY(!post(books, t));
     }
 
