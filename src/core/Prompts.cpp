@@ -40,3 +40,15 @@ Prompts& Prompts::instance() {
 void Prompts::install(std::unique_ptr<Prompts> prompts) {
     slot() = prompts ? std::move(prompts) : std::make_unique<NoPrompts>();
 }
+
+void Prompts::showError(const std::exception& e) {
+    static bool showing = false;
+    if (showing)
+        return;
+    showing = true;
+    try {
+        instance().error(errorMessage(e));
+    } catch (...) {
+    }
+    showing = false;
+}

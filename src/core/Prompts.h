@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <exception>
 #include <memory>
 
 // Every message box and file/folder dialog of the program goes through this
@@ -29,6 +30,12 @@ public:
     // The installed implementation. Installing replaces (and frees) the previous one.
     static Prompts& instance();
     static void install(std::unique_ptr<Prompts> prompts);
+
+    // Shows what an exception says as an error. Used where an exception must
+    // end (at the edge of an event handler, or of a slot that Qt's widget code
+    // calls: Qt builds that code without exception cleanups); an error raised
+    // while one is being shown is dropped, the first one is on screen.
+    static void showError(const std::exception& e);
 };
 
 Q_DECLARE_METATYPE(Prompts::Answer)

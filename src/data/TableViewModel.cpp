@@ -1,6 +1,7 @@
 #include "TableViewModel.h"
 
 #include "Currency.h"
+#include "Prompts.h"
 #include "TableView.h"
 
 #include <QItemSelectionModel>
@@ -267,10 +268,14 @@ void TableViewModel::syncViewToGrid(const QModelIndex& current) {
     m_syncing = true;
     try {
         m_view->moveTo(current.row());
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // The move was refused (a row could not be stored): stay where the
+        // view is, and say why here; this runs inside the selection's signal,
+        // under widget code that an exception must not unwind.
         m_syncing = false;
-        syncGridToView(); // the move was refused (a row could not be stored): stay where the view is
-        throw;
+        syncGridToView();
+        Prompts::showError(e);
+        return;
     }
     m_syncing = false;
     syncGridToView();

@@ -92,15 +92,21 @@ void ImportCommand::AdvGlowButton9Click() {
         Prompts::instance().error(QStringLiteral("There is no account to import into. Add an account first."));
         return;
     }
-    switch (Prompts::instance().yesNoCancel(formatQuestion())) {
-    case Prompts::Answer::Yes:
-        importFile(*account, true);
-        break;
-    case Prompts::Answer::No:
-        importFile(*account, false);
-        break;
-    default:
-        break;
+    // What the import throws ends here, at the click that started it, and is
+    // shown; it must not unwind the button's own code.
+    try {
+        switch (Prompts::instance().yesNoCancel(formatQuestion())) {
+        case Prompts::Answer::Yes:
+            importFile(*account, true);
+            break;
+        case Prompts::Answer::No:
+            importFile(*account, false);
+            break;
+        default:
+            break;
+        }
+    } catch (const std::exception& e) {
+        Prompts::showError(e);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "TfrmCSVMapping.h"
 
+#include "LedgroveApplication.h"
 #include "CSVReader.h"
 #include "Dates.h"
 #include "ImportCommon.h"
@@ -186,8 +187,8 @@ TfrmCSVMapping::TfrmCSVMapping(TDataModule2& dm, int account, QWidget* parent)
     buttons->addWidget(btnCancel);
     outer->addLayout(buttons);
 
-    connect(btnOK, &QPushButton::clicked, this, &TfrmCSVMapping::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TfrmCSVMapping::btnCancelClick);
+    connect(btnOK, &QPushButton::clicked, this, showingErrors(this, &TfrmCSVMapping::btnOKClick));
+    connect(btnCancel, &QPushButton::clicked, this, showingErrors(this, &TfrmCSVMapping::btnCancelClick));
     const QList<QComboBox*> all = lists();
     for (int i = 0; i < all.size(); ++i)
         connect(all[i], &QComboBox::currentIndexChanged, this, [this, i, cb = all[i]] {

@@ -1,5 +1,6 @@
 #include "TfrmTransSearchAll.h"
 
+#include "LedgroveApplication.h"
 #include "FieldMeanings.h"
 #include "GridColumnSizer.h"
 #include "Progress.h"
@@ -97,7 +98,7 @@ TfrmTransSearchAll::TfrmTransSearchAll(TDataModule2& dm, QWidget* parent) : QWid
     sizeGridColumns(grdResults);
     layout->addWidget(grdResults, 1);
 
-    connect(btnSearch, &QPushButton::clicked, this, &TfrmTransSearchAll::btnSearchClick);
+    connect(btnSearch, &QPushButton::clicked, this, showingErrors(this, &TfrmTransSearchAll::btnSearchClick));
     connect(edtSearch, &QLineEdit::returnPressed, this, &TfrmTransSearchAll::btnSearchClick);
 }
 

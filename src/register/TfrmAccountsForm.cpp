@@ -1,5 +1,6 @@
 #include "TfrmAccountsForm.h"
 
+#include "LedgroveApplication.h"
 #include "FieldMeanings.h"
 #include "GridColumnSizer.h"
 #include "DBFieldEdit.h"
@@ -110,7 +111,7 @@ TfrmAccountsForm::TfrmAccountsForm(TDataModule2& dm, QWidget* parent)
         auto* b = new QPushButton(caption, this);
         b->setObjectName(name);
         b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, handler);
+        connect(b, &QPushButton::clicked, this, showingErrors(this, handler));
         bottom->addWidget(b);
         return b;
     };

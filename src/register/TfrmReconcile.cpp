@@ -1,5 +1,6 @@
 #include "TfrmReconcile.h"
 
+#include "LedgroveApplication.h"
 #include "DateEntry.h"
 #include "Dates.h"
 #include "LedgroveError.h"
@@ -85,7 +86,7 @@ TfrmReconcile::TfrmReconcile(TDataModule2& dm, int account, QWidget* parent)
     btnFinish->setAutoDefault(false);
     btnCancel->setAutoDefault(false);
 
-    connect(btnFinish, &QPushButton::clicked, this, &TfrmReconcile::btnFinishClick);
+    connect(btnFinish, &QPushButton::clicked, this, showingErrors(this, &TfrmReconcile::btnFinishClick));
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(edStatementDate, &DateEntry::dateChanged, this, &TfrmReconcile::loadRows);
     connect(edEndingBalance, &QLineEdit::textChanged, this, &TfrmReconcile::updateDifference);

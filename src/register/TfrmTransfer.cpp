@@ -1,5 +1,6 @@
 #include "TfrmTransfer.h"
 
+#include "LedgroveApplication.h"
 #include "Clock.h"
 #include "Currency.h"
 #include "DateEntry.h"
@@ -66,7 +67,7 @@ TfrmTransfer::TfrmTransfer(TDataModule2& dm, QWidget* parent) : QDialog(parent),
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     for (QPushButton* b : {btnOK, btnCancel})
         b->setAutoDefault(false);
-    connect(btnOK, &QPushButton::clicked, this, &TfrmTransfer::btnOKClick);
+    connect(btnOK, &QPushButton::clicked, this, showingErrors(this, &TfrmTransfer::btnOKClick));
     connect(edAmount, &QLineEdit::textChanged, this, [this] {
         lblDone->clear();
         updateOk();

@@ -1,5 +1,6 @@
 #include "TfrmCalendarGrid.h"
 
+#include "LedgroveApplication.h"
 #include "Clock.h"
 #include "TDataModule2.h"
 #include "WindowPlacement.h"
@@ -225,9 +226,9 @@ TfrmCalendarGrid::TfrmCalendarGrid(TDataModule2& dm, QWidget* parent)
     CalendarGrid->viewport()->installEventFilter(this);
     layout->addWidget(CalendarGrid, 1);
 
-    connect(btnNext, &QPushButton::clicked, this, &TfrmCalendarGrid::btnNextClick);
-    connect(btnPrior, &QPushButton::clicked, this, &TfrmCalendarGrid::btnPriorClick);
-    connect(btnToday, &QPushButton::clicked, this, &TfrmCalendarGrid::btnTodayClick);
+    connect(btnNext, &QPushButton::clicked, this, showingErrors(this, &TfrmCalendarGrid::btnNextClick));
+    connect(btnPrior, &QPushButton::clicked, this, showingErrors(this, &TfrmCalendarGrid::btnPriorClick));
+    connect(btnToday, &QPushButton::clicked, this, showingErrors(this, &TfrmCalendarGrid::btnTodayClick));
 }
 
 void TfrmCalendarGrid::showEvent(QShowEvent* event) {

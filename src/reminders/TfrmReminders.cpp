@@ -1,5 +1,6 @@
 #include "TfrmReminders.h"
 
+#include "LedgroveApplication.h"
 #include "GridColumnSizer.h"
 #include "ReminderSchedule.h"
 #include "TDataModule2.h"
@@ -63,7 +64,7 @@ TfrmReminders::TfrmReminders(TDataModule2& dm, QWidget* parent) : QWidget(parent
     sizeGridColumns(DBGrid1);
     layout->addWidget(DBGrid1, 1);
 
-    connect(btnCalendar, &QPushButton::clicked, this, &TfrmReminders::btnCalendarClick);
+    connect(btnCalendar, &QPushButton::clicked, this, showingErrors(this, &TfrmReminders::btnCalendarClick));
 }
 
 void TfrmReminders::showEvent(QShowEvent* event) {

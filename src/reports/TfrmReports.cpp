@@ -1,5 +1,6 @@
 #include "TfrmReports.h"
 
+#include "LedgroveApplication.h"
 #include "Clock.h"
 #include "DateEntry.h"
 #include "Dates.h"
@@ -82,7 +83,7 @@ TfrmReports::TfrmReports(TDataModule2& dm, TdmReports& reports, TReportManager& 
     layout->addStretch(1);
 
     connect(RadioGroup1Items, &QButtonGroup::idClicked, this, [this] { RadioGroup1Click(); });
-    connect(Button1, &QPushButton::clicked, this, &TfrmReports::Button1Click);
+    connect(Button1, &QPushButton::clicked, this, showingErrors(this, &TfrmReports::Button1Click));
     resize(340, 380);
     FormCreate();
 }

@@ -73,31 +73,31 @@ void LedgroveShell::wireCommands() {
         w->activateWindow();
     };
     connect(frmMain->commandButton(QStringLiteral("Account Maintenance")), &QPushButton::clicked, this,
-            [this, showWindow] { showWindow(frmAccountsForm); });
+            showingErrors([this, showWindow] { showWindow(frmAccountsForm); }));
     connect(frmMain->commandButton(QStringLiteral("Transfer Funds")), &QPushButton::clicked, this,
-            [this, showWindow] { showWindow(frmTransfer); });
+            showingErrors([this, showWindow] { showWindow(frmTransfer); }));
     connect(frmMain->commandButton(QStringLiteral("Payees && Descriptons")), &QPushButton::clicked, this,
-            [this, showWindow] { showWindow(frmNameLookUp); });
+            showingErrors([this, showWindow] { showWindow(frmNameLookUp); }));
     connect(frmMain->commandButton(QStringLiteral("Reminders")), &QPushButton::clicked, this,
-            [this, showWindow] { showWindow(frmReminders); });
+            showingErrors([this, showWindow] { showWindow(frmReminders); }));
     connect(frmMain->commandButton(QStringLiteral("Calendar")), &QPushButton::clicked, this,
-            [this, showWindow] { showWindow(frmCalendarGrid); });
+            showingErrors([this, showWindow] { showWindow(frmCalendarGrid); }));
     connect(frmMain->commandButton(QStringLiteral("Reports Screen")), &QPushButton::clicked, this,
-            [this, showWindow] { showWindow(frmReports); });
+            showingErrors([this, showWindow] { showWindow(frmReports); }));
     // The category windows are made for one use and free themselves on close.
     connect(frmMain->commandButton(QStringLiteral("Major Categories")), &QPushButton::clicked, this,
-            [this] { (new TfrmMajorBudgetCodes(dm, frmMain))->exec(); });
+            showingErrors([this] { (new TfrmMajorBudgetCodes(dm, frmMain))->exec(); }));
     connect(frmMain->commandButton(QStringLiteral("Minor Categories")), &QPushButton::clicked, this,
-            [this] { (new TfrmMinorBudgetCodes(dm, frmMain))->exec(); });
+            showingErrors([this] { (new TfrmMinorBudgetCodes(dm, frmMain))->exec(); }));
     connect(frmMain->commandButton(QStringLiteral("Search")), &QPushButton::clicked, this,
-            [this, showWindow] { showWindow(frmTransSearchAll); });
+            showingErrors([this, showWindow] { showWindow(frmTransSearchAll); }));
     connect(frmMain->commandButton(QStringLiteral("Export")), &QPushButton::clicked, this,
-            [this] { mnuExportTransactionsClick(frmMain, dm); });
+            showingErrors([this] { mnuExportTransactionsClick(frmMain, dm); }));
     // Each inquiry opens a window of its own that frees itself on close.
     connect(frmMain->commandButton(QStringLiteral("Payee Inquiry")), &QPushButton::clicked, this,
-            [this] { Bypayee1Click(frmMain, dm); });
+            showingErrors([this] { Bypayee1Click(frmMain, dm); }));
     connect(frmMain->commandButton(QStringLiteral("Category Inquiry")), &QPushButton::clicked, this,
-            [this] { Categorry1Click(frmMain, dm); });
+            showingErrors([this] { Categorry1Click(frmMain, dm); }));
     // The import and the reconciliation take the account selected in the account list.
     const auto selectedAccount = [this]() -> std::optional<int> {
         TableView* acc = dm.nxAccounts;
@@ -107,7 +107,7 @@ void LedgroveShell::wireCommands() {
         return int(acc->asInt(QStringLiteral("AccNumber")));
     };
     auto* importCommand = new ImportCommand(dm, frmMain, selectedAccount, this);
-    connect(frmMain->btnReconcile, &QPushButton::clicked, this, [this, selectedAccount] {
+    connect(frmMain->btnReconcile, &QPushButton::clicked, this, showingErrors([this, selectedAccount] {
         const std::optional<int> account = selectedAccount();
         if (!account) {
             Prompts::instance().error(QStringLiteral("There is no account to reconcile. Add an account first."));
@@ -118,23 +118,23 @@ void LedgroveShell::wireCommands() {
             frmMain->showConfirmation(QStringLiteral("Reconciled to %1 on %2.")
                                           .arg(window.endingBalance()->format(),
                                                Dates::format(window.edStatementDate->date())));
-    });
+    }));
     connect(frmMain->commandButton(QStringLiteral("Import")), &QPushButton::clicked, importCommand,
-            &ImportCommand::AdvGlowButton9Click);
+            showingErrors(importCommand, &ImportCommand::AdvGlowButton9Click));
     auto* backupCommands = new BackupCommands(dm, frmMain);
     connect(frmMain->commandButton(QStringLiteral("Backup Data")), &QPushButton::clicked, backupCommands,
-            &BackupCommands::mnuBackupClick);
+            showingErrors(backupCommands, &BackupCommands::mnuBackupClick));
     connect(frmMain->commandButton(QStringLiteral("Restore Data")), &QPushButton::clicked, backupCommands,
-            &BackupCommands::mnuRestoreClick);
+            showingErrors(backupCommands, &BackupCommands::mnuRestoreClick));
     auto* helpCommands = new HelpCommands(frmAbout, frmMain);
     connect(frmMain->commandButton(QStringLiteral("User Guide")), &QPushButton::clicked, helpCommands,
-            &HelpCommands::AdvGlowButton13Click);
+            showingErrors(helpCommands, &HelpCommands::AdvGlowButton13Click));
     connect(frmMain->commandButton(QStringLiteral("Quick Start Guide")), &QPushButton::clicked, helpCommands,
-            &HelpCommands::AdvGlowButton6Click);
+            showingErrors(helpCommands, &HelpCommands::AdvGlowButton6Click));
     connect(frmMain->commandButton(QStringLiteral("License Agreement")), &QPushButton::clicked, helpCommands,
-            &HelpCommands::AdvGlowButton14Click);
+            showingErrors(helpCommands, &HelpCommands::AdvGlowButton14Click));
     connect(frmMain->commandButton(QStringLiteral("About")), &QPushButton::clicked, helpCommands,
-            &HelpCommands::AboutLedgrove1Click);
+            showingErrors(helpCommands, &HelpCommands::AboutLedgrove1Click));
 }
 
 int runLedgrove(int argc, char** argv) {

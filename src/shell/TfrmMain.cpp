@@ -1,5 +1,6 @@
 #include "TfrmMain.h"
 
+#include "LedgroveApplication.h"
 #include "AccountListModel.h"
 
 #include "CategoryPanelGroup.h"
@@ -260,7 +261,9 @@ void TfrmMain::buildRegister() {
     for (int c = 0; c < widths.size(); ++c)
         CkReg->setColumnWidth(c, widths[c]);
     m_registerModel->bindSelection(CkReg->selectionModel());
-    connect(CkReg, &QTableView::clicked, this, [this](const QModelIndex& index) { CkRegCellClick(index.column()); });
+    connect(CkReg, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        showingErrors([this, column = index.column()] { CkRegCellClick(column); })();
+    });
 }
 
 void TfrmMain::fitAccountColumns() {

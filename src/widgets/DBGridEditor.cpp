@@ -124,6 +124,11 @@ QStringList DBGridEditor::typingChoices(const QString& field) const {
 // --- Editors ---
 
 QWidget* DBGridEditor::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+    // A cell is edited on the row the view stands on. The grid moves there
+    // first; when the move was refused (the row being left could not be
+    // stored), the cell of the other row stays closed.
+    if (m_view->isOpen() && index.row() != m_view->currentRow())
+        return nullptr;
     const QString field = m_model->fieldAt(index.column());
     const int f = m_view->fieldIndex(field);
     QWidget* editor = nullptr;

@@ -1,5 +1,6 @@
 #include "DBNavigator.h"
 
+#include "LedgroveApplication.h"
 #include "Prompts.h"
 #include "TableView.h"
 
@@ -56,7 +57,7 @@ DBNavigator::DBNavigator(TableView* view, const QList<Button>& buttons, QWidget*
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setMinimumSize(32, 26);
         button->setAutoRaise(false);
-        connect(button, &QToolButton::clicked, this, [this, b] { click(b); });
+        connect(button, &QToolButton::clicked, this, showingErrors([this, b] { click(b); }));
         layout->addWidget(button);
         m_buttons.insert(b, button);
     }

@@ -18,13 +18,5 @@ bool LedgroveApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void LedgroveApplication::reportError(const std::exception& e) {
-    static bool reporting = false;
-    if (reporting)
-        return; // an error while the error box is up: the first one is being shown
-    reporting = true;
-    try {
-        Prompts::instance().error(errorMessage(e));
-    } catch (...) {
-    }
-    reporting = false;
+    Prompts::showError(e);
 }

@@ -121,6 +121,11 @@ void TestCategories::duplicateMajorKeyIsRefused() {
     // Leaving the last cell stores the row, and closing tries once more.
     books.prompts().expect(Kind::Error, QStringLiteral("UNIQUE"));
     typeCell(w->DBGrid1, w->gridEditor(), w->gridModel()->index(row, 3), QStringLiteral("1"));
+    // The refused move leaves the grid on the row, with no cell of another row open.
+    QCOMPARE(w->DBGrid1->currentIndex().row(), row);
+    for (int r = 0; r < w->gridModel()->rowCount(); ++r)
+        for (int c = 0; c < w->gridModel()->columnCount(); ++c)
+            QVERIFY(r == row || !w->DBGrid1->indexWidget(w->gridModel()->index(r, c)));
     books.prompts().expect(Kind::Error, QStringLiteral("UNIQUE"));
     w->close();
     VERIFY_PROMPTS(books.prompts());
