@@ -483,9 +483,26 @@ Database::TableFileState Database::inspectTableFile(const QString& table) const 
     // A connection of its own, so that nothing is attached, migrated or
     // switched to another journal mode. Closing it applies a journal left by
     // a run that stopped, which changes no content.
+    //
+    // A file with no journal beside it holds all of its content itself: it
+    // is read as it lies (read-only, no locks), which spares making and
+    // removing the -wal and -shm files a connection to a WAL file needs.
+    // Every open inspects every table file, so this is most of what opening
+    // the books costs. A journal beside the file means another connection or
+    // an interrupted write: then the file is read through a full connection.
     sqlite3* db = nullptr;
-    const QByteArray file = QFile::encodeName(path);
-    int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const bool settled = !QFileInfo::exists(path + QLatin1String("-wal")) &&
+                         !QFileInfo::exists(path + QLatin1String("-journal"));
+    int rc = SQLITE_OK;
+    if (settled) {
+        QUrl uri = QUrl::fromLocalFile(path);
+        uri.setScheme(QStringLiteral("file"));
+        const QByteArray uriText = uri.toEncoded() + "?immutable=1";
+        rc = sqlite3_open_v2(uriText.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    } else {
+        const QByteArray file = QFile::encodeName(path);
+        rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    }
     auto unreadable = [&](const QString& why) {
         state.kind = TableFileState::Unreadable;
         state.error = why;
@@ -517,8 +534,10 @@ Database::TableFileState Database::inspectTableFile(const QString& table) const 
     if (state.kind == TableFileState::Present) {
         stmt = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            state.stamped = sqlite3_column_int(stmt, 0) != 0;
             state.version = Schema::versionOfHeader(sqlite3_column_int(stmt, 0));
+        }
         sqlite3_finalize(stmt);
     }
     sqlite3_close_v2(db);

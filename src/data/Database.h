@@ -80,6 +80,7 @@ public:
             Other,     // holds tables, but not this one
         } kind = Missing;
         int version = 0;
+        bool stamped = false;  // the header records a version (files of the first layout may not)
         bool writable = true; // false: the file (or its folder) is read-only
         QString error;
     };

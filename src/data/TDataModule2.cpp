@@ -232,6 +232,7 @@ void TDataModule2::InitializeDatabase() {
     QStringList missing;    // no file
     QStringList tableless;  // a file left by a creation that stopped: it holds nothing
     QStringList unreadable; // reported, naming the file, when the table is opened
+    QStringList outdated;   // of an older layout, or not yet stamped with its version
     for (const TableDef& t : Schema::tables()) {
         const Database::TableFileState state = m_db.inspectTableFile(t.name);
         switch (state.kind) {
@@ -246,6 +247,8 @@ void TDataModule2::InitializeDatabase() {
                 throw LedgroveError(m_db.readOnlyMessage(t.name));
             if (state.version > Schema::currentVersion(t.name))
                 throw LedgroveError(m_db.newerVersionMessage(t.name, state.version));
+            if (state.version < Schema::currentVersion(t.name) || !state.stamped)
+                outdated << t.name;
             break;
         case Database::TableFileState::Unreadable:
         case Database::TableFileState::Other:
@@ -287,9 +290,11 @@ void TDataModule2::InitializeDatabase() {
             continueTransferIds(m_db);
     }
     // Every file of an older layout is brought up to date now, so that no
-    // view meets one in the middle of its work.
+    // view meets one in the middle of its work. A file of the current layout
+    // is attached when a statement first needs it (attaching all of them
+    // would also detach and attach again the ones the views then read).
     for (const TableDef& t : Schema::tables())
-        if (!unreadable.contains(t.name))
+        if (!unreadable.contains(t.name) && outdated.contains(t.name))
             m_db.prepareTable(t.name);
 }
 
