@@ -35,13 +35,29 @@ const char* commandWord(int argc, char** argv) {
     return "";
 }
 
+// Whether the command line asks for a PDF ("--pdf FILE", "--pdf=FILE", or
+// with one dash): only printing needs Qt Gui. A value that merely reads
+// "--pdf" starts Qt Gui needlessly, which does no harm.
+bool printsPdf(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (a[0] == '-' && a[1] == '-')
+            ++a;
+        if (std::strcmp(a, "-pdf") == 0 || std::strncmp(a, "-pdf=", 5) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // Printed reports are drawn with Qt Gui: the report command runs under a
-    // QGuiApplication on the offscreen platform, so it needs no display either.
+    // Printed reports are drawn with Qt Gui: the report command that prints
+    // one runs under a QGuiApplication on the offscreen platform, so it needs
+    // no display either. Starting the platform costs more than many a
+    // command takes, so a report that only writes its rows goes without.
     std::unique_ptr<QCoreApplication> app;
-    if (std::strcmp(commandWord(argc, argv), "report") == 0) {
+    if (std::strcmp(commandWord(argc, argv), "report") == 0 && printsPdf(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         previousHandler = qInstallMessageHandler(quietRuntimeFolder);
         app = std::make_unique<QGuiApplication>(argc, argv);
