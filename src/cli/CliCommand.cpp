@@ -305,37 +305,58 @@ void CliContext::printTable(const CliTable& table) {
         QVector<bool> right(columns, false);
         for (int i = 0; i < columns; ++i)
             width[i] = int(table.headers[i].size());
-        QList<QStringList> texts;
+        // Every cell's text, row after row, `columns` to a row (a row with
+        // fewer cells shows the rest empty).
+        QVector<QString> texts;
+        texts.reserve(qsizetype(table.rows.size()) * columns);
         for (const QVariantList& row : table.rows) {
-            QStringList cells;
-            for (const QVariant& c : row)
-                cells << terminalSafe(cliCellText(c));
-            for (int i = 0; i < columns && i < row.size(); ++i) {
-                width[i] = std::max(width[i], int(cells[i].size()));
-                if (isNumeric(row[i]))
+            for (int i = 0; i < columns; ++i) {
+                if (i >= row.size()) {
+                    texts.append(QString());
+                    continue;
+                }
+                texts.append(terminalSafe(cliCellText(row[i])));
+                width[i] = std::max(width[i], int(texts.constLast().size()));
+                if (!right[i] && isNumeric(row[i]))
                     right[i] = true;
             }
-            texts << cells;
         }
-        auto line = [&](const QStringList& cells) {
-            QString text;
+        // One line: the cells padded to their column's width, two spaces
+        // apart, the last column left as it is, no spaces at the end.
+        QString text;
+        auto line = [&](const QString* cells) {
+            text.resize(0);
             for (int i = 0; i < columns; ++i) {
-                const QString c = i < cells.size() ? cells[i] : QString();
+                const QString& c = cells[i];
                 if (i)
                     text += QLatin1String("  ");
-                text += right[i] ? c.rightJustified(width[i]) : (i + 1 < columns ? c.leftJustified(width[i]) : c);
+                const qsizetype pad = std::max<qsizetype>(0, width[i] - c.size());
+                if (right[i]) {
+                    text.resize(text.size() + pad, QLatin1Char(' '));
+                    text += c;
+                } else {
+                    text += c;
+                    if (i + 1 < columns)
+                        text.resize(text.size() + pad, QLatin1Char(' '));
+                }
             }
-            while (text.endsWith(QLatin1Char(' ')))
-                text.chop(1);
-            m_out << text << '\n';
+            qsizetype end = text.size();
+            while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+                --end;
+            text.resize(end);
+            text += QLatin1Char('\n');
+            m_out << text;
         };
-        line(table.headers);
-        QStringList rule;
+        QVector<QString> heads(columns);
         for (int i = 0; i < columns; ++i)
-            rule << QString(width[i], QLatin1Char('-'));
-        line(rule);
-        for (const QStringList& cells : texts)
-            line(cells);
+            heads[i] = table.headers[i];
+        line(heads.constData());
+        QVector<QString> rule(columns);
+        for (int i = 0; i < columns; ++i)
+            rule[i] = QString(width[i], QLatin1Char('-'));
+        line(rule.constData());
+        for (qsizetype at = 0; at < texts.size(); at += columns)
+            line(texts.constData() + at);
     }
     m_out.flush();
 }

@@ -47,5 +47,22 @@ QString Currency::format(const QLocale& locale) const {
 }
 
 QString Currency::formatPlain() const {
-    return formatCents(toCents(m_raw), QString(), QStringLiteral("."), QStringLiteral("-"));
+    // What formatCents gives without group separators, written straight into
+    // a buffer: the command line prints a column of these for every row.
+    const qint64 cents = toCents(m_raw);
+    quint64 a = cents < 0 ? quint64(0) - quint64(cents) : quint64(cents);
+    char16_t text[32];
+    int at = 32;
+    const int frac = int(a % 100);
+    a /= 100;
+    text[--at] = char16_t(u'0' + frac % 10);
+    text[--at] = char16_t(u'0' + frac / 10);
+    text[--at] = u'.';
+    do {
+        text[--at] = char16_t(u'0' + a % 10);
+        a /= 10;
+    } while (a != 0);
+    if (cents < 0)
+        text[--at] = u'-';
+    return QString(reinterpret_cast<const QChar*>(text + at), 32 - at);
 }
