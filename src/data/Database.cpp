@@ -238,9 +238,18 @@ void sqlContains(sqlite3_context* context, int, sqlite3_value** argv) {
         sqlite3_result_int(context, haystack.contains(needle, Qt::CaseInsensitive) ? 1 : 0);
         return;
     }
+    // ASCII letters only (the locale's tolower() could map a byte otherwise).
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c | 0x20) : char(c); };
+    if (partSize == 0) {
+        sqlite3_result_int(context, 1);
+        return;
+    }
+    const char first = lower(part[0]);
     for (int start = 0; start + partSize <= textSize; ++start) {
-        int i = 0;
-        while (i < partSize && std::tolower(text[start + i]) == std::tolower(part[i]))
+        if (lower(text[start]) != first)
+            continue;
+        int i = 1;
+        while (i < partSize && lower(text[start + i]) == lower(part[i]))
             ++i;
         if (i == partSize) {
             sqlite3_result_int(context, 1);

@@ -89,25 +89,34 @@ int SearchAllTransactions(TDataModule2& dm, const QString& text, Progress& progr
     // The rows are matched and copied in SQL, one statement over a range of
     // rowids at a time so that the progress can be shown and the user can
     // stop. The rules are those of SearchCriteria::matches.
-    const SqlRow bounds = db.query(QStringLiteral("SELECT MIN(rowid), MAX(rowid) FROM CheckRegister")).rows.value(0);
+    // Two lookups at the ends of the table (MIN and MAX in one SELECT would
+    // walk all of it).
+    const SqlRow bounds = db.query(QStringLiteral("SELECT (SELECT MIN(rowid) FROM CheckRegister), "
+                                                  "(SELECT MAX(rowid) FROM CheckRegister)"))
+                              .rows.value(0);
     if (bounds.value(0).isNull())
         return 0;
     const qint64 first = bounds.value(0).toLongLong();
     const qint64 last = bounds.value(1).toLongLong();
     const qint64 total = last - first + 1;
     constexpr qint64 Step = 16384;
-    const SqlParams rules{{QStringLiteral("Text"), criteria.text()},
-                          {QStringLiteral("Iso"), criteria.isoDate().isEmpty() ? QVariant() : criteria.isoDate()},
-                          {QStringLiteral("IsAmount"), criteria.isAmountSearch()},
-                          {QStringLiteral("Target"), std::fabs(criteria.targetAmount())}};
+    // Only the tests that can match are written out: a text that is no date
+    // compares no dates, one that is no amount no amounts.
+    SqlParams rules{{QStringLiteral("Text"), criteria.text()}};
+    QString tests = QStringLiteral("ledgrove_contains(r.CrPayee, :Text) OR ledgrove_contains(r.CrChartMajorID, :Text)");
+    if (!criteria.isoDate().isEmpty()) {
+        tests += QStringLiteral(" OR substr(r.CrDate, 1, 10) = :Iso");
+        rules.insert(QStringLiteral("Iso"), criteria.isoDate());
+    }
+    if (criteria.isAmountSearch()) {
+        tests += QStringLiteral(" OR abs(abs(COALESCE(r.CrTransAmount, 0)) / 10000.0 - :Target) < 0.001");
+        rules.insert(QStringLiteral("Target"), std::fabs(criteria.targetAmount()));
+    }
     const QString sql = QStringLiteral(
         "INSERT INTO SearchResults (Hash, CrAcct, AcctName, CrDate, CrPayee, CrTransAmount, CrChartMajorID) "
         "SELECT r.CrHash, r.CrAcct, COALESCE(a.AccName, ''), r.CrDate, r.CrPayee, r.CrTransAmount, "
         "r.CrChartMajorID FROM CheckRegister r LEFT JOIN Accounts a ON a.AccNumber = r.CrAcct "
-        "WHERE r.rowid >= :Lo AND r.rowid < :Hi AND (ledgrove_contains(r.CrPayee, :Text) "
-        "OR ledgrove_contains(r.CrChartMajorID, :Text) OR substr(r.CrDate, 1, 10) = :Iso "
-        "OR (:IsAmount AND abs(abs(COALESCE(r.CrTransAmount, 0)) / 10000.0 - :Target) < 0.001)) "
-        "ORDER BY r.rowid");
+        "WHERE r.rowid >= :Lo AND r.rowid < :Hi AND (%1) ORDER BY r.rowid").arg(tests);
     progress.start(QStringLiteral("Searching transactions..."), total);
     int found = 0;
     for (qint64 lo = first; lo <= last; lo += Step) {

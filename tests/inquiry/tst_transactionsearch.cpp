@@ -121,6 +121,8 @@ void TestTransactionSearch::search_data() {
     QTest::newRow("-12.50 finds both signs") << us << "-12.50" << QStringList{grocery, paycheck, hardware};
     QTest::newRow("12.5") << us << "12.5" << QStringList{grocery, paycheck, store, hardware};
     QTest::newRow("case ignored in payee") << us << "GROC" << QStringList{grocery};
+    QTest::newRow("case ignored past a first letter that leads nowhere")
+        << us << "rE" << QStringList{grocery, store, hardware, rent};
     QTest::newRow("major category") << us << "food" << QStringList{grocery, juice};
     QTest::newRow("whole date, and as payee text") << us << "1/10/2025" << QStringList{grocery};
     QTest::newRow("part of a date is payee text only") << us << "1/10" << QStringList{rent};
