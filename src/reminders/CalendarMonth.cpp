@@ -61,6 +61,11 @@ int CalendarMonth::indexOf(const QDate& date) const {
 }
 
 void CalendarMonth::BuildMonth(const QDate& x) {
+    struct Forget {
+        std::optional<std::pair<QDate, Currency>>& balance;
+        ~Forget() { balance.reset(); }
+    } forget{m_balanceBeforeGrid};
+    m_balanceBeforeGrid.reset();
     ComputeCarriedBalance(x);
     FillMonth(x);
 }
@@ -68,9 +73,11 @@ void CalendarMonth::BuildMonth(const QDate& x) {
 void CalendarMonth::ComputeCarriedBalance(const QDate& x) {
     const QDate before = firstCellDate(x).addDays(-1);
     const QDate today = Clock::today();
-    if (before <= today)
+    if (before <= today) {
         CarriedBalance = BalanceAsOf(before);
-    else
+        if (currentAccount().valid)
+            m_balanceBeforeGrid.emplace(firstCellDate(x), CarriedBalance);
+    } else
         CarriedBalance = BalanceAsOf(today) + RemindersTotalBetween(today.addDays(1), before);
 }
 
@@ -149,13 +156,22 @@ void CalendarMonth::ComputeDayBalances() {
     std::vector<std::pair<QString, Currency>> changes; // date text → net change of that date, ascending
     QHash<QString, Currency> reminders;                // ISO date → the day's reminder total
     if (account.valid) {
+        // The carried balance of this month summed the rows before the grid
+        // already (they are most of an account's rows): only the grid's days
+        // are read then.
+        const bool knownBefore = m_balanceBeforeGrid && m_balanceBeforeGrid->first == FCalDate(1);
+        if (knownBefore)
+            before = m_balanceBeforeGrid->second;
         Query q(m_dm.database(), QStringLiteral("qDayBalances"),
-                QStringLiteral("SELECT NULL AS D, COALESCE(SUM(CrAmountDebit), 0) AS Deb, "
-                               "COALESCE(SUM(CrAmountCredit), 0) AS Cre FROM CheckRegister "
-                               "WHERE CrAcct = :A AND CrDate < :F "
-                               "UNION ALL SELECT CrDate, COALESCE(SUM(CrAmountDebit), 0), "
-                               "COALESCE(SUM(CrAmountCredit), 0) FROM CheckRegister "
-                               "WHERE CrAcct = :A AND CrDate >= :F AND CrDate < :E GROUP BY CrDate"));
+                knownBefore ? QStringLiteral("SELECT CrDate AS D, COALESCE(SUM(CrAmountDebit), 0) AS Deb, "
+                                             "COALESCE(SUM(CrAmountCredit), 0) AS Cre FROM CheckRegister "
+                                             "WHERE CrAcct = :A AND CrDate >= :F AND CrDate < :E GROUP BY CrDate")
+                            : QStringLiteral("SELECT NULL AS D, COALESCE(SUM(CrAmountDebit), 0) AS Deb, "
+                                             "COALESCE(SUM(CrAmountCredit), 0) AS Cre FROM CheckRegister "
+                                             "WHERE CrAcct = :A AND CrDate < :F "
+                                             "UNION ALL SELECT CrDate, COALESCE(SUM(CrAmountDebit), 0), "
+                                             "COALESCE(SUM(CrAmountCredit), 0) FROM CheckRegister "
+                                             "WHERE CrAcct = :A AND CrDate >= :F AND CrDate < :E GROUP BY CrDate"));
         q.setParam(QStringLiteral("A"), account.number);
         q.setParam(QStringLiteral("F"), FCalDate(1));
         q.setParam(QStringLiteral("E"), FCalDate(CellCount).addDays(1));

@@ -116,4 +116,8 @@ private:
     TDataModule2& m_dm;
     std::optional<int> m_account; // none: the current account
     std::array<TCalendarDay, CellCount> m_days;
+    // While BuildMonth runs: the register balance at the end of the day
+    // before the first cell (that cell's date, the balance), when the carried
+    // balance read it, so that the day balances need not sum those rows again.
+    std::optional<std::pair<QDate, Currency>> m_balanceBeforeGrid;
 };
