@@ -5,6 +5,7 @@
 #include "BooksLock.h"
 #include "Currency.h"
 #include "DateReader.h"
+#include "Dates.h"
 #include "MoneyReader.h"
 #include "Progress.h"
 #include "TDataModule2.h"
@@ -122,7 +123,7 @@ QString cliCellText(const QVariant& cell) {
     if (cell.metaType() == QMetaType::fromType<Currency>())
         return cell.value<Currency>().formatPlain();
     if (cell.typeId() == QMetaType::QDate)
-        return cell.toDate().toString(Qt::ISODate);
+        return Dates::toIso(cell.toDate());
     return cell.toString();
 }
 

@@ -14,8 +14,11 @@ QString format(const QDate& date, const QLocale& locale = QLocale());
 // by the locale's short format. Returns an invalid date for unreadable text.
 QDate parse(const QString& text, const QLocale& locale = QLocale());
 
-// Storage form: "YYYY-MM-DD".
-inline QString toIso(const QDate& d) { return d.isValid() ? d.toString(Qt::ISODate) : QString(); }
-inline QDate fromIso(const QString& s) { return QDate::fromString(s.left(10), Qt::ISODate); }
+// Storage form: "YYYY-MM-DD". toIso gives what QDate::toString(Qt::ISODate)
+// gives (empty for an invalid date), fromIso what QDate::fromString(the first
+// ten characters, Qt::ISODate) reads; both write and read the common form
+// themselves, as they run for every row a list shows.
+QString toIso(const QDate& d);
+QDate fromIso(const QString& s);
 
 } // namespace Dates

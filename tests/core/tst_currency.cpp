@@ -20,6 +20,8 @@ private slots:
         QTest::newRow("negative") << qint64(-202500) << "-20.25" << "-20.25";
         QTest::newRow("half cent rounds away from zero") << qint64(12350) << "1.24" << "1.24";
         QTest::newRow("negative half cent") << qint64(-12350) << "-1.24" << "-1.24";
+        QTest::newRow("under half a cent below zero is zero") << qint64(-49) << "0.00" << "0.00";
+        QTest::newRow("one cent below zero") << qint64(-100) << "-0.01" << "-0.01";
         QTest::newRow("millions") << qint64(12345678900000) << "1,234,567,890.00" << "1234567890.00";
         QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "922,337,203,685,477.58"
                                  << "922337203685477.58";
@@ -72,6 +74,47 @@ private slots:
         QCOMPARE(Dates::shortFormat(), QString("M/d/yyyy"));
         QCOMPARE(Dates::format(QDate(2025, 6, 5)), QString("6/5/2025"));
         QCOMPARE(Dates::format(QDate(2025, 6, 5), QLocale::c()), QString("2025-06-05"));
+    }
+
+    // The storage form reads and writes as Qt's ISO form does, whatever the text.
+    void isoDates_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << "2025-06-05";
+        QTest::newRow("first year") << "0001-01-01";
+        QTest::newRow("last year") << "9999-12-31";
+        QTest::newRow("year zero") << "0000-01-01";
+        QTest::newRow("leap day") << "2024-02-29";
+        QTest::newRow("no such day") << "2025-02-29";
+        QTest::newRow("month 13") << "2025-13-01";
+        QTest::newRow("day zero") << "2025-06-00";
+        QTest::newRow("time after the date") << "2025-06-05 14:30:00";
+        QTest::newRow("T after the date") << "2025-06-05T14:30";
+        QTest::newRow("slashes") << "2025/06/05";
+        QTest::newRow("dots") << "2025.06.05";
+        QTest::newRow("letters") << "2025-0a-05";
+        QTest::newRow("too short") << "2025-6-5";
+        QTest::newRow("empty") << "";
+        QTest::newRow("blanks") << " 2025-06-05";
+        QTest::newRow("plus sign") << "+025-06-05";
+        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("\u0662\u0660\u0662\u0665-\u0660\u0666-\u0660\u0665");
+    }
+    void isoDates() {
+        QFETCH(QString, text);
+        const QDate read = Dates::fromIso(text);
+        QCOMPARE(read, QDate::fromString(text.left(10), Qt::ISODate));
+        QCOMPARE(Dates::toIso(read), read.isValid() ? read.toString(Qt::ISODate) : QString());
+    }
+    void isoDatesOfEveryYear_data() {
+        QTest::addColumn<QDate>("date");
+        for (const QDate d : {QDate(1, 1, 1), QDate(9, 9, 9), QDate(999, 12, 31), QDate(1970, 1, 1), QDate(2025, 6, 5),
+                              QDate(9999, 12, 31), QDate(10000, 1, 1), QDate(-1, 12, 31), QDate(-4713, 1, 2), QDate()})
+            QTest::newRow(qPrintable(QString::number(d.isValid() ? d.year() : 0))) << d;
+    }
+    void isoDatesOfEveryYear() {
+        QFETCH(QDate, date);
+        QCOMPARE(Dates::toIso(date), date.isValid() ? date.toString(Qt::ISODate) : QString());
+        if (date.isValid() && date.year() >= 1 && date.year() <= 9999)
+            QCOMPARE(Dates::fromIso(Dates::toIso(date)), date);
     }
 };
 
