@@ -1,7 +1,7 @@
 // ledgrove-cli killed (SIGKILL) at every call that changes a file, as a crash
 // or a power cut stops it: while it takes the lock, makes the books on their
-// first start, or brings books of an older layout up to date. Each time the
-// next run finds whole books and works.
+// first start, brings books of an older layout up to date, or only lists a
+// register. Each time the next run finds whole books and works.
 #include "BalanceRepair.h"
 #include "BooksLock.h"
 #include "KillRun.h"
@@ -129,6 +129,46 @@ private slots:
         // The last folder, once more through the command that checks the books.
         const CliRun check = runCli(counted, {QStringLiteral("check")});
         QVERIFY2(check.status == 0, qPrintable(check.out + check.err));
+    }
+
+    // A command opens only the table files it reads: killed at any step, it
+    // leaves no journal beside the others (opening them all would), and the
+    // next run reads them as they lie.
+    void killedListingLeavesOtherTablesAlone() {
+        const QString made = m_dir.path() + QStringLiteral("/listing-made");
+        const CliRun add = runCli(made, {QStringLiteral("accounts"), QStringLiteral("add"), QStringLiteral("Checking"),
+                                         QStringLiteral("--opening"), QStringLiteral("25.00")});
+        QVERIFY2(add.status == 0, qPrintable(add.err));
+        const QStringList list = {QStringLiteral("register"), QStringLiteral("Checking")};
+        const QString counted = m_dir.path() + QStringLiteral("/listing-counted");
+        QVERIFY(QDir().mkpath(counted));
+        for (const QString& name : QDir(made).entryList({"*.nx1"}, QDir::Files))
+            QVERIFY(QFile::copy(made + "/" + name, counted + "/" + name));
+        const int steps = stepsOf(counted, list);
+        QVERIFY(steps > 0);
+        const QStringList unread = {QStringLiteral("Payees"), QStringLiteral("SearchResults"),
+                                    QStringLiteral("CSVSettings"), QStringLiteral("StatementBalances"),
+                                    QStringLiteral("Rpt_TransactionRegister"), QStringLiteral("CalendarReminders")};
+        for (int at = 1; at <= steps; ++at) {
+            const QString folder = m_dir.path() + QStringLiteral("/listing-%1").arg(at);
+            QVERIFY(QDir().mkpath(folder));
+            for (const QString& name : QDir(made).entryList({"*.nx1"}, QDir::Files))
+                QVERIFY(QFile::copy(made + "/" + name, folder + "/" + name));
+            const int status = runKilled(folder, list, at).status;
+            QVERIFY2(status == -1 || status == 0, qPrintable(QStringLiteral("step %1: %2").arg(at).arg(status)));
+            for (const QString& table : unread)
+                for (const char* journal : {"-wal", "-shm", "-journal"})
+                    QVERIFY2(!QFile::exists(folder + "/" + table + ".nx1" + QLatin1String(journal)),
+                             qPrintable(QStringLiteral("step %1: %2.nx1%3").arg(at).arg(table, journal)));
+            const CliRun reg = runCli(folder, list);
+            QVERIFY2(reg.status == 0, qPrintable(QStringLiteral("step %1: %2").arg(at).arg(reg.err)));
+            const CliRun accounts = runCli(folder, {QStringLiteral("accounts")});
+            QVERIFY2(accounts.status == 0 && accounts.out.contains(QLatin1String("25.00")),
+                     qPrintable(QStringLiteral("step %1: %2%3").arg(at).arg(accounts.out, accounts.err)));
+            const QString faults = wholeBooks(folder);
+            QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("step %1: %2").arg(at).arg(faults)));
+            QDir(folder).removeRecursively();
+        }
     }
 };
 
