@@ -79,7 +79,16 @@ std::vector<TableDef> buildTables() {
                   partialIdx("TransferIndx", {"CrTransferID"}, "\"CrTransferID\" IS NOT NULL"),
                   // Version 4: the pending rows alone, which every import
                   // looks through for those grown stale.
-                  partialIdx("PendingIndx", {"CrDate"}, "\"CrClearedStat\" = 'P'")},
+                  partialIdx("PendingIndx", {"CrDate"}, "\"CrClearedStat\" = 'P'"),
+                  // Version 5: the rows a bank row may confirm (no fingerprint,
+                  // cleared or pending), which every import reads over the
+                  // statement's dates; in a register of imported rows they are
+                  // few. The fingerprint is tested through IFNULL: a condition
+                  // comparing CrHash itself with a constant would make SQLite
+                  // prepare the import's look-up by fingerprint again for every
+                  // fingerprint bound to it.
+                  partialIdx("CandidateIndx", {"CrAcct", "CrDate"},
+                             "IFNULL(\"CrHash\", '') = '' AND \"CrClearedStat\" IN ('C', 'R', 'P')")},
                  "AcctIndx"});
 
     t.push_back({"CSVMapping",
@@ -226,6 +235,11 @@ const ColumnDef* TableDef::column(const QString& name) const {
 }
 
 int TableDef::columnIndex(const QString& name) const {
+    // Names are nearly always written as the schema writes them: that match
+    // is a plain comparison, and every row written asks for several columns.
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].name == name)
+            return int(i);
     for (size_t i = 0; i < columns.size(); ++i)
         if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);

@@ -21,6 +21,12 @@ std::vector<Migration> buildMigrations() {
          3,
          {QStringLiteral("CREATE INDEX \"CheckRegister\".\"PendingIndx\" ON \"CheckRegister\" (\"CrDate\") "
                          "WHERE \"CrClearedStat\" = 'P'")}},
+        // Version 5: an index of the rows a bank row may confirm.
+        {QStringLiteral("CheckRegister"),
+         4,
+         {QStringLiteral(
+             "CREATE INDEX \"CheckRegister\".\"CandidateIndx\" ON \"CheckRegister\" (\"CrAcct\", \"CrDate\") "
+             "WHERE IFNULL(\"CrHash\", '') = '' AND \"CrClearedStat\" IN ('C', 'R', 'P')")}},
         // Version 2: the mapping's note column and the statement's running
         // balance column.
         {QStringLiteral("CSVMapping"),

@@ -135,11 +135,12 @@ void TImportPoster::append(const TTransactionRecord& t, const QString& status) {
 
 void TImportPoster::loadCandidates() {
     // Rows without a fingerprint whose status a bank row can confirm; with a
-    // span of dates, only those within the matching window of it (a range of
-    // the register's date index instead of every row of the account).
+    // span of dates, only those within the matching window of it. The
+    // condition is written as the register's index of these rows states it,
+    // so that the rows are read from it and not from the account's rows.
     QString sql = QStringLiteral("SELECT rowid, CrDate, COALESCE(CrAmountDebit, 0), COALESCE(CrAmountCredit, 0), "
                                  "CrClearedStat, CrFitID IS NULL OR CrFitID = '' FROM CheckRegister "
-                                 "WHERE (CrHash IS NULL OR CrHash = '') AND CrAcct = :Acct "
+                                 "WHERE IFNULL(CrHash, '') = '' AND CrAcct = :Acct "
                                  "AND CrClearedStat IN ('C', 'R', 'P')");
     SqlParams params{{QStringLiteral("Acct"), m_account}};
     if (m_spanFirst.isValid() && m_spanLast.isValid()) {

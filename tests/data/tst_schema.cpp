@@ -83,14 +83,15 @@ private slots:
     void versionsAreData() {
         // Each table's version follows from its list of migrations; the
         // register gained the bank's own payee text in version 2, an index
-        // of its transfer rows in version 3 and one of its pending rows in 4.
-        QCOMPARE(Schema::currentVersion("CheckRegister"), 4);
+        // of its transfer rows in version 3, one of its pending rows in 4 and
+        // one of the rows a bank row may confirm in 5.
+        QCOMPARE(Schema::currentVersion("CheckRegister"), 5);
         QCOMPARE(Schema::currentVersion("Accounts"), 2);
         QVERIFY(Schema::require("Accounts").column("AccMinBalance"));
         QCOMPARE(Schema::currentVersion("CSVMapping"), 2);
-        QCOMPARE(Schema::migrationsFrom("CheckRegister", 1).size(), size_t(3));
-        QCOMPARE(Schema::migrationsFrom("CheckRegister", 2).size(), size_t(2));
-        QVERIFY(Schema::migrationsFrom("CheckRegister", 4).empty());
+        QCOMPARE(Schema::migrationsFrom("CheckRegister", 1).size(), size_t(4));
+        QCOMPARE(Schema::migrationsFrom("CheckRegister", 2).size(), size_t(3));
+        QVERIFY(Schema::migrationsFrom("CheckRegister", 5).empty());
         QVERIFY(Schema::require("CheckRegister").column("CrBankPayee"));
         QCOMPARE(Schema::require("CheckRegister").column("CrBankPayee")->size, 100);
     }
@@ -149,6 +150,14 @@ private slots:
                     .at(3)
                     .toString()
                     .contains("PendingIndx"));
+        // And the look for rows a bank row may confirm, through the index of those.
+        QVERIFY(db.query("EXPLAIN QUERY PLAN SELECT rowid FROM CheckRegister WHERE IFNULL(CrHash, '') = '' "
+                         "AND CrAcct = 1 AND CrClearedStat IN ('C', 'R', 'P') AND CrDate BETWEEN '2026-01-01' AND "
+                         "'2026-02-01' ORDER BY CrDate, rowid")
+                    .rows.at(0)
+                    .at(3)
+                    .toString()
+                    .contains("CandidateIndx"));
         // The mapping gained its note and balance columns; the stored names stay.
         QVERIFY(columnsOf(db, "CSVMapping").contains("csvBalanceCol"));
         QVERIFY(columnsOf(db, "CSVMapping").contains("csvNoteCol"));
