@@ -28,7 +28,9 @@ void step(const char* name) {
 }
 
 const TableDef& registerTable() {
-    return Schema::require(kCheckRegister);
+    // Asked for every column of every row written: found once.
+    static const TableDef& table = Schema::require(kCheckRegister);
+    return table;
 }
 
 bool isNull(const QVariant& v) {

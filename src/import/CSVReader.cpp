@@ -204,6 +204,16 @@ QDate ParseCSVDate(const QString& text) {
     QString part = space < 0 ? text : text.left(space);
     if (part.isEmpty())
         return {};
+    // "2024-01-15" means that day in every region: read at once, without
+    // trying the region's formats first (a file holds one date a row).
+    const auto digit = [&part](int i) { return part.at(i) >= QLatin1Char('0') && part.at(i) <= QLatin1Char('9'); };
+    if (part.size() == 10 && part.at(4) == QLatin1Char('-') && part.at(7) == QLatin1Char('-') && digit(0) &&
+        digit(1) && digit(2) && digit(3) && digit(5) && digit(6) && digit(8) && digit(9)) {
+        const auto number = [&part](int from, int length) { return QStringView(part).mid(from, length).toInt(); };
+        const QDate iso(number(0, 4), number(5, 2), number(8, 2));
+        if (iso.isValid())
+            return inRange(iso);
+    }
     const QDate d = inRange(DateReader::readTyped(part));
     if (d.isValid())
         return d;

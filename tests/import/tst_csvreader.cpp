@@ -206,6 +206,24 @@ private slots:
         QTest::newRow("empty") << "" << QDate();
         QTest::newRow("negative year") << "1/15/-2024" << QDate();
     }
+    // A date written as year-month-day is that day whatever the region;
+    // an impossible one is no date.
+    void isoDateInEveryRegion_data() {
+        QTest::addColumn<QString>("locale");
+        for (const char* l : {"en_US", "de_DE", "fr_FR", "C", "nl_NL", "sv_SE", "en_GB"})
+            QTest::newRow(l) << QString::fromLatin1(l);
+    }
+    void isoDateInEveryRegion() {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        const QDate iso = ParseCSVDate(QStringLiteral("2017-01-05"));
+        const QDate withTime = ParseCSVDate(QStringLiteral("2024-12-31 23:59"));
+        const QDate impossible = ParseCSVDate(QStringLiteral("2024-02-30"));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(iso, QDate(2017, 1, 5));
+        QCOMPARE(withTime, QDate(2024, 12, 31));
+        QCOMPARE(impossible, QDate());
+    }
     void date() {
         QFETCH(QString, text);
         QFETCH(QDate, date);
