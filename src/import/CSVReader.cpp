@@ -68,17 +68,6 @@ void TCSVRows::append(const QStringList& cells) {
     ++m_size;
 }
 
-void TCSVRows::replace(qsizetype row, const QStringList& cells) {
-    Q_ASSERT(row >= 0 && row < m_size);
-    // Rebuilds the block around the row: replacing is for the odd edit, not for reading.
-    const qsizetype first = row - row % kBlockRows;
-    const qsizetype end = std::min(m_size, first + kBlockRows);
-    TCSVRows rebuilt;
-    for (qsizetype r = first; r < end; ++r)
-        rebuilt.append(r == row ? cells : at(r));
-    m_blocks[std::size_t(row / kBlockRows)] = std::move(rebuilt.m_blocks.front());
-}
-
 void TCSVRows::clear() {
     m_blocks.clear();
     m_size = 0;
@@ -206,14 +195,9 @@ QDate ParseCSVDate(const QString& text) {
         return {};
     // "2024-01-15" means that day in every region: read at once, without
     // trying the region's formats first (a file holds one date a row).
-    const auto digit = [&part](int i) { return part.at(i) >= QLatin1Char('0') && part.at(i) <= QLatin1Char('9'); };
-    if (part.size() == 10 && part.at(4) == QLatin1Char('-') && part.at(7) == QLatin1Char('-') && digit(0) &&
-        digit(1) && digit(2) && digit(3) && digit(5) && digit(6) && digit(8) && digit(9)) {
-        const auto number = [&part](int from, int length) { return QStringView(part).mid(from, length).toInt(); };
-        const QDate iso(number(0, 4), number(5, 2), number(8, 2));
-        if (iso.isValid())
+    if (part.size() == 10)
+        if (const QDate iso = Dates::fromIso(part); iso.isValid())
             return inRange(iso);
-    }
     const QDate d = inRange(DateReader::readTyped(part));
     if (d.isValid())
         return d;

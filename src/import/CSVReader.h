@@ -49,7 +49,6 @@ public:
         append(cells);
         return *this;
     }
-    void replace(qsizetype row, const QStringList& cells);
     void clear();
     // Lets go of the blocks that hold only rows before `row`.
     void releaseBefore(qsizetype row);

@@ -1,10 +1,10 @@
 #include "TfrmCSVMapping.h"
 
-#include "LedgroveApplication.h"
 #include "CSVReader.h"
 #include "Dates.h"
 #include "ImportCommon.h"
 #include "ImportRun.h"
+#include "LedgroveApplication.h"
 #include "LedgroveError.h"
 #include "TDataModule2.h"
 #include "WindowPlacement.h"

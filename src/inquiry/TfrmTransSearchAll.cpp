@@ -1,8 +1,8 @@
 #include "TfrmTransSearchAll.h"
 
-#include "LedgroveApplication.h"
 #include "FieldMeanings.h"
 #include "GridColumnSizer.h"
+#include "LedgroveApplication.h"
 #include "Progress.h"
 #include "TDataModule2.h"
 #include "TableViewModel.h"
@@ -99,7 +99,7 @@ TfrmTransSearchAll::TfrmTransSearchAll(TDataModule2& dm, QWidget* parent) : QWid
     layout->addWidget(grdResults, 1);
 
     connect(btnSearch, &QPushButton::clicked, this, showingErrors(this, &TfrmTransSearchAll::btnSearchClick));
-    connect(edtSearch, &QLineEdit::returnPressed, this, &TfrmTransSearchAll::btnSearchClick);
+    connect(edtSearch, &QLineEdit::returnPressed, this, showingErrors(this, &TfrmTransSearchAll::btnSearchClick));
 }
 
 void TfrmTransSearchAll::btnSearchClick() {

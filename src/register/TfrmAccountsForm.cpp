@@ -1,9 +1,9 @@
 #include "TfrmAccountsForm.h"
 
-#include "LedgroveApplication.h"
 #include "FieldMeanings.h"
 #include "GridColumnSizer.h"
 #include "DBFieldEdit.h"
+#include "LedgroveApplication.h"
 #include "Prompts.h"
 #include "TDataModule2.h"
 #include "TableViewModel.h"

@@ -1,8 +1,8 @@
 #include "TfrmReconcile.h"
 
-#include "LedgroveApplication.h"
 #include "DateEntry.h"
 #include "Dates.h"
+#include "LedgroveApplication.h"
 #include "LedgroveError.h"
 #include "MoneyReader.h"
 #include "Prompts.h"

@@ -1,10 +1,10 @@
 #include "TfrmTransfer.h"
 
-#include "LedgroveApplication.h"
 #include "Clock.h"
 #include "Currency.h"
 #include "DateEntry.h"
 #include "Dates.h"
+#include "LedgroveApplication.h"
 #include "LedgroveError.h"
 #include "TDataModule2.h"
 #include "TransferFunds.h"

@@ -7,6 +7,7 @@
 #include "TableView.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QLocale>
 #include <algorithm>
 #include <utility>
@@ -61,11 +62,8 @@ int CalendarMonth::indexOf(const QDate& date) const {
 }
 
 void CalendarMonth::BuildMonth(const QDate& x) {
-    struct Forget {
-        std::optional<std::pair<QDate, Currency>>& balance;
-        ~Forget() { balance.reset(); }
-    } forget{m_balanceBeforeGrid};
     m_balanceBeforeGrid.reset();
+    const auto forget = qScopeGuard([this] { m_balanceBeforeGrid.reset(); });
     ComputeCarriedBalance(x);
     FillMonth(x);
 }

@@ -1,7 +1,7 @@
 #include "TfrmCalendarGrid.h"
 
-#include "LedgroveApplication.h"
 #include "Clock.h"
+#include "LedgroveApplication.h"
 #include "TDataModule2.h"
 #include "WindowPlacement.h"
 

@@ -1,7 +1,7 @@
 #include "TfrmReminders.h"
 
-#include "LedgroveApplication.h"
 #include "GridColumnSizer.h"
+#include "LedgroveApplication.h"
 #include "ReminderSchedule.h"
 #include "TDataModule2.h"
 #include "TableGrid.h"

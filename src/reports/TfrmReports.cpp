@@ -1,9 +1,9 @@
 #include "TfrmReports.h"
 
-#include "LedgroveApplication.h"
 #include "Clock.h"
 #include "DateEntry.h"
 #include "Dates.h"
+#include "LedgroveApplication.h"
 #include "ReportKind.h"
 #include "TDataModule2.h"
 #include "TReportManager.h"

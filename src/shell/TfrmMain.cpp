@@ -1,7 +1,7 @@
 #include "TfrmMain.h"
 
-#include "LedgroveApplication.h"
 #include "AccountListModel.h"
+#include "LedgroveApplication.h"
 
 #include "CategoryPanelGroup.h"
 #include "DBNavigator.h"

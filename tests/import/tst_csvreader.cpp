@@ -100,10 +100,6 @@ private slots:
             rows << cells;
         }
         QCOMPARE(rows.size(), wanted.size());
-        QStringList changed = wanted[1500];
-        changed << QStringLiteral("added, \"quoted\"");
-        wanted[1500] = changed;
-        rows.replace(1500, changed);
         qsizetype r = 0;
         for (const QStringList& row : rows) {
             QCOMPARE(row, wanted.at(r));
@@ -344,10 +340,15 @@ private slots:
         // A changed memo gives a row without identifier another fingerprint: it
         // is a new row; the pending row of the same amount came from the bank
         // and is matched by its own fingerprint alone.
-        TCSVFile changed = file;
-        QStringList third = changed.Rows.at(2);
-        third[1] = QStringLiteral("NEITHER, RENAMED");
-        changed.Rows.replace(2, third);
+        TCSVFile changed;
+        changed.Headers = file.Headers;
+        changed.RowLines = file.RowLines;
+        for (qsizetype r = 0; r < file.Rows.size(); ++r) {
+            QStringList row = file.Rows.at(r);
+            if (r == 2)
+                row[1] = QStringLiteral("NEITHER, RENAMED");
+            changed.Rows << row;
+        }
         importCSV(books, changed, map);
         const auto after = storedRows(books, acc);
         QCOMPARE(after.size(), 4);
