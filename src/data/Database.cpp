@@ -5,6 +5,7 @@
 #include "LedgroveError.h"
 #include "Schema.h"
 #include "SchemaMigrations.h"
+#include "SqliteCalls.h"
 
 #include <QDate>
 #include <QDir>
@@ -165,7 +166,7 @@ void attachFile(sqlite3* db, const QString& name, const QString& path, const cha
     int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_bind_text(stmt, 1, uriText.constData(), int(uriText.size()), SQLITE_TRANSIENT);
-        rc = sqlite3_step(stmt);
+        rc = stepStatement(stmt);
     }
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE)
@@ -379,7 +380,7 @@ void Database::attach(const QString& table) {
         const QByteArray sql = QStringLiteral("PRAGMA \"%1\".user_version").arg(table).toUtf8();
         sqlite3_stmt* stmt = nullptr;
         int rc = sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr);
-        if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (rc == SQLITE_OK && (rc = stepStatement(stmt)) == SQLITE_ROW) {
             unstamped = sqlite3_column_int(stmt, 0) == 0;
             version = Schema::versionOfHeader(sqlite3_column_int(stmt, 0));
         }
@@ -394,7 +395,7 @@ void Database::attach(const QString& table) {
     const QByteArray pragmas =
         QStringLiteral("PRAGMA \"%1\".journal_mode=WAL; PRAGMA \"%1\".synchronous=NORMAL;").arg(table).toUtf8();
     char* err = nullptr;
-    if (sqlite3_exec(m_db, pragmas.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (execSql(m_db, pragmas.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "unknown error");
         sqlite3_free(err);
         refuse(QStringLiteral("Cannot open table file %1: %2").arg(QDir::toNativeSeparators(path), msg));
@@ -408,7 +409,7 @@ void Database::attach(const QString& table) {
     } else if (unstamped) {
         // The first layout, unchanged: it only records its version.
         const QByteArray stamp = QStringLiteral("PRAGMA \"%1\".user_version = %2").arg(table).arg(current).toUtf8();
-        if (sqlite3_exec(m_db, stamp.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        if (execSql(m_db, stamp.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
             const QString msg = QString::fromUtf8(err ? err : "unknown error");
             sqlite3_free(err);
             refuse(QStringLiteral("Cannot open table file %1: %2").arg(QDir::toNativeSeparators(path), msg));
@@ -435,7 +436,7 @@ void Database::upgrade(const QString& table, int fromVersion) {
     // The copy is taken from the file alone: put what its journal holds into it first.
     char* err = nullptr;
     const QByteArray checkpoint = QStringLiteral("PRAGMA \"%1\".wal_checkpoint(TRUNCATE)").arg(table).toUtf8();
-    if (sqlite3_exec(m_db, checkpoint.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (execSql(m_db, checkpoint.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "unknown error");
         sqlite3_free(err);
         throw failed(msg);
@@ -449,11 +450,11 @@ void Database::upgrade(const QString& table, int fromVersion) {
     for (const Migration* m : steps)
         script += m->statements.join(QStringLiteral(";\n")) + QStringLiteral(";\n");
     script += QStringLiteral("PRAGMA \"%1\".user_version = %2;\nCOMMIT;").arg(table).arg(current);
-    if (sqlite3_exec(m_db, script.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (execSql(m_db, script.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "unknown error");
         sqlite3_free(err);
         if (!sqlite3_get_autocommit(m_db))
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            execSql(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw failed(msg);
     }
     qCInfo(lcData, "Brought %s from layout version %d to %d", qPrintable(QDir::toNativeSeparators(path)),
@@ -530,7 +531,7 @@ Database::TableFileState Database::inspectTableFile(const QString& table) const 
     if (rc == SQLITE_OK) {
         const QByteArray name = table.toUtf8();
         sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        rc = sqlite3_step(stmt);
+        rc = stepStatement(stmt);
     }
     if (rc == SQLITE_ROW) {
         const int tables = sqlite3_column_int(stmt, 0);
@@ -543,7 +544,7 @@ Database::TableFileState Database::inspectTableFile(const QString& table) const 
     if (state.kind == TableFileState::Present) {
         stmt = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW) {
+            stepStatement(stmt) == SQLITE_ROW) {
             state.stamped = sqlite3_column_int(stmt, 0) != 0;
             state.version = Schema::versionOfHeader(sqlite3_column_int(stmt, 0));
         }
@@ -560,7 +561,7 @@ void Database::detach(const QString& table) {
     m_lru.erase(it);
     const QByteArray sql = QStringLiteral("DETACH DATABASE \"%1\"").arg(table).toUtf8();
     char* err = nullptr;
-    if (sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (execSql(m_db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "unknown error");
         sqlite3_free(err);
         m_lru.push_back(table);
@@ -607,7 +608,7 @@ void Database::transaction(const QStringList& tables, const std::function<void()
             --m_pins[t];
     };
     char* err = nullptr;
-    if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, &err) != SQLITE_OK) {
+    if (execSql(m_db, "BEGIN", nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "unknown error");
         sqlite3_free(err);
         unpin();
@@ -615,14 +616,14 @@ void Database::transaction(const QStringList& tables, const std::function<void()
     }
     try {
         work();
-        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, &err) != SQLITE_OK) {
+        if (execSql(m_db, "COMMIT", nullptr, nullptr, &err) != SQLITE_OK) {
             const QString msg = QString::fromUtf8(err ? err : "unknown error");
             sqlite3_free(err);
             throw LedgroveError(msg);
         }
     } catch (...) {
         if (!sqlite3_get_autocommit(m_db))
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            execSql(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         unpin();
         throw;
     }
@@ -662,7 +663,7 @@ bool Database::createTable(const TableDef& table) {
     }
     sql += QStringLiteral("COMMIT;\nPRAGMA \"%1\".journal_mode=WAL;").arg(schema);
     auto giveUp = [&](const QString& msg) {
-        sqlite3_exec(m_db, QStringLiteral("DETACH DATABASE \"%1\"").arg(schema).toUtf8().constData(), nullptr,
+        execSql(m_db, QStringLiteral("DETACH DATABASE \"%1\"").arg(schema).toUtf8().constData(), nullptr,
                      nullptr, nullptr);
         removeWithJournals(building);
         throw LedgroveError(QStringLiteral("Cannot create table %1: %2").arg(table.name, msg));
@@ -673,14 +674,14 @@ bool Database::createTable(const TableDef& table) {
         giveUp(e.message());
     }
     char* err = nullptr;
-    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (execSql(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "unknown error");
         sqlite3_free(err);
         if (!sqlite3_get_autocommit(m_db))
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            execSql(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         giveUp(msg);
     }
-    sqlite3_exec(m_db, QStringLiteral("DETACH DATABASE \"%1\"").arg(schema).toUtf8().constData(), nullptr, nullptr,
+    execSql(m_db, QStringLiteral("DETACH DATABASE \"%1\"").arg(schema).toUtf8().constData(), nullptr, nullptr,
                  nullptr);
     // The file is whole on disk before it takes the table's name, and the
     // name is on disk before anything relies on it.
@@ -842,7 +843,7 @@ int Database::exec(const QString& sql, const SqlParams& params) {
         KeptRun run(c->stmt, c->running);
         bindNamed(*c, params);
         int rc;
-        while ((rc = sqlite3_step(c->stmt)) == SQLITE_ROW) {
+        while ((rc = stepStatement(c->stmt)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE)
             failReading(*this, m_db, c->tables);
@@ -862,7 +863,7 @@ int Database::exec(const QString& sql, const SqlParams& params) {
         if (!st->stmt)
             continue;
         int rc;
-        while ((rc = sqlite3_step(st->stmt)) == SQLITE_ROW) {
+        while ((rc = stepStatement(st->stmt)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE)
             failReading(*this, m_db, tables);
@@ -881,7 +882,7 @@ int Database::execPositional(const QString& sql, const SqlRow& values) {
     for (int i = 0; i < c->paramNames.size(); ++i)
         bindValue(c->stmt, i + 1, i < values.size() ? values[i] : QVariant());
     int rc;
-    while ((rc = sqlite3_step(c->stmt)) == SQLITE_ROW) {
+    while ((rc = stepStatement(c->stmt)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE)
         failReading(*this, m_db, c->tables);
@@ -947,7 +948,7 @@ void Database::stepThrough(const QString& sql, const SqlParams& params,
         }
     } unpin{this, tables};
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+    while ((rc = stepStatement(stmt)) == SQLITE_ROW)
         if (!row(stmt, columns))
             return;
     if (rc != SQLITE_DONE)

@@ -2,6 +2,7 @@
 
 #include "Schema.h"
 #include "SchemaMigrations.h"
+#include "SqliteCalls.h"
 
 #include <QRegularExpression>
 
@@ -33,7 +34,7 @@ QStringList column0(sqlite3* db, const QString& sql, QString* error) {
         return values;
     }
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+    while ((rc = stepStatement(stmt)) == SQLITE_ROW)
         values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
     if (rc != SQLITE_DONE)
         *error = QString::fromUtf8(sqlite3_errmsg(db));
