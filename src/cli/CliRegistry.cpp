@@ -2,6 +2,8 @@
 
 #include "BooksLock.h"
 
+#include <QCoreApplication>
+
 void CliRegistry::add(CliCommand command) {
     m_commands.push_back(std::move(command));
 }
@@ -149,4 +151,17 @@ int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err) {
         err << lines.join(QLatin1Char('\n')) << '\n';
         return 1;
     }
+}
+
+int runCliProcess() {
+    QCoreApplication::setApplicationName(QStringLiteral("ledgrove-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LEDGROVE_VERSION));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    const int status = runCli(args, out, err);
+    out.flush();
+    err.flush();
+    return status;
 }

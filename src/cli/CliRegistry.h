@@ -2,7 +2,10 @@
 
 #include "CliCommand.h"
 
+#include <memory>
 #include <vector>
+
+class PagedReportOutput;
 
 // Every command of ledgrove-cli, and the dispatch of a command line to one.
 class CliRegistry {
@@ -22,6 +25,18 @@ private:
 // Runs one command line (without the program name): exit status 0 on
 // success, 1 on an error (its message on `err`), 2 on a usage error.
 int runCli(const QStringList& args, QTextStream& out, QTextStream& err);
+
+// The process around runCli(): names the application, runs the command line
+// of the QCoreApplication (or QGuiApplication) already made, and returns the
+// exit status.
+int runCliProcess();
+
+// Where `report --pdf FILE` draws: the PDF output for FILE. Drawing needs Qt
+// Gui, which ledgrove-cli never loads: it hands such a command line over to
+// ledgrove-cli-pdf, which sets this before it runs the command. Without it
+// the report command refuses to print.
+using PdfOutputFactory = std::unique_ptr<PagedReportOutput> (*)(const QString& fileName);
+void setPdfOutputFactory(PdfOutputFactory factory);
 
 // Each feature's commands, registered by CliRegistry::all().
 void addAccountCommands(CliRegistry& registry);

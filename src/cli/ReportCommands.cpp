@@ -9,11 +9,11 @@
 #include "TReportManager.h"
 #include "TdmReports.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 
 namespace {
+
+PdfOutputFactory pdfOutputFactory = nullptr;
 
 // The work table's rows in its order, every stored column.
 CliTable rowsOf(TableView* table) {
@@ -76,20 +76,19 @@ int runReport(CliContext& ctx) {
     const QString pdf = ctx.option(QStringLiteral("pdf"));
     // Without --pdf the rows are written, as a table unless --output says otherwise.
     const bool rows = pdf.isEmpty() || ctx.isSet(QStringLiteral("output"));
-    // Reports are drawn with Qt Gui; main() starts the report command under a
-    // QGuiApplication on the offscreen platform.
-    if (!pdf.isEmpty() && !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        throw LedgroveError(QStringLiteral("Reports can only be printed under a graphical application object."));
+    if (!pdf.isEmpty() && !pdfOutputFactory)
+        throw LedgroveError(QStringLiteral("Reports are printed by ledgrove-cli-pdf; this program does not draw them."));
 
     TDataModule2& dm = ctx.books();
     const int account = hasAccount ? ctx.selectAccount(ctx.option(QStringLiteral("account"))) : 0;
     TdmReports reports(dm);
     TReportManager manager(dm, reports);
     if (!pdf.isEmpty()) {
-        PdfReportOutput output(pdf);
-        reports.RvProject.setOutput(&output);
+        const std::unique_ptr<PagedReportOutput> output = pdfOutputFactory(pdf);
+        reports.RvProject.setOutput(output.get());
         manager.Run(*report, from, to, account);
-        ctx.err() << report->name << ": " << output.pageCount() << (output.pageCount() == 1 ? " page" : " pages")
+        reports.RvProject.setOutput(nullptr);
+        ctx.err() << report->name << ": " << output->pageCount() << (output->pageCount() == 1 ? " page" : " pages")
                   << " written to " << QFileInfo(pdf).absoluteFilePath() << '\n';
     } else {
         manager.Prepare(*report, from, to, account);
@@ -100,6 +99,10 @@ int runReport(CliContext& ctx) {
 }
 
 } // namespace
+
+void setPdfOutputFactory(PdfOutputFactory factory) {
+    pdfOutputFactory = factory;
+}
 
 void addReportCommands(CliRegistry& registry) {
     registry.add({QStringLiteral("report"),

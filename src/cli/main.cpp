@@ -1,25 +1,14 @@
 #include "CliRegistry.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <string>
+#include <unistd.h>
 
 namespace {
-
-QtMessageHandler previousHandler = nullptr;
-
-// Qt Gui asks for the runtime folder while it starts and warns on every ask
-// when XDG_RUNTIME_DIR is not set, as in a plain shell or a cron job; it then
-// uses a private folder of its own. A report run needs none of it, so the
-// warning is not passed on; every other message is.
-void quietRuntimeFolder(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
-        return;
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
 
 // The command's first word, past the global options that may precede it
 // ("ledgrove-cli --data-dir DIR report ...").
@@ -36,8 +25,8 @@ const char* commandWord(int argc, char** argv) {
 }
 
 // Whether the command line asks for a PDF ("--pdf FILE", "--pdf=FILE", or
-// with one dash): only printing needs Qt Gui. A value that merely reads
-// "--pdf" starts Qt Gui needlessly, which does no harm.
+// with one dash). A value that merely reads "--pdf" hands the command over
+// needlessly, which does no harm: the other program runs every command.
 bool printsPdf(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -49,29 +38,30 @@ bool printsPdf(int argc, char** argv) {
     return false;
 }
 
+// ledgrove-cli-pdf in the folder of this program.
+std::string printingProgram() {
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path = n > 0 ? std::string(self, size_t(n)) : std::string();
+    const size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "ledgrove-cli-pdf";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // Printed reports are drawn with Qt Gui: the report command that prints
-    // one runs under a QGuiApplication on the offscreen platform, so it needs
-    // no display either. Starting the platform costs more than many a
-    // command takes, so a report that only writes its rows goes without.
-    std::unique_ptr<QCoreApplication> app;
+    // Printed reports are drawn with Qt Gui, and loading it takes longer than
+    // many a command does. This program never loads it: a report to be
+    // printed is handed over, command line and all, to ledgrove-cli-pdf, the
+    // same commands with the drawing.
     if (std::strcmp(commandWord(argc, argv), "report") == 0 && printsPdf(argc, argv)) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        previousHandler = qInstallMessageHandler(quietRuntimeFolder);
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
+        const std::string program = printingProgram();
+        ::execv(program.c_str(), argv);
+        std::fprintf(stderr,
+                     "The report cannot be printed: %s cannot be started (%s). It is built beside ledgrove-cli.\n",
+                     program.c_str(), std::strerror(errno));
+        return 1;
     }
-    QCoreApplication::setApplicationName(QStringLiteral("ledgrove-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(LEDGROVE_VERSION));
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
-    const int status = runCli(args, out, err);
-    out.flush();
-    err.flush();
-    return status;
+    QCoreApplication app(argc, argv);
+    return runCliProcess();
 }

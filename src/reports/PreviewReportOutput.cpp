@@ -7,7 +7,8 @@
 #include <QPrinter>
 #include <QScreen>
 
-void PreviewReportOutput::produce(const ReportRenderer& report) {
+void PreviewReportOutput::produce(ReportData data) {
+    const ReportRenderer report(std::move(data));
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(report.pageLayout());
     printer.setDocName(report.data().definition.title);

@@ -9,7 +9,7 @@ class QWidget;
 class PreviewReportOutput : public ReportOutput {
 public:
     explicit PreviewReportOutput(QWidget* parent = nullptr) : m_parent(parent) {}
-    void produce(const ReportRenderer& report) override;
+    void produce(ReportData data) override;
 
 private:
     QWidget* m_parent;

@@ -51,6 +51,7 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
     const QJsonObject root = doc.object();
 
     ReportDefinition d;
+    d.fileName = fileName;
     d.title = requiredText(root, "title", fileName, QStringLiteral("the report"));
     d.connection = requiredText(root, "connection", fileName, QStringLiteral("the report"));
     const QString orientation = root.value(QLatin1String("orientation")).toString();
@@ -104,13 +105,10 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
             ReportChartSeries series;
             series.field = requiredText(s, "field", fileName, QStringLiteral("a chart series"));
             series.label = s.value(QLatin1String("label")).toString();
-            series.color = QColor(s.value(QLatin1String("color")).toString(QStringLiteral("#1f5f99")));
+            series.color = s.value(QLatin1String("color")).toString(QStringLiteral("#1f5f99"));
             if (s.contains(QLatin1String("negativeColor")))
-                series.negativeColor = QColor(s.value(QLatin1String("negativeColor")).toString());
+                series.negativeColor = s.value(QLatin1String("negativeColor")).toString();
             series.negativeLabel = s.value(QLatin1String("negativeLabel")).toString();
-            if (!series.color.isValid() ||
-                (s.contains(QLatin1String("negativeColor")) && !series.negativeColor.isValid()))
-                invalid(fileName, QStringLiteral("chart series \"%1\" has an unknown colour").arg(series.field));
             chart.series.push_back(series);
         }
         if (chart.series.empty())

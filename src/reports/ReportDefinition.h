@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -41,8 +40,8 @@ struct ReportParameterLine {
 struct ReportChartSeries {
     QString field;
     QString label;
-    QColor color;
-    QColor negativeColor; // bars below zero, when given (with their own legend label)
+    QString color;                       // as the project writes it: "#2e7d32", "green"
+    std::optional<QString> negativeColor; // bars below zero, when given (with their own legend label)
     QString negativeLabel;
 };
 
@@ -54,6 +53,7 @@ struct ReportChart {
 };
 
 struct ReportDefinition {
+    QString fileName; // of the project, for messages
     QString title;
     QString connection;
     bool landscape = false;
@@ -65,7 +65,8 @@ struct ReportDefinition {
     std::optional<ReportChart> chart;
 
     // Reads a project from its JSON text. Throws LedgroveError naming
-    // `fileName` when the text is not a valid project.
+    // `fileName` when the text is not a valid project. Colours are checked
+    // where they are drawn (ReportRenderer), the only place that knows them.
     static ReportDefinition fromJson(const QByteArray& json, const QString& fileName);
     // Fields the layout reads (columns, totals, chart), each once.
     QStringList fields() const;

@@ -8,6 +8,12 @@
 #include <QFileInfo>
 #include <QPdfWriter>
 
+void PdfReportOutput::produce(ReportData data) {
+    // Laid out first: a project it refuses leaves the file as it was.
+    const ReportRenderer report(std::move(data));
+    produce(report);
+}
+
 void PdfReportOutput::produce(const ReportRenderer& report) {
     // QPdfWriter says nothing when its file cannot be opened: try it first.
     {

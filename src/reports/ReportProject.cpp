@@ -2,8 +2,8 @@
 
 #include "Clock.h"
 #include "LedgroveError.h"
+#include "ReportData.h"
 #include "ReportOutput.h"
-#include "ReportRenderer.h"
 #include "TableView.h"
 
 #include <QDir>
@@ -80,6 +80,5 @@ void ReportProject::execute() {
             values << table->valueAt(r, index);
         data.rows.push_back(std::move(values));
     }
-    const ReportRenderer report(std::move(data));
-    m_output->produce(report);
+    m_output->produce(std::move(data));
 }

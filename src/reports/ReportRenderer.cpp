@@ -206,14 +206,15 @@ const QMarginsF pageMargins(15, 14, 15, 14);
 
 } // namespace
 
-QVariant ReportData::value(const QVector<QVariant>& row, const QString& field) const {
-    for (qsizetype i = 0; i < fields.size(); ++i)
-        if (fields[i].compare(field, Qt::CaseInsensitive) == 0)
-            return row.value(i);
-    return {};
+ReportRenderer::ReportRenderer(ReportData data, const QLocale& locale) : m_data(std::move(data)), m_locale(locale) {
+    if (!m_data.definition.chart)
+        return;
+    for (const ReportChartSeries& s : m_data.definition.chart->series)
+        if (!QColor(s.color).isValid() || (s.negativeColor && !QColor(*s.negativeColor).isValid()))
+            throw LedgroveError(QStringLiteral("The report project \"%1\" is not valid: chart series \"%2\" has an "
+                                               "unknown colour.")
+                                    .arg(m_data.definition.fileName, s.field));
 }
-
-ReportRenderer::ReportRenderer(ReportData data, const QLocale& locale) : m_data(std::move(data)), m_locale(locale) {}
 
 QPageLayout ReportRenderer::pageLayout() const {
     const bool usLetter = m_locale.measurementSystem() == QLocale::ImperialUSSystem;
@@ -449,10 +450,10 @@ void ReportRenderer::build(QTextDocument& doc, double pt, double width) const {
     // The legend names the series by their colours.
     c.insertBlock(blockFormat(Qt::AlignLeft, 0, 6));
     for (const ReportChartSeries& s : chart.series) {
-        c.insertText(QStringLiteral("\u25A0 "), charFormat(9, false, s.color));
+        c.insertText(QStringLiteral("\u25A0 "), charFormat(9, false, QColor(s.color)));
         c.insertText(s.label + QStringLiteral("    "), charFormat(8.5, false, mutedInk));
-        if (s.negativeColor.isValid()) {
-            c.insertText(QStringLiteral("\u25A0 "), charFormat(9, false, s.negativeColor));
+        if (s.negativeColor) {
+            c.insertText(QStringLiteral("\u25A0 "), charFormat(9, false, QColor(*s.negativeColor)));
             c.insertText(s.negativeLabel + QStringLiteral("    "), charFormat(8.5, false, mutedInk));
         }
     }
@@ -481,7 +482,7 @@ void ReportRenderer::build(QTextDocument& doc, double pt, double width) const {
             const double number = numberOf(v);
             numbers << number;
             texts << ReportText::formatValue(v, QStringLiteral("#,##0.00"), m_locale);
-            colors << (number < 0 && s.negativeColor.isValid() ? s.negativeColor : s.color);
+            colors << QColor(number < 0 && s.negativeColor ? *s.negativeColor : s.color);
         }
         object.setProperty(ChartLabel, label);
         object.setProperty(ChartValues, numbers);

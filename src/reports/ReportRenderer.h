@@ -1,31 +1,12 @@
 #pragma once
 
-#include "ReportDefinition.h"
+#include "ReportData.h"
 
-#include <QDateTime>
-#include <QHash>
 #include <QLocale>
 #include <QPageLayout>
-#include <QVariant>
-#include <QVector>
-#include <vector>
 
 class QPagedPaintDevice;
 class QTextDocument;
-
-// What one run of a report prints: its layout, its parameters and a copy of
-// its rows, taken when the report was executed (an output may paint it again,
-// as a print preview does when the page setup changes).
-struct ReportData {
-    ReportDefinition definition;
-    QHash<QString, QString> parameters;  // name (lower case) → value
-    QStringList fields;                  // the layout's fields, in definition.fields() order
-    std::vector<QVector<QVariant>> rows; // values of `fields`, in the connection's order
-    QDateTime printedAt;
-
-    QString parameter(const QString& name) const { return parameters.value(name.toLower()); }
-    QVariant value(const QVector<QVariant>& row, const QString& field) const;
-};
 
 // Lays a report out as a QTextDocument (title, printed parameters, a table of
 // rows with headings and totals, an optional bar chart) and paints it on the
@@ -39,6 +20,8 @@ struct ReportData {
 // that either the table's text shrinks until they do.
 class ReportRenderer {
 public:
+    // Throws LedgroveError naming the project when a chart colour is not one
+    // Qt knows.
     explicit ReportRenderer(ReportData data, const QLocale& locale = QLocale());
 
     const ReportData& data() const { return m_data; }

@@ -15,8 +15,9 @@ struct CliRun {
     QString err;
 };
 
-inline CliRun runCli(const QString& dataFolder, const QStringList& args,
-                     const QProcessEnvironment& extra = QProcessEnvironment()) {
+// `program` is ledgrove-cli, or a copy of it elsewhere.
+inline CliRun runProgram(const QString& program, const QString& dataFolder, const QStringList& args,
+                         const QProcessEnvironment& extra = QProcessEnvironment()) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
@@ -27,7 +28,7 @@ inline CliRun runCli(const QString& dataFolder, const QStringList& args,
         env.insert(k, extra.value(k));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
-    p.start(QStringLiteral(LEDGROVE_CLI), args);
+    p.start(program, args);
     p.closeWriteChannel(); // the command line never waits on standard input
     if (!p.waitForFinished(120000)) {
         p.kill();
@@ -38,6 +39,11 @@ inline CliRun runCli(const QString& dataFolder, const QStringList& args,
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+inline CliRun runCli(const QString& dataFolder, const QStringList& args,
+                     const QProcessEnvironment& extra = QProcessEnvironment()) {
+    return runProgram(QStringLiteral(LEDGROVE_CLI), dataFolder, args, extra);
 }
 
 // Evaluates `run` once (it may be the call that runs the command).

@@ -3,6 +3,7 @@
 #include "ReportFixture.h"
 #include "ReportPdf.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -118,6 +119,27 @@ private slots:
         const CliRun run = cli(QStringList{"report"} + args);
         VERIFY_CLI(run, status);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    }
+
+    // ledgrove-cli draws no PDF itself: a copy without ledgrove-cli-pdf beside
+    // it says what is missing, and still writes a report's rows.
+    void printingProgramMissing() {
+        QTemporaryDir bin;
+        const QString copy = bin.filePath(QStringLiteral("ledgrove-cli"));
+        QVERIFY(QFile::copy(QStringLiteral(LEDGROVE_CLI), copy));
+        const QStringList period{"--from", "2025-06-01", "--to", "2025-06-30"};
+        const QString pdf = m_out.filePath(QStringLiteral("alone.pdf"));
+        const CliRun printed = runProgram(copy, m_fixture->books.folder(),
+                                          QStringList{"report", "AccountSummary", "--pdf", pdf} + period);
+        VERIFY_CLI(printed, 1);
+        QCOMPARE(printed.err, QStringLiteral("The report cannot be printed: %1 cannot be started (No such file or "
+                                             "directory). It is built beside ledgrove-cli.\n")
+                                  .arg(bin.filePath(QStringLiteral("ledgrove-cli-pdf"))));
+        QVERIFY(!QFile::exists(pdf));
+        const CliRun rows = runProgram(copy, m_fixture->books.folder(),
+                                       QStringList{"report", "AccountSummary", "--output", "csv"} + period);
+        VERIFY_CLI(rows, 0);
+        QVERIFY2(rows.out.startsWith(QStringLiteral("AcctID,AcctName,")), qPrintable(rows.out));
     }
 };
 

@@ -440,6 +440,14 @@ private slots:
             << QByteArray(
                    R"({"title":"T","connection":"dcMonthlyCashFlow","columns":[{"field":"YearNum","format":"$"}]})")
             << "unknown format \"$\"";
+        const QByteArray chart = "{\"title\":\"T\",\"connection\":\"dcMonthlyCashFlow\",\"columns\":[{\"field\":"
+                                 "\"YearNum\"}],\"chart\":{\"label\":\"{MonthName}\",\"series\":[{\"field\":"
+                                 "\"TotalIncome\",%1}]}}";
+        QTest::newRow("unknown colour") << QByteArray(chart).replace("%1", "\"color\":\"#12345\"")
+                                        << "is not valid: chart series \"TotalIncome\" has an unknown colour.";
+        QTest::newRow("unknown colour below zero")
+            << QByteArray(chart).replace("%1", "\"color\":\"green\",\"negativeColor\":\"reddish\"")
+            << "is not valid: chart series \"TotalIncome\" has an unknown colour.";
     }
     void badProject() {
         QFETCH(QByteArray, json);
@@ -460,6 +468,7 @@ private slots:
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         }
         QVERIFY(!r.reports.RvProject.isOpen());
+        QVERIFY(!QFile::exists(r.pdf));
     }
 
     void unwritablePdf() {
