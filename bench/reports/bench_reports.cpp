@@ -10,8 +10,8 @@
 // one year (2024) and over all ten: the Transaction Register for account 1 (a
 // fiftieth of the rows), the others over every account.
 
+#include "PdfReportOutput.h"
 #include "ReportKind.h"
-#include "ReportOutput.h"
 #include "TDataModule2.h"
 #include "TReportManager.h"
 #include "TdmReports.h"

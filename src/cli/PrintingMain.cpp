@@ -2,7 +2,7 @@
 // drawing. ledgrove-cli hands it every command line that prints a report to
 // PDF; it runs any other just as ledgrove-cli does.
 #include "CliRegistry.h"
-#include "ReportOutput.h"
+#include "PdfReportOutput.h"
 
 #include <QGuiApplication>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "LedgroveError.h"
+#include "PdfReportOutput.h"
 #include "ReportFixture.h"
 #include "ReportKind.h"
-#include "ReportOutput.h"
 #include "ReportPdf.h"
 #include "ReportRenderer.h"
 #include "ReportText.h"

@@ -1,7 +1,7 @@
 #include "LedgroveShell.h"
+#include "PdfReportOutput.h"
 #include "PreviewReportOutput.h"
 #include "ReportFixture.h"
-#include "ReportOutput.h"
 #include "ReportPdf.h"
 #include "TReportManager.h"
 #include "TdmReports.h"

@@ -1,4 +1,4 @@
-#include "ReportOutput.h"
+#include "PdfReportOutput.h"
 
 #include "LedgroveError.h"
 #include "ReportRenderer.h"
