@@ -2,7 +2,8 @@
 // measured in the same run: the same rows inserted with raw SQLite into a copy
 // of the same table file (WAL, same indexes), one commit per row.
 //   bench_speed [--runs N] [--case NAME]... [--hledger]
-// Cases: post, ofx10k, csv100k, csv10k-in-1m, rss (peak memory of the 100,000
+// Cases: post, ofx10k, csv100k, csv10k-in-1m, identical (4,000 to 16,000
+// identical CSV rows against as many distinct ones), rss (peak memory of the 100,000
 // row CSV import and of loading a 1,000,000 row account, each in a process of
 // its own), ofx100k-statements (an OFX file of 100,000 statements, each for
 // another account ID, up to the refusal that lists them), csv200m (a 200 MB
@@ -317,6 +318,72 @@ struct Bench {
         csv(QStringLiteral("10k CSV inside 1M-row account"), templateOf(1000000, 7300), file, QStringLiteral("<= 1.3x"));
     }
 
+    // A CSV file without identifiers of `count` rows dated 2024-01-15, all of
+    // -2.90: the same description on every row (identical rows, kept as
+    // separate transactions) or a numbered one (distinct rows).
+    QString sameDayFile(int count, bool identical) {
+        const QString file =
+            dir + QStringLiteral("/%1-%2.csv").arg(identical ? QStringLiteral("identical") : QStringLiteral("distinct")).arg(count);
+        if (QFile::exists(file))
+            return file;
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(file));
+        f.write("Date,Description,Amount\r\n");
+        for (int i = 0; i < count; ++i)
+            f.write(identical ? QByteArray("01/15/2024,ONLINE TICKET,-2.90\r\n")
+                              : QStringLiteral("01/15/2024,ONLINE TICKET %1,-2.90\r\n").arg(i).toLatin1());
+        return file;
+    }
+
+    // Identical rows of one file against as many distinct ones, into an empty
+    // account and then the same file again (every row already present), at
+    // 4,000, 8,000 and 16,000 rows: the time per row should not grow with the
+    // count, and identical rows should cost what distinct ones do. CPU time
+    // (user + system) beside wall-clock time, which a loaded machine blurs.
+    void identicalRows() {
+        TCSVMap map;
+        map.DateCol = QStringLiteral("Date");
+        map.AmountCol = QStringLiteral("Amount");
+        map.MemoCol = QStringLiteral("Description");
+        const QString empty = templateOf(0, 0);
+        const QString ours = dir + QStringLiteral("/ours");
+        for (const int count : {4000, 8000, 16000}) {
+            Figures wall[2][2], cpu[2][2]; // [identical][second import]
+            for (int i = 0; i < runs; ++i) {
+                for (const bool identical : {false, true}) {
+                    const QString file = sameDayFile(count, identical);
+                    copyBooks(empty, ours);
+                    {
+                        OpenBooks b(ours);
+                        for (const bool again : {false, true}) {
+                            SilentProgress p;
+                            const double cpuBefore = selfCpu();
+                            QElapsedTimer t;
+                            t.start();
+                            const TImportSummary s = ImportCSVRows(b.dm, 1, LoadCSVFile(file), map, p);
+                            wall[identical][again].add(ms(t) / 1000);
+                            cpu[identical][again].add(selfCpu() - cpuBefore);
+                            if ((again ? s.Matched : s.Posted) != count)
+                                qFatal("%d rows: %d posted, %d matched", count, s.Posted, s.Matched);
+                        }
+                    }
+                    QDir(ours).removeRecursively();
+                }
+            }
+            for (const bool again : {false, true}) {
+                const Figures& d = cpu[0][again];
+                const Figures& s = cpu[1][again];
+                std::printf("%6d rows %-17s cpu distinct %7.3f %7.3f %7.3f s | identical %7.3f %7.3f %7.3f s | "
+                            "identical / distinct %5.2f | identical %6.1f us/row | wall %7.3f / %7.3f s\n",
+                            count, again ? "again (present)" : "into empty books", d.min(), d.median(), d.max(),
+                            s.min(), s.median(), s.max(), s.median() / d.median(), s.median() * 1e6 / count,
+                            wall[0][again].median(), wall[1][again].median());
+                std::fflush(stdout);
+            }
+        }
+    }
+
     double childRss(const QString& what, const QString& books, const QString& file = QString()) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -564,6 +631,8 @@ int main(int argc, char** argv) {
         bench.csv100k();
     if (all || cases.contains(QLatin1String("csv10k-in-1m")))
         bench.csv10kIn1m();
+    if (all || cases.contains(QLatin1String("identical")))
+        bench.identicalRows();
     if (all || cases.contains(QLatin1String("rss")))
         bench.rss();
     if (all || cases.contains(QLatin1String("ofx100k-statements")))
