@@ -88,7 +88,15 @@ std::vector<TableDef> buildTables() {
                   // prepare the import's look-up by fingerprint again for every
                   // fingerprint bound to it.
                   partialIdx("CandidateIndx", {"CrAcct", "CrDate"},
-                             "IFNULL(\"CrHash\", '') = '' AND \"CrClearedStat\" IN ('C', 'R', 'P')")},
+                             "IFNULL(\"CrHash\", '') = '' AND \"CrClearedStat\" IN ('C', 'R', 'P')"),
+                  // Version 6: the rows an import posted that a bank row with
+                  // an identifier may still confirm (pending, or cleared
+                  // without identifier: a CSV statement's rows), read as the
+                  // rows typed by hand are; in a register of rows with
+                  // identifiers they are few.
+                  partialIdx("ImportedCandidateIndx", {"CrAcct", "CrDate"},
+                             "IFNULL(\"CrHash\", '') <> '' AND (\"CrClearedStat\" = 'P' OR "
+                             "(\"CrClearedStat\" IN ('C', 'R') AND IFNULL(\"CrFitID\", '') = ''))")},
                  "AcctIndx"});
 
     t.push_back({"CSVMapping",

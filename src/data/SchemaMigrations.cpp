@@ -27,6 +27,13 @@ std::vector<Migration> buildMigrations() {
          {QStringLiteral(
              "CREATE INDEX \"CheckRegister\".\"CandidateIndx\" ON \"CheckRegister\" (\"CrAcct\", \"CrDate\") "
              "WHERE IFNULL(\"CrHash\", '') = '' AND \"CrClearedStat\" IN ('C', 'R', 'P')")}},
+        // Version 6: an index of the rows an import posted that a bank row
+        // may still confirm.
+        {QStringLiteral("CheckRegister"),
+         5,
+         {QStringLiteral("CREATE INDEX \"CheckRegister\".\"ImportedCandidateIndx\" ON \"CheckRegister\" "
+                         "(\"CrAcct\", \"CrDate\") WHERE IFNULL(\"CrHash\", '') <> '' AND "
+                         "(\"CrClearedStat\" = 'P' OR (\"CrClearedStat\" IN ('C', 'R') AND IFNULL(\"CrFitID\", '') = ''))")}},
         // Version 2: the mapping's note column and the statement's running
         // balance column.
         {QStringLiteral("CSVMapping"),

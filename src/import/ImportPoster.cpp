@@ -25,6 +25,12 @@ const QString kCrAmountDebit = QStringLiteral("CrAmountDebit");
 const QString kCrAmountCredit = QStringLiteral("CrAmountCredit");
 const QString kCrMemo = QStringLiteral("CrMemo");
 
+// |a - b| < 0.005 in currency units: the same amount.
+bool sameAmount(qint64 a, qint64 b) {
+    const qint64 d = a - b;
+    return (d < 0 ? -d : d) < 50;
+}
+
 // Reports progress every this many records.
 constexpr int kProgressEvery = 64;
 
@@ -52,55 +58,213 @@ void TImportPoster::finish() {
     m_books.endBatch();
 }
 
-int TImportPoster::rowsHeldBefore(const TTransactionRecord& t, bool& otherAmount) {
-    otherAmount = false;
-    int held = 0;
-    if (t.Hash.isEmpty())
-        return 0;
+void TImportPoster::load() {
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    m_bankPayeeColumn = Schema::require(QStringLiteral("CheckRegister")).columnIndex(QStringLiteral("CrBankPayee")) >= 0;
+    m_names = LoadBankNames(m_db);
+    loadCandidates(false);
+    if (m_anyIdentifier)
+        loadCandidates(true);
+}
+
+void TImportPoster::loadCandidates(bool imported) {
+    // The rows a rule may confirm, with a span of dates only those within the
+    // matching window of it. Each condition is written as the register's
+    // index of those rows states it, so that they are read from it and not
+    // from the account's rows: rows typed by hand (no fingerprint), cleared or
+    // pending; and rows an import posted that a bank row may still confirm
+    // (pending, or cleared without identifier).
+    const bool typed = !imported;
+    QString sql = QStringLiteral("SELECT rowid, CrDate, COALESCE(CrAmountDebit, 0), COALESCE(CrAmountCredit, 0), "
+                                 "CrClearedStat, CrFitID IS NULL OR CrFitID = '' FROM CheckRegister WHERE ");
+    sql += typed ? QStringLiteral("IFNULL(CrHash, '') = '' AND CrClearedStat IN ('C', 'R', 'P')")
+                 : QStringLiteral("IFNULL(CrHash, '') <> '' AND (CrClearedStat = 'P' OR "
+                                  "(CrClearedStat IN ('C', 'R') AND IFNULL(CrFitID, '') = ''))");
+    sql += QStringLiteral(" AND CrAcct = :Acct");
+    SqlParams params{{QStringLiteral("Acct"), m_account}};
+    if (m_spanFirst.isValid() && m_spanLast.isValid()) {
+        sql += QStringLiteral(" AND CrDate BETWEEN :From AND :To");
+        params.insert(QStringLiteral("From"), m_spanFirst.addDays(-kMatchDays));
+        params.insert(QStringLiteral("To"), m_spanLast.addDays(kMatchDays));
+    }
+    sql += QStringLiteral(" ORDER BY CrDate, rowid");
+    m_db.forEach(sql, params, [&](const QStringList&, const SqlRow& r) {
+        const QDate date = Dates::fromIso(r.at(1).toString());
+        if (!date.isValid())
+            return true;
+        const QString status = r.at(4).toString();
+        const bool pending = status == QLatin1String("P");
+        GroupKey key{r.at(2).toLongLong(), r.at(3).toLongLong(), date.toJulianDay(), Rule::Imported};
+        if (typed) {
+            // A cleared row typed by hand is matched only while it has no identifier.
+            if (!pending && r.at(5).toLongLong() == 0)
+                return true;
+            key.rule = pending ? Rule::TypedPending : Rule::TypedCleared;
+        }
+        m_groups[key].rows.push_back({r.at(0).toLongLong(), pending});
+        m_importedCandidates = m_importedCandidates || imported;
+        return true;
+    });
+}
+
+void TImportPoster::expect(const QVector<TTransactionRecord>& records) {
+    m_anyIdentifier = false;
+    QDate first, last;
+    bool undated = false;
+    for (const TTransactionRecord& t : records) {
+        m_anyIdentifier = m_anyIdentifier || !t.FitID.isEmpty();
+        if (!t.TxDate.isValid()) {
+            undated = true; // no span: every row stays a candidate
+            continue;
+        }
+        first = first.isValid() ? std::min(first, t.TxDate) : t.TxDate;
+        last = last.isValid() ? std::max(last, t.TxDate) : t.TxDate;
+    }
+    if (!undated) {
+        m_spanFirst = first;
+        m_spanLast = last;
+    }
+    load();
+    // The rows the records find by fingerprint are theirs, wherever in the
+    // file the records stand: no other record confirms them. Only a row an
+    // import posted can be both, so without such candidates there is nothing
+    // to set aside, and each fingerprint is asked for when its record comes.
+    if (!m_importedCandidates)
+        return;
+    for (const TTransactionRecord& t : records) {
+        Occurrences& o = occurrences(t);
+        ++o.expected;
+        setAside(t, o, std::min(o.expected, o.held));
+    }
+}
+
+TImportPoster::Fingerprint& TImportPoster::fingerprint(const TransactionHash& hash) {
+    auto it = m_fingerprints.find(hash);
+    if (it != m_fingerprints.end())
+        return *it;
+    Fingerprint f;
+    f.first = qsizetype(m_held.size());
+    if (!hash.isEmpty())
+        m_db.forEach(QStringLiteral("SELECT rowid, COALESCE(CrAmountDebit, 0) - COALESCE(CrAmountCredit, 0) "
+                                    "FROM CheckRegister WHERE CrHash = :Hash AND CrAcct = :Acct ORDER BY rowid"),
+                     {{QStringLiteral("Hash"), hash.toString()}, {QStringLiteral("Acct"), m_account}},
+                     [&](const QStringList&, const SqlRow& r) {
+                         const qint64 amount = r.at(1).toLongLong();
+                         m_held.push_back({r.at(0).toLongLong(), amount});
+                         f.low = f.any ? std::min(f.low, amount) : amount;
+                         f.high = f.any ? std::max(f.high, amount) : amount;
+                         f.any = true;
+                         return true;
+                     });
+    f.count = qsizetype(m_held.size()) - f.first;
+    return *m_fingerprints.insert(hash, f);
+}
+
+TImportPoster::Occurrences& TImportPoster::occurrences(const TTransactionRecord& t) {
+    const OccurrenceKey key{t.Hash, t.TransAmount.raw()};
+    auto it = m_occurrences.find(key);
+    if (it != m_occurrences.end())
+        return *it;
     // Some banks give one identifier to different transactions: only a row
     // with the same amount is the same transaction.
-    m_db.forEach(QStringLiteral("SELECT rowid, COALESCE(CrAmountDebit, 0) - COALESCE(CrAmountCredit, 0) "
-                                "FROM CheckRegister WHERE CrHash = :Hash AND CrAcct = :Acct"),
-                 {{QStringLiteral("Hash"), t.Hash.toString()}, {QStringLiteral("Acct"), m_account}},
-                 [&](const QStringList&, const SqlRow& r) {
-                     const qint64 d = r.at(1).toLongLong() - t.TransAmount.raw();
-                     if ((d < 0 ? -d : d) >= 50)
-                         otherAmount = true;
-                     else if (!m_touched.contains(r.at(0).toLongLong()))
-                         ++held;
-                     return true;
-                 });
-    return held;
+    const Fingerprint& f = fingerprint(t.Hash);
+    Occurrences o;
+    o.cursor = f.first;
+    for (qsizetype i = f.first; i < f.first + f.count; ++i)
+        o.held += sameAmount(m_held[size_t(i)].amount, t.TransAmount.raw()) ? 1 : 0;
+    return *m_occurrences.insert(key, o);
+}
+
+void TImportPoster::setAside(const TTransactionRecord& t, Occurrences& o, int upTo) {
+    const Fingerprint& f = m_fingerprints[t.Hash];
+    while (o.setAside < upTo && o.cursor < f.first + f.count) {
+        const HeldRow& h = m_held[size_t(o.cursor++)];
+        if (sameAmount(h.amount, t.TransAmount.raw())) {
+            // Only a row an import posted can be a candidate as well.
+            if (m_importedCandidates)
+                m_taken.insert(h.rowid);
+            ++o.setAside;
+        }
+    }
+}
+
+void TImportPoster::noteRow(const TTransactionRecord& t) {
+    Fingerprint& f = m_fingerprints[t.Hash];
+    const qint64 amount = t.TransAmount.raw();
+    f.low = f.any ? std::min(f.low, amount) : amount;
+    f.high = f.any ? std::max(f.high, amount) : amount;
+    f.any = true;
 }
 
 TImportPoster::Outcome TImportPoster::post(const TTransactionRecord& t, const QString& status) {
-    if (!m_loaded) {
-        m_loaded = true;
-        m_bankPayeeColumn =
-            Schema::require(QStringLiteral("CheckRegister")).columnIndex(QStringLiteral("CrBankPayee")) >= 0;
-        m_names = LoadBankNames(m_db);
-        loadCandidates();
-    }
+    load();
     m_lastRepeat = false;
     // Identical rows of one file (three card payments of one day) are three
     // transactions: the k-th is present only when the register held k of them
     // before this import, so a re-import posts none and a statement that
     // overlaps by one of them posts the others.
-    const int occurrence = ++m_seen[{t.Hash, t.TransAmount.raw()}];
-    bool repeatedId = false;
-    if (occurrence <= rowsHeldBefore(t, repeatedId))
+    Occurrences& o = occurrences(t);
+    const int occurrence = ++o.seen;
+    if (occurrence <= o.held) {
+        setAside(t, o, occurrence);
         return Outcome::Duplicate;
-    if (const qint64 cleared = firstMatch(t, false)) {
-        stampRow(cleared, t, false);
-        return Outcome::ConfirmedCleared;
     }
-    if (const qint64 pending = firstMatch(t, true)) {
-        stampRow(pending, t, true);
-        return Outcome::ConfirmedPending;
+    const Fingerprint& f = m_fingerprints[t.Hash];
+    const qint64 amount = t.TransAmount.raw();
+    const bool repeatedId = f.any && (!sameAmount(f.low, amount) || !sameAmount(f.high, amount));
+    for (const Rule rule : {Rule::TypedCleared, Rule::TypedPending, Rule::Imported}) {
+        if (rule == Rule::Imported && t.FitID.isEmpty())
+            break; // a row without identifier is matched by its fingerprint alone
+        if (const std::optional<Candidate> c = take(t, rule)) {
+            stampRow(c->rowid, t, c->pending);
+            noteRow(t);
+            return c->pending ? Outcome::ConfirmedPending : Outcome::ConfirmedCleared;
+        }
     }
     append(t, status);
+    noteRow(t);
     m_lastRepeat = occurrence > 1;
     return repeatedId ? Outcome::PostedRepeatedId : Outcome::Posted;
+}
+
+std::optional<TImportPoster::Candidate> TImportPoster::take(const TTransactionRecord& t, Rule rule) {
+    if (!t.TxDate.isValid())
+        return std::nullopt;
+    const qint64 day = t.TxDate.toJulianDay();
+    GroupKey key{t.AmountDebit.raw(), t.AmountCredit.raw(), 0, rule};
+    const auto takeFrom = [&](qint64 d) -> std::optional<Candidate> {
+        key.day = d;
+        auto it = m_groups.find(key);
+        if (it == m_groups.end())
+            return std::nullopt;
+        Group& g = *it;
+        while (g.next < g.rows.size()) {
+            const Candidate c = g.rows[g.next++];
+            if (!m_taken.contains(c.rowid)) {
+                m_taken.insert(c.rowid);
+                return c;
+            }
+        }
+        return std::nullopt;
+    };
+    if (rule == Rule::Imported) {
+        // The nearest in date, the earlier of two as near.
+        for (int away = 0; away <= kMatchDays; ++away) {
+            if (auto c = takeFrom(day - away))
+                return c;
+            if (away > 0)
+                if (auto c = takeFrom(day + away))
+                    return c;
+        }
+        return std::nullopt;
+    }
+    // The first in register order: by date, then as stored.
+    for (qint64 d = day - kMatchDays; d <= day + kMatchDays; ++d)
+        if (auto c = takeFrom(d))
+            return c;
+    return std::nullopt;
 }
 
 void TImportPoster::append(const TTransactionRecord& t, const QString& status) {
@@ -130,59 +294,7 @@ void TImportPoster::append(const TTransactionRecord& t, const QString& status) {
         row.setValue(kCrMemo, words.memo);
     if (m_bankPayeeColumn && !words.bankPayee.isEmpty())
         row.setValue(QStringLiteral("CrBankPayee"), words.bankPayee);
-    m_touched.insert(m_books.append(m_account, std::move(row)));
-}
-
-void TImportPoster::loadCandidates() {
-    // Rows without a fingerprint whose status a bank row can confirm; with a
-    // span of dates, only those within the matching window of it. The
-    // condition is written as the register's index of these rows states it,
-    // so that the rows are read from it and not from the account's rows.
-    QString sql = QStringLiteral("SELECT rowid, CrDate, COALESCE(CrAmountDebit, 0), COALESCE(CrAmountCredit, 0), "
-                                 "CrClearedStat, CrFitID IS NULL OR CrFitID = '' FROM CheckRegister "
-                                 "WHERE IFNULL(CrHash, '') = '' AND CrAcct = :Acct "
-                                 "AND CrClearedStat IN ('C', 'R', 'P')");
-    SqlParams params{{QStringLiteral("Acct"), m_account}};
-    if (m_spanFirst.isValid() && m_spanLast.isValid()) {
-        sql += QStringLiteral(" AND CrDate BETWEEN :From AND :To");
-        params.insert(QStringLiteral("From"), m_spanFirst.addDays(-kMatchDays));
-        params.insert(QStringLiteral("To"), m_spanLast.addDays(kMatchDays));
-    }
-    sql += QStringLiteral(" ORDER BY CrDate, rowid");
-    m_db.forEach(sql, params, [this](const QStringList&, const SqlRow& r) {
-                     Candidate c;
-                     c.rowid = r.at(0).toLongLong();
-                     c.date = Dates::fromIso(r.at(1).toString());
-                     c.debit = r.at(2).toLongLong();
-                     c.credit = r.at(3).toLongLong();
-                     c.status = r.at(4).toString();
-                     c.fitEmpty = r.at(5).toLongLong() != 0;
-                     m_candidates.push_back(std::move(c));
-                     return true;
-                 });
-}
-
-qint64 TImportPoster::firstMatch(const TTransactionRecord& t, bool pending) {
-    // The rule: a row of the account dated within five days, with the same
-    // debit and credit amounts and no fingerprint (a row from a bank file is
-    // matched by its fingerprint alone); cleared ("C" or "R") without an
-    // identifier, or pending ("P"). The first in register order.
-    const QDate from = t.TxDate.addDays(-kMatchDays);
-    const QDate to = t.TxDate.addDays(kMatchDays);
-    auto it = std::lower_bound(m_candidates.begin(), m_candidates.end(), from,
-                               [](const Candidate& c, const QDate& d) { return c.date < d; });
-    for (; it != m_candidates.end() && it->date <= to; ++it) {
-        if (it->taken || it->debit != t.AmountDebit.raw() || it->credit != t.AmountCredit.raw())
-            continue;
-        const bool accepted = pending ? it->status == QLatin1String("P")
-                                      : (it->status == QLatin1String("C") || it->status == QLatin1String("R")) &&
-                                            it->fitEmpty;
-        if (accepted) {
-            it->taken = true;
-            return it->rowid;
-        }
-    }
-    return 0;
+    m_books.append(m_account, std::move(row));
 }
 
 void TImportPoster::stampRow(qint64 rowid, const TTransactionRecord& t, bool confirmPending) {
@@ -197,7 +309,6 @@ void TImportPoster::stampRow(qint64 rowid, const TTransactionRecord& t, bool con
     if (confirmPending)
         stored->setValue(kCrClearedStat, QStringLiteral("C"));
     m_books.update(rowid, std::move(*stored));
-    m_touched.insert(rowid);
 }
 
 TImportSummary PostStatement(Books& books, int account, const TStatementRecords& statement, const QString& status,
@@ -215,17 +326,7 @@ TImportSummary PostStatement(Books& books, int account, const TStatementRecords&
     progress.start(QStringLiteral("Importing transactions..."), total);
     {
         TImportPoster poster(books, account);
-        QDate first, last;
-        for (const TTransactionRecord& t : statement.Records) {
-            if (!t.TxDate.isValid()) {
-                first = last = QDate(); // no span: every row stays a candidate
-                break;
-            }
-            first = first.isValid() ? std::min(first, t.TxDate) : t.TxDate;
-            last = last.isValid() ? std::max(last, t.TxDate) : t.TxDate;
-        }
-        if (first.isValid())
-            poster.setDateSpan(first, last);
+        poster.expect(statement.Records);
         for (qsizetype i = 0; i < total; ++i) {
             switch (poster.post(statement.Records.at(i), status)) {
             case TImportPoster::Outcome::Posted:

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QDate>
 #include <QSet>
+#include <optional>
+#include <utility>
 #include <vector>
 #include <QString>
 
@@ -16,11 +18,12 @@ class Progress;
 
 // Posts imported transactions to one account's register through the books
 // engine. One poster serves one import: the duplicate check asks the register
-// by fingerprint (HashIndx), and the matching rules look only at the rows
-// without a fingerprint, read once (in a register of bank rows, a few), so
-// the account's size costs next to nothing. It holds the stored balance in one batch until finish() or its
-// destruction, where it is written once. Nothing else may change the
-// account's rows while it lives.
+// once per fingerprint (HashIndx), and the matching rules look only at the
+// rows a bank row may still confirm, read once over the statement's dates, so
+// the account's size costs next to nothing and every record costs the same
+// however many identical ones came before it. It holds the stored balance in
+// one batch until finish() or its destruction, where it is written once.
+// Nothing else may change the account's rows while it lives.
 class TImportPoster {
 public:
     // PostedRepeatedId: appended although a row carries the same fingerprint,
@@ -40,13 +43,23 @@ public:
 
     // Duplicate: the k-th record of this import with a given fingerprint and
     // amount is one when the register held at least k rows with that
-    // fingerprint and amount before the poster started; nothing changes.
-    // Otherwise a cleared row without identifier, then a pending row, with the
-    // same amounts within five days takes the fingerprint (the first such row
-    // in register order), but only a row that carries no fingerprint yet
-    // (typed by hand): a row that came from a bank file is matched by its
-    // fingerprint alone, so neither rows of this import nor rows of an earlier
-    // one are ever confirmed by another bank row. Otherwise a row with status
+    // fingerprint and amount before the poster started; nothing changes, and
+    // the row it found is not confirmed by another record of this import.
+    // Otherwise the first of these rules that finds a row of the same debit
+    // and credit amounts within five days confirms it, each row at most once
+    // per import:
+    //  1. a row typed by hand (no fingerprint), cleared ("C" or "R") without
+    //     identifier, the first in register order: it takes the fingerprint
+    //     (and the identifier, when the record has one); its status stays;
+    //  2. a row typed by hand, pending ("P"), the first in register order: it
+    //     takes fingerprint and identifier and becomes "C";
+    //  3. only for a record with a bank identifier: a row an earlier import
+    //     posted without one (a CSV row, pending or promoted to cleared) or
+    //     still pending, the nearest in date (the earlier of two as near): it
+    //     takes fingerprint and identifier, and a pending one becomes "C".
+    // A record without identifier therefore never confirms a row another
+    // import posted (overlapping CSV statements keep every row), and rows of
+    // this import never confirm each other. Otherwise a row with status
     // `status` is appended. An error while the row is written passes on,
     // leaving the register as it was before it.
     Outcome post(const TTransactionRecord& t, const QString& status);
@@ -56,53 +69,92 @@ public:
         return o == Outcome::Posted || o == Outcome::PostedRepeatedId;
     }
 
-    // The records to come are dated first..last (both valid): only rows
-    // within the matching window of that span can be confirmed, so only they
-    // are read. Without it, every row of the account is a candidate. Call
-    // before the first post().
-    void setDateSpan(const QDate& first, const QDate& last) {
-        m_spanFirst = first;
-        m_spanLast = last;
-    }
+    // The records about to be posted, before the first post(): only rows
+    // within the matching window of their dates can be confirmed, so only
+    // they are read, and the rows they will find by fingerprint are set aside
+    // first, whatever the order of the file. Without it, every row of the
+    // account is a candidate and a row is set aside when its record comes.
+    void expect(const QVector<TTransactionRecord>& records);
 
     // Stores the held balance once, if anything was posted. Throws on
     // database errors; the destructor does the same silently.
     void finish();
 
 private:
-    // A row the matching rules may confirm: one without a fingerprint (typed
-    // by hand, or pending), as it stood when the poster started.
-    struct Candidate {
-        qint64 rowid = 0;
-        QDate date;
+    // The rows a rule may confirm, grouped by rule, amounts and date; each
+    // group in register order.
+    enum class Rule : quint8 { TypedCleared, TypedPending, Imported };
+    struct GroupKey {
         qint64 debit = 0;  // CrAmountDebit, null as 0
         qint64 credit = 0; // CrAmountCredit, null as 0
-        QString status;    // CrClearedStat as stored
-        bool fitEmpty = true;
-        bool taken = false; // confirmed by this import
+        qint64 day = 0;    // CrDate as a Julian day
+        Rule rule = Rule::TypedCleared;
+        bool operator==(const GroupKey&) const = default;
     };
-    void loadCandidates();
-    // The rowid of the row the cleared (pending) rule confirms for t, taken
-    // so that no later record confirms it again; 0 when none.
-    qint64 firstMatch(const TTransactionRecord& t, bool pending);
+    friend size_t qHash(const GroupKey& k, size_t seed) {
+        return qHashMulti(seed, k.debit, k.credit, k.day, quint8(k.rule));
+    }
+    struct Candidate {
+        qint64 rowid = 0;
+        bool pending = false; // status "P"
+    };
+    struct Group {
+        std::vector<Candidate> rows;
+        size_t next = 0; // rows before it are taken
+    };
+    // What the register held with one fingerprint when it was first asked
+    // for: the rows (rowid, signed amount) in m_held[first, first + count),
+    // and the range of amounts that rows with it have now.
+    struct Fingerprint {
+        qsizetype first = 0;
+        qsizetype count = 0;
+        qint64 low = 0, high = 0;
+        bool any = false;
+    };
+    struct HeldRow {
+        qint64 rowid = 0;
+        qint64 amount = 0;
+    };
+    // One fingerprint with one amount: records seen, rows held before the
+    // import, rows set aside, and where the search for the next one resumes.
+    struct Occurrences {
+        int seen = 0;
+        int expected = 0;
+        int held = 0;
+        int setAside = 0;
+        qsizetype cursor = 0;
+    };
+    using OccurrenceKey = std::pair<TransactionHash, qint64>;
+
+    void load();
+    // Rows typed by hand (cleared or pending), or rows an import posted.
+    void loadCandidates(bool imported);
+    Fingerprint& fingerprint(const TransactionHash& hash);
+    Occurrences& occurrences(const TTransactionRecord& t);
+    // Sets aside held rows of t's fingerprint and amount until `upTo` are.
+    void setAside(const TTransactionRecord& t, Occurrences& o, int upTo);
+    // The row rule `rule` confirms for t, taken so that no later record
+    // confirms it again; nothing when none.
+    std::optional<Candidate> take(const TTransactionRecord& t, Rule rule);
     void stampRow(qint64 rowid, const TTransactionRecord& t, bool confirmPending);
     void append(const TTransactionRecord& t, const QString& status);
-    // Rows that held t's fingerprint with t's amount when the poster started;
-    // `otherAmount` tells whether a row holds it with another amount.
-    int rowsHeldBefore(const TTransactionRecord& t, bool& otherAmount);
+    // A row with t's fingerprint and amount now exists.
+    void noteRow(const TTransactionRecord& t);
 
     Books& m_books;
     Database& m_db;
     int m_account;
     bool m_loaded = false;
     bool m_bankPayeeColumn = false;
+    bool m_anyIdentifier = true; // some record carries a bank identifier (or the records are not known)
+    bool m_importedCandidates = false; // a row an import posted may be confirmed
     QList<BankName> m_names;
-    std::vector<Candidate> m_candidates; // in register order (date, then as stored)
     QDate m_spanFirst, m_spanLast;
-    // Rows this import appended or gave a fingerprint: not "held before".
-    QSet<qint64> m_touched;
-    // Records of this import so far, by fingerprint and amount.
-    QHash<std::pair<TransactionHash, qint64>, int> m_seen;
+    QHash<GroupKey, Group> m_groups;
+    QSet<qint64> m_taken; // rows confirmed or found by fingerprint in this import
+    QHash<TransactionHash, Fingerprint> m_fingerprints;
+    std::vector<HeldRow> m_held;
+    QHash<OccurrenceKey, Occurrences> m_occurrences;
     bool m_lastRepeat = false;
     bool m_holding = true;
 };

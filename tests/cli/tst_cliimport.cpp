@@ -153,6 +153,50 @@ private slots:
         QCOMPARE(booksAsText(folder), promoted);
     }
 
+    // The first half of a month from the bank's CSV download (two equal
+    // coffees), then the bank's OFX of the whole month: the OFX confirms the
+    // CSV rows, each transaction is in the books once, the balance is the
+    // bank's, and the OFX again adds nothing.
+    void csvThenOfxOfTheMonth() {
+        QTemporaryDir dir;
+        const QString folder = newBooks(dir); // opening 100.00
+        const QString csv = writeFile(dir.path(), QStringLiteral("first-half.csv"),
+                                      "Date,Amount,Description\n"
+                                      "2024-03-01,-4.50,COFFEE\n"
+                                      "2024-03-04,-4.50,COFFEE\n"
+                                      "2024-03-09,-20.00,FUEL\n");
+        const QString ofx = writeFile(dir.path(), QStringLiteral("march.ofx"),
+                                      "<OFX><STMTRS><BANKTRANLIST>"
+                                      "<STMTTRN><DTPOSTED>20240301<TRNAMT>-4.50<FITID>M1<NAME>COFFEE HOUSE</STMTTRN>"
+                                      "<STMTTRN><DTPOSTED>20240304<TRNAMT>-4.50<FITID>M2<NAME>COFFEE HOUSE</STMTTRN>"
+                                      "<STMTTRN><DTPOSTED>20240311<TRNAMT>-20.00<FITID>M3<NAME>FUEL 7</STMTTRN>"
+                                      "<STMTTRN><DTPOSTED>20240325<TRNAMT>1500.00<FITID>M4<NAME>PAYROLL</STMTTRN>"
+                                      "</BANKTRANLIST><LEDGERBAL><BALAMT>1571.00<DTASOF>20240331</LEDGERBAL>"
+                                      "</STMTRS></OFX>");
+        CliRun run = cli(folder, {"import", "1", csv, "--map", "date=Date,amount=Amount,memo=Description"});
+        VERIFY_CLI_RUN(run);
+        QVERIFY2(run.out.startsWith(QStringLiteral("Posted: 3\n")), qPrintable(run.out));
+        run = cli(folder, {"import", "1", ofx});
+        VERIFY_CLI_RUN(run);
+        QVERIFY2(run.out.startsWith(QStringLiteral("Posted: 1\nMatched (already present): 0\nConfirmed: 3\n")),
+                 qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("Agrees with the bank's balance of 1,571.00")), qPrintable(run.out));
+        const QString books = booksAsText(folder);
+        QCOMPARE(books, QStringLiteral("ID,Date,Number,Payee,Category,Memo,Cleared,Amount,Balance\n"
+                                       "1,2024-03-01,,COFFEE,,,C,-4.50,95.50\n"
+                                       "2,2024-03-04,,COFFEE,,,C,-4.50,91.00\n"
+                                       "3,2024-03-09,,FUEL,,,C,-20.00,71.00\n"
+                                       "4,2024-03-25,,PAYROLL,,,C,1500.00,1571.00\n"
+                                       "Number,Name,Type,Beginning,Balance\n"
+                                       "1,Checking,Checking,100.00,1571.00"));
+        run = cli(folder, {"import", "1", ofx});
+        VERIFY_CLI_RUN(run);
+        QVERIFY2(run.out.startsWith(QStringLiteral("Posted: 0\nMatched (already present): 4\n")), qPrintable(run.out));
+        QCOMPARE(booksAsText(folder), books);
+        run = cli(folder, {"check"});
+        QCOMPARE(run.status, 0);
+    }
+
     void summaryListsSkippedBlocks() {
         QTemporaryDir dir;
         const QString folder = newBooks(dir);

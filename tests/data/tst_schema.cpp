@@ -83,15 +83,16 @@ private slots:
     void versionsAreData() {
         // Each table's version follows from its list of migrations; the
         // register gained the bank's own payee text in version 2, an index
-        // of its transfer rows in version 3, one of its pending rows in 4 and
-        // one of the rows a bank row may confirm in 5.
-        QCOMPARE(Schema::currentVersion("CheckRegister"), 5);
+        // of its transfer rows in version 3, one of its pending rows in 4,
+        // one of the rows a bank row may confirm in 5 and one of the imported
+        // rows a bank row may still confirm in 6.
+        QCOMPARE(Schema::currentVersion("CheckRegister"), 6);
         QCOMPARE(Schema::currentVersion("Accounts"), 2);
         QVERIFY(Schema::require("Accounts").column("AccMinBalance"));
         QCOMPARE(Schema::currentVersion("CSVMapping"), 2);
-        QCOMPARE(Schema::migrationsFrom("CheckRegister", 1).size(), size_t(4));
-        QCOMPARE(Schema::migrationsFrom("CheckRegister", 2).size(), size_t(3));
-        QVERIFY(Schema::migrationsFrom("CheckRegister", 5).empty());
+        QCOMPARE(Schema::migrationsFrom("CheckRegister", 1).size(), size_t(5));
+        QCOMPARE(Schema::migrationsFrom("CheckRegister", 2).size(), size_t(4));
+        QVERIFY(Schema::migrationsFrom("CheckRegister", 6).empty());
         QVERIFY(Schema::require("CheckRegister").column("CrBankPayee"));
         QCOMPARE(Schema::require("CheckRegister").column("CrBankPayee")->size, 100);
     }
@@ -157,7 +158,15 @@ private slots:
                     .rows.at(0)
                     .at(3)
                     .toString()
-                    .contains("CandidateIndx"));
+                    .contains("INDEX CandidateIndx "));
+        // The rows an import posted that a bank row may still confirm, through theirs.
+        QVERIFY(db.query("EXPLAIN QUERY PLAN SELECT rowid FROM CheckRegister WHERE IFNULL(CrHash, '') <> '' "
+                         "AND (CrClearedStat = 'P' OR (CrClearedStat IN ('C', 'R') AND IFNULL(CrFitID, '') = '')) "
+                         "AND CrAcct = 1 AND CrDate BETWEEN '2026-01-01' AND '2026-02-01' ORDER BY CrDate, rowid")
+                    .rows.at(0)
+                    .at(3)
+                    .toString()
+                    .contains("INDEX ImportedCandidateIndx "));
         // The mapping gained its note and balance columns; the stored names stay.
         QVERIFY(columnsOf(db, "CSVMapping").contains("csvBalanceCol"));
         QVERIFY(columnsOf(db, "CSVMapping").contains("csvNoteCol"));

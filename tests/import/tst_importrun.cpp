@@ -2,6 +2,7 @@
 // rows of one file, the bank's words, amounts with currency tokens, the
 // unsigned file, and the bounds on what a file may cost.
 #include "CSVImport.h"
+#include "Clock.h"
 #include "ImportCommon.h"
 #include "ImportRun.h"
 #include "ImportTestSupport.h"
@@ -75,6 +76,35 @@ QByteArray ofxBlock(const QString& inner) {
     return QStringLiteral("<OFX><STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240115<TRNAMT>-12.50<FITID>F1%1</STMTTRN></OFX>")
         .arg(inner)
         .toUtf8();
+}
+
+// A statement file from lines "date,amount,..." by its name: "*.ofx" takes
+// "date,amount,identifier" (an OFX statement), "ids.csv" takes
+// "date,amount,description,identifier" (a CSV file with an identifier
+// column, "Id"), any other "*.csv" takes "date,amount,description".
+QByteArray statement(const QString& name, const QStringList& lines) {
+    if (name.endsWith(QLatin1String(".ofx"))) {
+        QString text = QStringLiteral("<OFX><BANKTRANLIST>\n");
+        for (const QString& line : lines) {
+            const QStringList c = line.split(QLatin1Char(','));
+            text += QStringLiteral("<STMTTRN><TRNTYPE>OTHER<DTPOSTED>%1<TRNAMT>%2<FITID>%3<NAME>BANK %3</STMTTRN>\n")
+                        .arg(QString(c.at(0)).remove(QLatin1Char('-')), c.at(1), c.at(2));
+        }
+        return (text + QStringLiteral("</BANKTRANLIST></OFX>\n")).toUtf8();
+    }
+    if (name == QLatin1String("ids.csv"))
+        return (QStringLiteral("Date,Amount,Description,Id\n") + lines.join(QLatin1Char('\n')) + QLatin1Char('\n'))
+            .toUtf8();
+    return csv(lines);
+}
+
+// The account's rows as "date|amount|status|identifier", in register order.
+QStringList registerLines(TestBooks& books, int account) {
+    QStringList out;
+    for (const StoredRow& r : storedRows(books, account))
+        out << QStringList{r.date.toString(Qt::ISODate), r.amount.formatPlain(), r.status, r.fitId}.join(
+                   QLatin1Char('|'));
+    return out;
 }
 
 QString memoOf(TestBooks& books, int account, const QString& column = QStringLiteral("CrMemo")) {
@@ -166,19 +196,128 @@ private slots:
         VERIFY_BOOKS_CONSISTENT(f.books, f.account);
     }
 
-    // Only a row typed by hand is confirmed by a bank row.
-    void typedRowsAreConfirmedBankRowsAreNot() {
+    // Which rows a later import confirms. The clock stands at 2024-01-20, so
+    // the second import first promotes the first one's rows dated before
+    // 2024-01-15 to cleared, and the later ones stay pending. Rows typed by
+    // hand are typed into the register before both imports.
+    void confirmation_data() {
+        QTest::addColumn<QStringList>("typed"); // "date|amount|status"
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QString>("secondName");
+        QTest::addColumn<QStringList>("second");
+        QTest::addColumn<int>("posted");    // by the second import
+        QTest::addColumn<int>("confirmed"); // by the second import
+        QTest::addColumn<int>("matched");   // by the second import
+        QTest::addColumn<QStringList>("books"); // after both, "date|amount|status|identifier"
+        const QStringList none;
+        const QString csv = QStringLiteral("statement.csv"), ofx = QStringLiteral("month.ofx"),
+                      ids = QStringLiteral("ids.csv");
+
+        QTest::newRow("CSV of the first half, then the month's OFX")
+            << none << csv
+            << QStringList{"2024-01-03,-4.50,COFFEE", "2024-01-08,-20.00,FUEL", "2024-01-16,-12.00,LUNCH"} << ofx
+            << QStringList{"2024-01-03,-4.50,A1", "2024-01-08,-20.00,A2", "2024-01-16,-12.00,A3",
+                           "2024-01-25,100.00,A4"}
+            << 1 << 3 << 0
+            << QStringList{"2024-01-03|-4.50|C|A1", "2024-01-08|-20.00|C|A2", "2024-01-16|-12.00|C|A3",
+                           "2024-01-25|100.00|C|A4"};
+        QTest::newRow("the bank dates it five days later")
+            << none << csv << QStringList{"2024-01-03,-4.50,COFFEE"} << ofx << QStringList{"2024-01-08,-4.50,B1"} << 0
+            << 1 << 0 << QStringList{"2024-01-03|-4.50|C|B1"};
+        QTest::newRow("six days away: not confirmed")
+            << none << csv << QStringList{"2024-01-03,-4.50,COFFEE", "2024-01-16,-7.00,BOOKS"} << ofx
+            << QStringList{"2024-01-09,-4.50,C1", "2024-01-22,-7.00,C2"} << 2 << 0 << 0
+            << QStringList{"2024-01-03|-4.50|C|", "2024-01-09|-4.50|C|C1", "2024-01-16|-7.00|P|",
+                           "2024-01-22|-7.00|C|C2"};
+        QTest::newRow("money in does not confirm money out")
+            << none << csv << QStringList{"2024-01-16,-4.50,COFFEE"} << ofx << QStringList{"2024-01-16,4.50,D1"} << 1
+            << 0 << 0 << QStringList{"2024-01-16|-4.50|P|", "2024-01-16|4.50|C|D1"};
+        QTest::newRow("equal amounts: the nearest pending row, each once")
+            << none << csv << QStringList{"2024-01-16,-4.50,COFFEE A", "2024-01-19,-4.50,COFFEE B"} << ofx
+            << QStringList{"2024-01-19,-4.50,E2", "2024-01-16,-4.50,E1"} << 0 << 2 << 0
+            << QStringList{"2024-01-16|-4.50|C|E1", "2024-01-19|-4.50|C|E2"};
+        QTest::newRow("a pending row is confirmed once")
+            << none << csv << QStringList{"2024-01-16,-4.50,COFFEE"} << ofx
+            << QStringList{"2024-01-16,-4.50,F1", "2024-01-17,-4.50,F2"} << 1 << 1 << 0
+            << QStringList{"2024-01-16|-4.50|C|F1", "2024-01-17|-4.50|C|F2"};
+        QTest::newRow("identical rows of the CSV, each confirmed by its own")
+            << none << csv << QStringList{"2024-01-16,-2.90,TICKET", "2024-01-16,-2.90,TICKET"} << ofx
+            << QStringList{"2024-01-16,-2.90,G1", "2024-01-16,-2.90,G2", "2024-01-16,-2.90,G3"} << 1 << 2 << 0
+            << QStringList{"2024-01-16|-2.90|C|G1", "2024-01-16|-2.90|C|G2", "2024-01-16|-2.90|C|G3"};
+        QTest::newRow("two overlapping CSV statements keep a repeated amount")
+            << none << csv << QStringList{"2024-01-16,-4.50,COFFEE A"} << QStringLiteral("later.csv")
+            << QStringList{"2024-01-16,-4.50,COFFEE A", "2024-01-17,-4.50,COFFEE B", "2024-01-18,-6.00,BAKERY"} << 2
+            << 0 << 1 << QStringList{"2024-01-16|-4.50|P|", "2024-01-17|-4.50|P|", "2024-01-18|-6.00|P|"};
+        QTest::newRow("a typed row the CSV confirmed, then overlapping CSV statements")
+            << QStringList{"2024-01-17|-4.50|C"} << csv << QStringList{"2024-01-16,-4.50,COFFEE A"}
+            << QStringLiteral("later.csv") << QStringList{"2024-01-16,-4.50,COFFEE A", "2024-01-18,-4.50,COFFEE B"}
+            << 1 << 0 << 1 << QStringList{"2024-01-17|-4.50|C|", "2024-01-18|-4.50|P|"};
+        QTest::newRow("a CSV file with identifiers confirms")
+            << none << csv << QStringList{"2024-01-16,-4.50,COFFEE"} << ids << QStringList{"2024-01-17,-4.50,COFFEE,T1"}
+            << 0 << 1 << 0 << QStringList{"2024-01-16|-4.50|C|T1"};
+        QTest::newRow("rows found by identifier are not confirmed by another")
+            << none << ids << QStringList{"2024-01-16,-4.50,COFFEE,T1"} << ids
+            << QStringList{"2024-01-18,-4.50,COFFEE,T2", "2024-01-16,-4.50,COFFEE,T1"} << 1 << 0 << 1
+            << QStringList{"2024-01-16|-4.50|P|T1", "2024-01-18|-4.50|P|T2"};
+        QTest::newRow("the month's OFX, then a CSV of its first half (not confirmed)")
+            << none << ofx << QStringList{"2024-01-16,-4.50,H1"} << csv << QStringList{"2024-01-16,-4.50,COFFEE"} << 1
+            << 0 << 0 << QStringList{"2024-01-16|-4.50|C|H1", "2024-01-16|-4.50|P|"};
+        QTest::newRow("a cleared row typed by hand takes the identifier")
+            << QStringList{"2024-01-12|-30.00|C"} << QString() << none << ofx << QStringList{"2024-01-14,-30.00,K1"}
+            << 0 << 1 << 0 << QStringList{"2024-01-12|-30.00|C|K1"};
+        QTest::newRow("a reconciled row typed by hand stays reconciled")
+            << QStringList{"2024-01-12|-30.00|R"} << QString() << none << ofx << QStringList{"2024-01-14,-30.00,K1"}
+            << 0 << 1 << 0 << QStringList{"2024-01-12|-30.00|R|K1"};
+        QTest::newRow("a pending row typed by hand is confirmed by a CSV row")
+            << QStringList{"2024-01-16|-8.00|P"} << QString() << none << csv << QStringList{"2024-01-17,-8.00,SHOP"}
+            << 0 << 1 << 0 << QStringList{"2024-01-16|-8.00|C|"};
+        QTest::newRow("a typed row the CSV confirmed, confirmed by the OFX")
+            << QStringList{"2024-01-12|-30.00|C"} << csv << QStringList{"2024-01-13,-30.00,RENT"} << ofx
+            << QStringList{"2024-01-13,-30.00,L1"} << 0 << 1 << 0 << QStringList{"2024-01-12|-30.00|C|L1"};
+        QTest::newRow("a row typed without status is never matched")
+            << QStringList{"2024-01-16|-8.00|"} << QString() << none << ofx << QStringList{"2024-01-16,-8.00,M1"} << 1
+            << 0 << 0 << QStringList{"2024-01-16|-8.00||", "2024-01-16|-8.00|C|M1"};
+    }
+    void confirmation() {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, firstName);
+        QFETCH(QStringList, first);
+        QFETCH(QString, secondName);
+        QFETCH(QStringList, second);
+        QFETCH(int, posted);
+        QFETCH(int, confirmed);
+        QFETCH(int, matched);
+        QFETCH(QStringList, books);
         ImportBooks f;
-        f.books.addRow(f.account, QDate(2024, 1, 2), money("-4.50"), QStringLiteral("typed"), QStringLiteral("C"));
-        f.books.recompute(f.account);
-        QCOMPARE(
-            f.import(QStringLiteral("a.csv"), csv({QStringLiteral("2024-01-01,-4.50,COFFEE A")})).Summary.Confirmed, 1);
-        const ImportOutcome o =
-            f.import(QStringLiteral("b.csv"),
-                     csv({QStringLiteral("2024-01-01,-4.50,COFFEE A"), QStringLiteral("2024-01-03,-4.50,COFFEE B")}));
-        QCOMPARE(o.Summary.Matched, 1);
-        QCOMPARE(o.Summary.Posted, 1);
-        QCOMPARE(f.balance(), money("-9.00"));
+        Clock::pin(QDate(2024, 1, 20));
+        f.answers.map.TransIDCol = QStringLiteral("Id");
+        TableView* reg = f.books.dm().nxCkReg;
+        for (const QString& row : typed) {
+            const QStringList c = row.split(QLatin1Char('|'));
+            const Currency amount = money(c.at(1).toLatin1().constData());
+            reg->append();
+            reg->setValue(QStringLiteral("CrDate"), QDate::fromString(c.at(0), Qt::ISODate));
+            reg->setText(amount.isNegative() ? QStringLiteral("CrAmountCredit") : QStringLiteral("CrAmountDebit"),
+                         amount.abs().formatPlain());
+            reg->setValue(QStringLiteral("CrPayee"), QStringLiteral("TYPED"));
+            reg->setValue(QStringLiteral("CrClearedStat"), c.at(2));
+            reg->post();
+        }
+        if (!first.isEmpty())
+            QVERIFY(f.import(firstName, statement(firstName, first)).Ran);
+        const ImportOutcome o = f.import(secondName, statement(secondName, second));
+        QCOMPARE(registerLines(f.books, f.account), books);
+        QCOMPARE(o.Summary.Posted, posted);
+        QCOMPARE(o.Summary.Confirmed, confirmed);
+        QCOMPARE(o.Summary.Matched, matched);
+        VERIFY_BOOKS_CONSISTENT(f.books, f.account);
+        // The second file again adds nothing and changes nothing.
+        const ImportOutcome again = f.import(secondName, statement(secondName, second));
+        QCOMPARE(again.Summary.Posted, 0);
+        QCOMPARE(again.Summary.Confirmed, 0);
+        QCOMPARE(again.Summary.Matched, second.size());
+        QCOMPARE(registerLines(f.books, f.account), books);
         VERIFY_BOOKS_CONSISTENT(f.books, f.account);
     }
 
