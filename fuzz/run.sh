@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(fuzz_ofx fuzz_csv fuzz_text)
+((${#targets[@]})) || targets=(fuzz_import fuzz_text)
 
 # clang and its fuzzer and sanitizer runtimes, installed only when missing.
 bash tools/setup.sh clang-14 libclang-rt-14-dev
@@ -17,19 +17,27 @@ bash tools/setup.sh clang-14 libclang-rt-14-dev
 build=build-fuzz
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DLEDGROVE_FUZZ=ON -DLEDGROVE_BUILD_TESTS=OFF -DLEDGROVE_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" fuzz_import
 
-# Seeds: the test fixtures. The CSV target reads its settings from the first
-# eight bytes, so its seeds are the fixtures behind a few settings prefixes.
+# Seeds: the test fixtures of every bank format (the files under tests/data
+# named with a suffix the table of formats gives). fuzz_import reads its
+# answers from the first eight bytes, so its seeds are the fixtures behind a
+# few answer prefixes.
+bank_fixtures() {
+    local suffix
+    LEDGROVE_FUZZ_SUFFIXES=1 "$build/fuzz/fuzz_import" | while read -r suffix; do
+        find tests/data -type f -iname "*.$suffix"
+    done | sort -u
+}
+
 seeds() {
     local target=$1 dir=$build/corpus/$1
     rm -rf "$dir"
     mkdir -p "$dir"
     case $target in
-    fuzz_ofx) cp tests/data/ofx/* "$dir"/ ;;
-    fuzz_text) cp tests/data/ofx/* tests/data/csv/* "$dir"/ ;;
-    fuzz_csv)
-        for f in tests/data/csv/*; do
+    fuzz_text) bank_fixtures | while read -r f; do cp "$f" "$dir"/; done ;;
+    fuzz_import)
+        bank_fixtures | while read -r f; do
             name=$(basename "$f")
             { printf '\0\0\0\0\0\0\0\0'; cat "$f"; } >"$dir/defaults-$name"
             { printf '\1\2\1\1\0\1\2\3'; cat "$f"; } >"$dir/comma-mdy-$name"

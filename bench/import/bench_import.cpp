@@ -4,6 +4,7 @@
 //   bench_import [--rows N] [--import N] [--window]
 // --window runs the imports with the main window showing the register, as the
 // program does (offscreen unless a display is set).
+#include "BenchPosting.h"
 #include "CSVImport.h"
 #include "Clock.h"
 #include "ImportProgressDialog.h"
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
     for (const char* pass : {"new", "all duplicates"}) {
         t.restart();
         const auto p = progress();
-        const int count = ImportOFXFile(dm, 1, ofx, *p);
+        const int count = BenchPosting::ofxFile(dm, 1, ofx, *p).Posted;
         std::printf("OFX %6d transactions, %-15s %7.3f s  (%d new rows)\n", imported, pass, seconds(t), count);
     }
     dm.nxAccounts->locate(QStringLiteral("AccNumber"), 2);
@@ -107,8 +108,8 @@ int main(int argc, char** argv) {
     for (const char* pass : {"new", "all duplicates"}) {
         t.restart();
         const auto p = progress();
-        ImportCSVRows(dm, 2, LoadCSVFile(csv),
-                      TCSVMap{"Date", "Amount", {}, {}, "Description", {}, {}, "Transaction ID", {}}, *p);
+        const TCSVMap map{"Date", "Amount", {}, {}, "Description", {}, {}, "Transaction ID", {}};
+        BenchPosting::csvFile(dm, 2, csv, map, *p);
         std::printf("CSV %6d rows,         %-15s %7.3f s\n", imported, pass, seconds(t));
     }
     const SqlResult r = dm.database().query(QStringLiteral("SELECT COUNT(*) FROM CheckRegister"));

@@ -13,6 +13,7 @@
 // Prints min / median / max of the runs and the ratio to the limit; asserts
 // nothing. Run it niced on a quiet machine: see bench/README.md.
 #include "BalanceRepair.h"
+#include "BenchPosting.h"
 #include "CSVImport.h"
 #include "CSVSettings.h"
 #include "Clock.h"
@@ -286,7 +287,7 @@ struct Bench {
     void csv(const QString& name, const QString& books, const QString& file, const QString& aim) {
         import(name, books, aim, [&file](TDataModule2& dm) {
             SilentProgress p;
-            ImportCSVRows(dm, 1, LoadCSVFile(file), csvMap(), p);
+            BenchPosting::csvFile(dm, 1, file, csvMap(), p);
         });
     }
 
@@ -296,7 +297,7 @@ struct Bench {
         import(QStringLiteral("10k OFX into 100k-row account"), templateOf(100000, 3650), QStringLiteral("<= 1.3x"),
                [&file](TDataModule2& dm) {
                    SilentProgress p;
-                   ImportOFXFile(dm, 1, file, p);
+                   BenchPosting::ofxFile(dm, 1, file, p);
                });
     }
 
@@ -552,7 +553,7 @@ int child(const QString& what, const QString& books, const QString& file) {
         OpenBooks b(books);
         if (what == QLatin1String("import")) {
             SilentProgress p;
-            ImportCSVRows(b.dm, 1, LoadCSVFile(file), Bench::csvMap(), p);
+            BenchPosting::csvFile(b.dm, 1, file, Bench::csvMap(), p);
         } else if (what.startsWith(QLatin1String("refuse-"))) {
             // The import run as the command line makes it, up to its refusal.
             struct Refuse final : ImportAnswers {
@@ -569,7 +570,7 @@ int child(const QString& what, const QString& books, const QString& file) {
             } answers;
             SilentProgress p;
             try {
-                RunImport(b.dm, 1, file, std::nullopt, answers, p);
+                RunImport(b.dm, 1, file, nullptr, answers, p);
                 qFatal("the import was not refused");
             } catch (const LedgroveError& e) {
                 message = e.message();

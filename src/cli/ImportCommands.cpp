@@ -3,6 +3,7 @@
 #include "CliRegistry.h"
 
 #include "BankFileText.h"
+#include "BankFormat.h"
 #include "CSVImport.h"
 #include "CSVSettings.h"
 #include "ImportCommon.h"
@@ -16,7 +17,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
-#include <iterator>
 
 namespace {
 
@@ -32,23 +32,24 @@ const QString kEncoding = QStringLiteral("encoding");
 const QString kIndicator = QStringLiteral("indicator");
 const QString kUnsignedOk = QStringLiteral("unsigned-ok");
 
-const char* const kMapKeys[] = {"date",  "amount",  "debit", "credit", "memo",
-                                "category", "fitid", "transid", "note", "balance"};
+// The options that apply to one format only, by the format's name.
+const QList<QPair<QString, QStringList>> kFormatOptions{
+    {QStringLiteral("CSV"),
+     {kMap, kDelimiter, kHeaderLine, kNoHeader, kDateOrder, kDecimal, kEncoding, kIndicator, kUnsignedOk}},
+    {QStringLiteral("OFX"), {kAcctId}},
+};
 
-QString* mapField(TCSVMap& m, const QString& key) {
-    QString* fields[] = {&m.DateCol,     &m.AmountCol, &m.AmountDebitCol, &m.AmountCreditCol, &m.MemoCol,
-                         &m.CategoryCol, &m.FITIDCol,  &m.TransIDCol,     &m.NoteCol,         &m.BalanceCol};
-    static_assert(std::size(fields) == std::size(kMapKeys));
-    for (int i = 0; i < int(std::size(kMapKeys)); ++i)
-        if (key == QLatin1String(kMapKeys[i]))
-            return fields[i];
+const CSVMapKey* mapKey(const QString& key) {
+    for (const CSVMapKey& k : kCSVMapKeys)
+        if (key == QLatin1String(k.key))
+            return &k;
     return nullptr;
 }
 
 QString keyList() {
     QStringList keys;
-    for (const char* k : kMapKeys)
-        keys << QString::fromLatin1(k);
+    for (const CSVMapKey& k : kCSVMapKeys)
+        keys << QString::fromLatin1(k.key);
     return keys.join(QStringLiteral(", "));
 }
 
@@ -59,8 +60,8 @@ TCSVMap parseMap(const QString& text) {
     for (const QString& pair : text.split(QLatin1Char(','))) {
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
         const QString key = pair.left(eq).trimmed().toLower();
-        QString* field = eq > 0 ? mapField(map, key) : nullptr;
-        if (!field)
+        const CSVMapKey* mapped = eq > 0 ? mapKey(key) : nullptr;
+        if (!mapped)
             throw CliUsageError(QStringLiteral("--map takes KEY=NAME pairs separated by commas, with the keys %1; "
                                                "'%2' is not one.")
                                     .arg(keyList(), pair));
@@ -68,7 +69,7 @@ TCSVMap parseMap(const QString& text) {
             throw CliUsageError(QStringLiteral("--map gives '%1' twice.").arg(key));
         seen << key;
         // Blanks around a name are the typist's, as the header's own are the bank's.
-        *field = pair.mid(eq + 1).trimmed();
+        map.*mapped->field = pair.mid(eq + 1).trimmed();
     }
     if (map.DateCol.isEmpty())
         throw CliUsageError(QStringLiteral("--map must name the date column (date=NAME)."));
@@ -148,12 +149,12 @@ bool applySettingOptions(CliContext& ctx, TCSVSettings& s) {
 }
 
 // The mapped names with the option that gave them ("--map memo").
-QList<QPair<QString, QString>> mapNames(TCSVMap map) {
+QList<QPair<QString, QString>> mapNames(const TCSVMap& map) {
     QList<QPair<QString, QString>> names;
-    for (const char* key : kMapKeys) {
-        const QString name = *mapField(map, QString::fromLatin1(key));
+    for (const CSVMapKey& k : kCSVMapKeys) {
+        const QString& name = map.*k.field;
         if (!name.isEmpty())
-            names.append({QStringLiteral("--map ") + QString::fromLatin1(key), name});
+            names.append({QStringLiteral("--map ") + QString::fromLatin1(k.key), name});
     }
     return names;
 }
@@ -171,17 +172,15 @@ void requireColumns(const TCSVLayout& layout, const QList<QPair<QString, QString
     }
 }
 
-// The format given with --format; nothing when the run is to tell it from the
+// The format given with --format; null when the run is to tell it from the
 // file's name or content.
-std::optional<ImportFormat> givenFormat(CliContext& ctx) {
+const BankFormat* givenFormat(CliContext& ctx) {
     if (!ctx.isSet(kFormat))
-        return std::nullopt;
-    const QString f = ctx.option(kFormat).toLower();
-    if (f == QLatin1String("ofx"))
-        return ImportFormat::OFX;
-    if (f == QLatin1String("csv"))
-        return ImportFormat::CSV;
-    throw CliUsageError(QStringLiteral("--format is ofx or csv, not '%1'.").arg(ctx.option(kFormat)));
+        return nullptr;
+    if (const BankFormat* f = BankFormat::named(ctx.option(kFormat)))
+        return f;
+    throw CliUsageError(
+        QStringLiteral("--format is %1, not '%2'.").arg(BankFormat::nameList(), ctx.option(kFormat)));
 }
 
 // The command line's answers: its options.
@@ -291,8 +290,11 @@ QJsonObject summaryJson(const TImportSummary& s) {
 int importFile(CliContext& ctx) {
     QCommandLineParser& p = ctx.parser();
     p.addPositionalArgument(QStringLiteral("ACCOUNT"), QStringLiteral("The account's number or name."));
-    p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The bank file (OFX, QFX or CSV)."));
-    p.addOption({kFormat, QStringLiteral("ofx or csv (default: from the file's extension, else from its first bytes)."),
+    p.addPositionalArgument(QStringLiteral("FILE"),
+                            QStringLiteral("The bank file (%1).").arg(BankFormat::suffixList()));
+    p.addOption({kFormat,
+                 BankFormat::nameList() +
+                     QStringLiteral(" (default: from the file's extension, else from its first bytes)."),
                  QStringLiteral("FORMAT")});
     p.addOption({kMap,
                  QStringLiteral("Stores the account's CSV column mapping first: KEY=NAME pairs separated by commas, "
@@ -328,18 +330,16 @@ int importFile(CliContext& ctx) {
     const QString file = ctx.positional().at(1);
     // The format decides which options apply: given, else from the name, else
     // from the first bytes (read again by the run, which refuses huge files).
-    std::optional<ImportFormat> format = givenFormat(ctx);
+    const BankFormat* format = givenFormat(ctx);
     if (!format)
-        format = FormatFromName(file);
+        format = BankFormat::fromFileName(file);
     if (!format)
-        format = FormatFromContent(ReadStatementFile(file));
-    if (*format != ImportFormat::CSV)
-        for (const QString& o :
-             {kMap, kDelimiter, kHeaderLine, kNoHeader, kDateOrder, kDecimal, kEncoding, kIndicator, kUnsignedOk})
-            if (ctx.isSet(o))
-                throw CliUsageError(QStringLiteral("--%1 is for CSV files only.").arg(o));
-    if (*format != ImportFormat::OFX && ctx.isSet(kAcctId))
-        throw CliUsageError(QStringLiteral("--acctid is for OFX files only."));
+        format = &BankFormat::fromContent(ReadStatementFile(file));
+    for (const auto& [owner, options] : kFormatOptions)
+        if (format->name != owner)
+            for (const QString& o : options)
+                if (ctx.isSet(o))
+                    throw CliUsageError(QStringLiteral("--%1 is for %2 files only.").arg(o, owner));
     std::optional<TCSVMap> given;
     if (ctx.isSet(kMap))
         given = parseMap(ctx.option(kMap));
@@ -362,6 +362,6 @@ int importFile(CliContext& ctx) {
 } // namespace
 
 void addImportCommands(CliRegistry& registry) {
-    registry.add(
-        {QStringLiteral("import"), QStringLiteral("Import an OFX/QFX or CSV bank file into an account."), importFile});
+    registry.add({QStringLiteral("import"),
+                  QStringLiteral("Import an %1 bank file into an account.").arg(BankFormat::labelList()), importFile});
 }

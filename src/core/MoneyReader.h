@@ -20,9 +20,13 @@
 //   the user's own (typed) form as well, as long as the two do not read the
 //   same text differently. Under de_DE "1.500" is 1.50 in the plain form and
 //   1,500.00 in the user's; such a text is refused, never guessed.
+// - bank: what banks write in statement files, whatever the user's region:
+//   a bare number (readBankNumber) or a spreadsheet cell with its
+//   decorations (readBank). The file, not the desktop, gives the decimal mark.
+//   Decimals past the fourth are rounded half away from zero.
 //
-// Every reader refuses magnitudes beyond kMaxAmountRaw and more than four
-// decimals (unless the extra digits are zeros).
+// Every reader refuses magnitudes beyond kMaxAmountRaw; all but the bank
+// readers refuse more than four decimals (unless the extra digits are zeros).
 namespace MoneyReader {
 
 // Largest magnitude an amount may have when it enters the books (typed,
@@ -49,6 +53,19 @@ struct OptionReading {
     bool ambiguous = false;
 };
 OptionReading readOption(const QString& text, const QLocale& locale = QLocale());
+
+// A bare number as statement files write it: blanks and control characters
+// around it, an optional leading "-" or "+", digits and at most one `decimal`
+// mark; no grouping, no symbol.
+std::optional<Currency> readBankNumber(const QString& text, QChar decimal);
+// A bank file's amount cell, with `decimal` ("." or ",") as the decimal mark
+// and the other one, apostrophes and blanks as thousands separators (groups
+// of three digits, or two before another separator in lakh grouping), never
+// after the decimal mark; currency symbols and codes before or after the
+// number, signs before it, "(x)" as negative; invisible direction marks are
+// ignored. Nothing for anything else ("12.00-", two decimal marks, no digits,
+// "-4,50" read with a decimal point).
+std::optional<Currency> readBank(const QString& text, QChar decimal);
 
 // The throwing forms: LedgroveError with unreadableMessage(text); for an
 // ambiguous option the message goes on to name both readings.

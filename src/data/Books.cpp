@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "LedgroveError.h"
 #include "Schema.h"
+#include "TextCut.h"
 
 #include <QLoggingCategory>
 #include <QSet>
@@ -156,7 +157,7 @@ public:
             if (t.columns[i].type == ColumnType::Text)
                 row[qsizetype(i)] = isNull(row[qsizetype(i)])
                                         ? QVariant()
-                                        : QVariant(Books::cutToLength(row[qsizetype(i)].toString(), t.columns[i].size));
+                                        : QVariant(TextCut::toLength(row[qsizetype(i)].toString(), t.columns[i].size));
         // The balance of a new account: its beginning balance plus any rows
         // already carrying its number.
         QStringList names, marks;
@@ -213,7 +214,7 @@ public:
                 continue;
             QVariant v = row.at(qsizetype(i));
             if (t.columns[i].type == ColumnType::Text && !isNull(v))
-                row[qsizetype(i)] = v = Books::cutToLength(v.toString(), t.columns[i].size);
+                row[qsizetype(i)] = v = TextCut::toLength(v.toString(), t.columns[i].size);
             sets << quoted(t.columns[i].name) + QStringLiteral(" = ?%1").arg(values.size() + 1);
             values << toSql(v);
         }
@@ -264,15 +265,6 @@ Currency Books::signedAmount(const QVariant& debit, const QVariant& credit) {
     return Currency::fromRaw(rawOf(debit) - rawOf(credit));
 }
 
-QString Books::cutToLength(const QString& text, int length) {
-    if (length <= 0 || text.size() <= length)
-        return text;
-    int cut = length;
-    if (text.at(cut - 1).isHighSurrogate())
-        --cut; // the pair would be split: leave the whole character out
-    return text.left(cut);
-}
-
 bool Books::fitsBalance(RegisterSum sum) {
     return fits(sum);
 }
@@ -299,7 +291,7 @@ void Books::normalize(QVector<QVariant>& values) const {
         QVariant& v = values[qsizetype(i)];
         const ColumnDef& c = t.columns[i];
         if ((c.type == ColumnType::Text || c.type == ColumnType::Memo) && !isNull(v)) {
-            const QString s = cutToLength(v.toString(), c.size);
+            const QString s = TextCut::toLength(v.toString(), c.size);
             v = s.isEmpty() ? QVariant() : QVariant(s);
         } else if (c.type == ColumnType::Currency && !isNull(v) && v.metaType().id() != qMetaTypeId<Currency>()) {
             v = QVariant::fromValue(Currency::fromRaw(v.toLongLong()));

@@ -97,9 +97,6 @@ public:
     // --- Rules, usable without books ---
     // CrAmountDebit - CrAmountCredit, a null value counting as 0.
     static Currency signedAmount(const QVariant& debit, const QVariant& credit);
-    // `text` cut to at most `length` UTF-16 units (0 = unbounded), one less
-    // when the cut would split a surrogate pair.
-    static QString cutToLength(const QString& text, int length);
     // Whether a sum fits in AccBalance (a signed 64-bit count of ten-thousandths).
     static bool fitsBalance(RegisterSum sum);
     // A sum of ten-thousandths as plain text with two decimals ("-1234.50"),

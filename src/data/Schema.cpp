@@ -1,6 +1,9 @@
 #include "Schema.h"
 
+#include "CSVMapping.h"
 #include "LedgroveError.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +28,19 @@ IndexDef partialIdx(const char* name, QStringList columns, const char* where) {
     IndexDef def = idx(name, std::move(columns));
     def.where = QString::fromLatin1(where);
     return def;
+}
+
+// The account and one column per mapping key, in the order the table files hold them.
+std::vector<ColumnDef> csvMappingColumns() {
+    std::vector<const CSVMapKey*> keys;
+    for (const CSVMapKey& k : kCSVMapKeys)
+        keys.push_back(&k);
+    std::sort(keys.begin(), keys.end(),
+              [](const CSVMapKey* a, const CSVMapKey* b) { return a->storedAt < b->storedAt; });
+    std::vector<ColumnDef> columns{req("csvAccount", T::Integer)};
+    for (const CSVMapKey* k : keys)
+        columns.push_back(col(k->column, T::Text, kCSVMapNameWidth, k->required));
+    return columns;
 }
 
 std::vector<TableDef> buildTables() {
@@ -99,15 +115,7 @@ std::vector<TableDef> buildTables() {
                              "(\"CrClearedStat\" IN ('C', 'R') AND IFNULL(\"CrFitID\", '') = ''))")},
                  "AcctIndx"});
 
-    t.push_back({"CSVMapping",
-                 {req("csvAccount", T::Integer), req("csvDateCol", T::Text, 30), req("csvAmountCol", T::Text, 30),
-                  req("csvMemoCol", T::Text, 30), req("csvCategoryCol", T::Text, 30), col("csvFitIDCol", T::Text, 30),
-                  col("csvAmountDebitCol", T::Text, 30), col("csvAmountCreditCol", T::Text, 30),
-                  col("csvTransIDCol", T::Text, 30),
-                  // Version 2 (see SchemaMigrations.cpp).
-                  col("csvNoteCol", T::Text, 30), col("csvBalanceCol", T::Text, 30)},
-                 {idx("indxAcct", {"csvAccount"})},
-                 ""});
+    t.push_back({"CSVMapping", csvMappingColumns(), {idx("indxAcct", {"csvAccount"})}, ""});
 
     t.push_back({"DailyBalance",
                  {col("dbAcct", T::Integer), col("dbDate", T::Date), col("dbBalance", T::Currency)},

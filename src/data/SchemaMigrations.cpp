@@ -1,11 +1,28 @@
 #include "SchemaMigrations.h"
 
+#include "CSVMapping.h"
 #include "Schema.h"
 
 namespace {
 
+// CSVMapping: each layout after the first adds the columns of the mapping
+// keys that came with it (version 2: the note column and the statement's
+// running balance column).
+void addMappingKeyMigrations(std::vector<Migration>& steps) {
+    for (int layout = 2;; ++layout) {
+        QStringList statements;
+        for (const CSVMapKey& k : kCSVMapKeys)
+            if (k.layout == layout)
+                statements << QStringLiteral("ALTER TABLE \"CSVMapping\".\"CSVMapping\" ADD COLUMN \"%1\" TEXT")
+                                  .arg(QLatin1String(k.column));
+        if (statements.isEmpty())
+            return;
+        steps.push_back({QStringLiteral("CSVMapping"), layout - 1, statements});
+    }
+}
+
 std::vector<Migration> buildMigrations() {
-    return {
+    std::vector<Migration> steps{
         // Version 2: the payee text exactly as the bank file gave it, before
         // any name mapping renames it.
         {QStringLiteral("CheckRegister"),
@@ -34,18 +51,14 @@ std::vector<Migration> buildMigrations() {
          {QStringLiteral("CREATE INDEX \"CheckRegister\".\"ImportedCandidateIndx\" ON \"CheckRegister\" "
                          "(\"CrAcct\", \"CrDate\") WHERE IFNULL(\"CrHash\", '') <> '' AND "
                          "(\"CrClearedStat\" = 'P' OR (\"CrClearedStat\" IN ('C', 'R') AND IFNULL(\"CrFitID\", '') = ''))")}},
-        // Version 2: the mapping's note column and the statement's running
-        // balance column.
-        {QStringLiteral("CSVMapping"),
-         1,
-         {QStringLiteral("ALTER TABLE \"CSVMapping\".\"CSVMapping\" ADD COLUMN \"csvNoteCol\" TEXT"),
-          QStringLiteral("ALTER TABLE \"CSVMapping\".\"CSVMapping\" ADD COLUMN \"csvBalanceCol\" TEXT")}},
         // Version 2: the account's minimum balance, which the calendar warns
         // of; existing accounts have none.
         {QStringLiteral("Accounts"),
          1,
          {QStringLiteral("ALTER TABLE \"Accounts\".\"Accounts\" ADD COLUMN \"AccMinBalance\" INTEGER")}},
     };
+    addMappingKeyMigrations(steps);
+    return steps;
 }
 
 } // namespace

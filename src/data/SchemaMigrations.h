@@ -11,7 +11,8 @@
 //
 // Adding a column to a table means: the column in Schema.cpp, a migration
 // here from the table's previous version, and a test that opens a fixture of
-// the previous layout.
+// the previous layout. A CSV mapping key brings its column and migration
+// with its entry in CSVMapping.h.
 
 struct Migration {
     QString table;

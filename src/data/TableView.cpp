@@ -1,6 +1,5 @@
 #include "TableView.h"
 
-#include "Books.h"
 
 #include "Currency.h"
 #include "DateReader.h"
@@ -8,6 +7,7 @@
 #include "Dates.h"
 #include "LedgroveError.h"
 #include "MoneyReader.h"
+#include "TextCut.h"
 
 #include <QDate>
 #include <QLocale>
@@ -983,7 +983,7 @@ QVariant TableView::convertIn(int field, const QVariant& v) const {
         QString s = v.toString();
         if (s.isEmpty())
             return {};
-        return Books::cutToLength(s, c.size);
+        return TextCut::toLength(s, c.size);
     }
     case ColumnType::Currency: {
         if (v.metaType().id() == qMetaTypeId<Currency>())

@@ -2,35 +2,14 @@
 
 #include "CSVSettings.h"
 #include "ImportCommon.h"
-#include "ImportPoster.h"
 #include "LedgroveError.h"
-#include "Progress.h"
-#include "Prompts.h"
+#include "MoneyReader.h"
 #include "TDataModule2.h"
-
-#include <iterator>
-
-namespace {
-
-// CSVMapping columns in the order of TCSVMap's fields.
-const char* const kMapColumns[] = {"csvDateCol",    "csvAmountCol",   "csvAmountDebitCol", "csvAmountCreditCol",
-                                   "csvMemoCol",    "csvCategoryCol", "csvFITIDCol",       "csvTransIDCol",
-                                   "csvNoteCol",    "csvBalanceCol"};
-constexpr int kMapColumnCount = int(std::size(kMapColumns));
-
-QString* mapField(TCSVMap& m, int i) {
-    QString* fields[] = {&m.DateCol,     &m.AmountCol, &m.AmountDebitCol, &m.AmountCreditCol, &m.MemoCol,
-                         &m.CategoryCol, &m.FITIDCol,  &m.TransIDCol,     &m.NoteCol,         &m.BalanceCol};
-    static_assert(std::size(fields) == std::size(kMapColumns));
-    return fields[i];
-}
-
-} // namespace
 
 TCSVMap LoadCSVMapping(TDataModule2& dm, int account) {
     QStringList cols;
-    for (const char* c : kMapColumns)
-        cols << QString::fromLatin1(c);
+    for (const CSVMapKey& k : kCSVMapKeys)
+        cols << QString::fromLatin1(k.column);
     const SqlResult r = dm.database().query(
         QStringLiteral("SELECT %1 FROM CSVMapping WHERE csvAccount = :Account ORDER BY rowid LIMIT 1")
             .arg(cols.join(QStringLiteral(", "))),
@@ -38,9 +17,9 @@ TCSVMap LoadCSVMapping(TDataModule2& dm, int account) {
     TCSVMap map;
     if (r.rows.isEmpty())
         return map;
-    for (int i = 0; i < kMapColumnCount; ++i) {
+    for (int i = 0; i < kCSVMapKeyCount; ++i) {
         const QVariant v = r.rows[0].at(i);
-        *mapField(map, i) = v.isNull() ? QString() : v.toString();
+        map.*kCSVMapKeys[i].field = v.isNull() ? QString() : v.toString();
     }
     return map;
 }
@@ -52,11 +31,11 @@ void SaveCSVMapping(TDataModule2& dm, int account, const TCSVMap& map) {
     // stored whole, since a cut name would never match its header again.
     SqlParams params{{QStringLiteral("Account"), account}};
     QStringList sets, cols, values;
-    TCSVMap m = map;
-    for (int i = 0; i < kMapColumnCount; ++i) {
-        const QString col = QString::fromLatin1(kMapColumns[i]);
+    for (int i = 0; i < kCSVMapKeyCount; ++i) {
+        const QString col = QString::fromLatin1(kCSVMapKeys[i].column);
         const QString p = QStringLiteral("c%1").arg(i);
-        params.insert(p, mapField(m, i)->isNull() ? QStringLiteral("") : *mapField(m, i));
+        const QString& name = map.*kCSVMapKeys[i].field;
+        params.insert(p, name.isNull() ? QStringLiteral("") : name);
         sets << col + QStringLiteral(" = :") + p;
         cols << col;
         values << QLatin1Char(':') + p;
@@ -142,7 +121,7 @@ TStatementRecords readRecords(const TCSVFile& file, const TCSVMap& map, int acco
         std::optional<Currency> amount = Currency();
         QString badText;
         const auto read = [&](const QString& cellText) {
-            const std::optional<Currency> v = ReadBankAmount(cellText, decimal);
+            const std::optional<Currency> v = MoneyReader::readBank(cellText, decimal);
             if (!v)
                 badText = cellText;
             return v;
@@ -217,7 +196,7 @@ TStatementRecords readRecords(const TCSVFile& file, const TCSVMap& map, int acco
     if (newest.isValid()) {
         const BalanceCell& last = firstDate > lastDate ? firstOfNewest : lastOfNewest;
         // An empty or unreadable cell states no balance.
-        if (const std::optional<Currency> balance = ReadBankAmount(last.text, decimal)) {
+        if (const std::optional<Currency> balance = MoneyReader::readBank(last.text, decimal)) {
             TStatementBalance b;
             b.Date = newest;
             b.Ledger = *balance;
@@ -238,12 +217,6 @@ TStatementRecords ReadCSVRecords(TCSVFile&& file, const TCSVMap& map, int accoun
     return readRecords(file, map, account, settings, &file);
 }
 
-TImportSummary ImportCSVRows(TDataModule2& dm, int account, const TCSVFile& file, const TCSVMap& map,
-                             Progress& progress, const TCSVSettings& settings) {
-    const TStatementRecords records = ReadCSVRecords(file, map, account, settings);
-    return PostStatement(dm.books(), account, records, QStringLiteral("P"), progress);
-}
-
 QString CSVWarningText() {
     return QStringLiteral("CSV Import Warning\r\n\r\n"
                           "CSV files do not contain reliable transaction IDs.\r\n"
@@ -251,8 +224,4 @@ QString CSVWarningText() {
                           "duplicate entries in your register.\r\n\r\n"
                           "OFX or QFX format is strongly recommended.\r\n"
                           "Check your bank's download options for OFX/QFX support.");
-}
-
-void ShowCSVWarning() {
-    Prompts::instance().warning(CSVWarningText());
 }

@@ -1,29 +1,12 @@
 #pragma once
 
+#include "CSVMapping.h"
 #include "CSVReader.h"
 #include "CSVSettings.h"
 #include "ImportRecords.h"
 
-class Progress;
 class TDataModule2;
 class TableView;
-
-// One account's CSV column mapping: the header name of each column, empty when
-// the column is not mapped.
-struct TCSVMap {
-    QString DateCol;
-    QString AmountCol;
-    QString AmountDebitCol;
-    QString AmountCreditCol;
-    QString MemoCol;
-    QString CategoryCol;
-    QString FITIDCol;
-    QString TransIDCol;
-    QString NoteCol;    // a second text column, kept in the row's memo
-    QString BalanceCol; // the balance after each row, as the bank gives it
-
-    bool operator==(const TCSVMap&) const = default;
-};
 
 // The mapping stored for the account numbered `account` (all names empty when
 // none is).
@@ -45,11 +28,5 @@ TStatementRecords ReadCSVRecords(const TCSVFile& file, const TCSVMap& map, int a
 // without rows): a large file's cells and records are not both held whole.
 TStatementRecords ReadCSVRecords(TCSVFile&& file, const TCSVMap& map, int account, const TCSVSettings& settings);
 
-// Reads the records and posts them to the account's register as pending
-// ("P") rows.
-TImportSummary ImportCSVRows(TDataModule2& dm, int account, const TCSVFile& file, const TCSVMap& map,
-                             Progress& progress, const TCSVSettings& settings = TCSVSettings());
-
 // The warning shown each time CSV is chosen in the import command.
 QString CSVWarningText();
-void ShowCSVWarning();

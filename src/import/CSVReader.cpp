@@ -3,8 +3,6 @@
 #include "BankFileText.h"
 #include "DateReader.h"
 #include "Dates.h"
-#include "ImportCommon.h"
-#include "LedgroveError.h"
 
 #include <QLocale>
 
@@ -108,7 +106,7 @@ TCSVFile LoadCSVFile(const QString& fileName) {
     return ParseCSVText(BankFileText::read(fileName));
 }
 
-QStringList SplitCSVLine(const QString& line) {
+QStringList SplitCSVLine(const QString& line, QChar delimiter) {
     QStringList cells;
     if (line.isEmpty())
         return cells;
@@ -141,8 +139,8 @@ QStringList SplitCSVLine(const QString& line) {
                 i = k;
             }
         }
-        // Unquoted text, or what follows a closing quote, up to the next comma.
-        const qsizetype comma = line.indexOf(QLatin1Char(','), i);
+        // Unquoted text, or what follows a closing quote, up to the next delimiter.
+        const qsizetype comma = line.indexOf(delimiter, i);
         const qsizetype end = comma < 0 ? length : comma;
         if (end > i)
             cell += QStringView(line).mid(i, end - i);
@@ -173,18 +171,6 @@ int FindHeaderIndex(const QStringList& headers, const QString& name) {
     return -1;
 }
 
-Currency ParseCurrencyText(const QString& text) {
-    QString s = text.trimmed();
-    if (s.size() >= 2 && s.startsWith(QLatin1Char('(')) && s.endsWith(QLatin1Char(')')))
-        s = QLatin1Char('-') + s.mid(1, s.size() - 2);
-    s.remove(QLatin1Char('$'));
-    s.remove(QLatin1Char(','));
-    const auto value = ReadCurrencyValue(s);
-    if (!value)
-        throw LedgroveError(QStringLiteral("Invalid currency value: %1").arg(text));
-    return *value;
-}
-
 QDate ParseCSVDate(const QString& text) {
     // Years before 1 or after 9999 (a "-2024" read as a year) are no dates a
     // register can hold.
@@ -202,130 +188,6 @@ QDate ParseCSVDate(const QString& text) {
     if (d.isValid())
         return d;
     return inRange(DateReader::readTyped(part.replace(QLatin1Char('-'), QLatin1Char('/'))));
-}
-
-namespace {
-
-// Marks that set the direction of text and other characters that show
-// nothing; bank exports put them around amounts in right-to-left languages.
-bool isInvisible(QChar c) {
-    const char16_t u = c.unicode();
-    return u == 0x200E || u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) ||
-           u == 0xFEFF || u == 0x200B;
-}
-
-bool isBlank(QChar c) {
-    return c.isSpace() || c.unicode() == 0x00A0 || c.unicode() == 0x202F || isInvisible(c);
-}
-
-bool isDigit(QChar c) {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-bool isSign(QChar c) {
-    return c == QLatin1Char('-') || c == QLatin1Char('+') || c == QChar(0x2212);
-}
-
-bool isCurrencyChar(QChar c) {
-    return c.isLetter() || c.category() == QChar::Symbol_Currency || c.isMark();
-}
-
-} // namespace
-
-std::optional<Currency> ReadBankAmount(const QString& text, QChar decimal) {
-    // Blanks and invisible marks at either end go; inside, they separate the
-    // currency from the number or group the number's digits.
-    qsizetype from = 0, to = text.size();
-    while (from < to && isBlank(text.at(from)))
-        ++from;
-    while (to > from && isBlank(text.at(to - 1)))
-        --to;
-    bool negative = false;
-    if (to - from >= 2 && text.at(from) == QLatin1Char('(') && text.at(to - 1) == QLatin1Char(')')) {
-        negative = true;
-        ++from;
-        --to;
-    }
-    // A currency before the number is one whole token: letters, symbols and
-    // a "." inside or after an abbreviation ("EUR", "$", "CHF", "د.إ", "Fr."),
-    // with signs and blanks around it in any order ("-$220.00", "$-12.00",
-    // "EUR -4,50", "- $220.00").
-    int signs = 0;
-    bool currencySeen = false;
-    while (from < to) {
-        const QChar c = text.at(from);
-        if (isBlank(c)) {
-            ++from;
-        } else if (isSign(c)) {
-            if (++signs > 1)
-                return std::nullopt;
-            negative = negative != (c != QLatin1Char('+'));
-            ++from;
-        } else if (isCurrencyChar(c) && !currencySeen) {
-            currencySeen = true;
-            while (from < to && (isCurrencyChar(text.at(from)) ||
-                                 (text.at(from) == QLatin1Char('.') && from + 1 < to &&
-                                  (isCurrencyChar(text.at(from + 1)) || isBlank(text.at(from + 1))))))
-                ++from;
-        } else {
-            break;
-        }
-    }
-    // A currency after the number, the same way ("4,50 €", "4.750 د.إ", "12 CHF").
-    bool trailing = false;
-    while (to > from) {
-        const QChar c = text.at(to - 1);
-        if (isBlank(c)) {
-            --to;
-        } else if (!trailing &&
-                   (isCurrencyChar(c) || (c == QLatin1Char('.') && to - 2 > from && text.at(to - 2).isLetter()))) {
-            trailing = true;
-            if (c == QLatin1Char('.'))
-                --to;
-            while (to > from && (isCurrencyChar(text.at(to - 1)) || (text.at(to - 1) == QLatin1Char('.') &&
-                                                                     to - 1 > from && isCurrencyChar(text.at(to - 2)))))
-                --to;
-        } else {
-            break; // "12.00-" and other trailing marks stay unreadable
-        }
-    }
-    // The number: digits, one decimal mark, and thousands separators (the
-    // other mark, an apostrophe, a blank) that each group three digits (two in
-    // lakh grouping, before another separator) and never follow the decimal
-    // mark: "-4,50" or "1.234,56" read with a decimal point are unreadable,
-    // not -450.00 or -1.23.
-    const QChar thousands = decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
-    const auto isSeparator = [&](QChar c) {
-        return c == thousands || c == QLatin1Char('\'') || c == QChar(0x2019) || isBlank(c);
-    };
-    QString number;
-    number.reserve(to - from);
-    bool seenDecimal = false;
-    for (qsizetype i = from; i < to; ++i) {
-        const QChar c = text.at(i);
-        if (isSeparator(c)) {
-            if (number.isEmpty())
-                return std::nullopt;
-            qsizetype digits = 0;
-            while (i + 1 + digits < to && isDigit(text.at(i + 1 + digits)))
-                ++digits;
-            const qsizetype next = i + 1 + digits;
-            const bool anotherSeparator = next < to && isSeparator(text.at(next));
-            if (seenDecimal || !(digits == 3 || (digits == 2 && anotherSeparator)))
-                return std::nullopt;
-            continue;
-        }
-        seenDecimal = seenDecimal || c == decimal;
-        if (!isDigit(c) && c != decimal)
-            return std::nullopt;
-        number += c;
-    }
-    if (number.isEmpty())
-        return std::nullopt;
-    const std::optional<Currency> value = ReadDecimalValue(number, decimal);
-    if (!value)
-        return std::nullopt;
-    return negative ? -*value : *value;
 }
 
 QChar DesktopDecimalMark() {

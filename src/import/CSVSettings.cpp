@@ -112,29 +112,6 @@ QString DecodeCSVBytes(const QByteArray& bytes, const QString& encoding) {
     return QString::fromLatin1(bytes);
 }
 
-QStringList SplitCSVLineWith(const QString& line, QChar delimiter) {
-    if (delimiter == QLatin1Char(','))
-        return SplitCSVLine(line);
-    // The comma rules with another delimiter: swap the two outside the
-    // quoting would misread quoted commas, so protect them by mapping.
-    const QChar hold(0xE000); // a private-use character no bank file holds
-    QString swapped = line;
-    for (QChar& c : swapped) {
-        if (c == QLatin1Char(','))
-            c = hold;
-        else if (c == delimiter)
-            c = QLatin1Char(',');
-    }
-    QStringList cells = SplitCSVLine(swapped);
-    for (QString& cell : cells)
-        for (QChar& c : cell)
-            if (c == hold)
-                c = QLatin1Char(',');
-            else if (c == QLatin1Char(','))
-                c = delimiter;
-    return cells;
-}
-
 bool CSVBytesAreUnicode(const QByteArray& bytes) {
     const auto b = [&](int i) { return static_cast<unsigned char>(bytes.at(i)); };
     const bool bom = (bytes.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) ||
@@ -153,7 +130,7 @@ QChar GuessDelimiter(const QStringList& lines) {
         std::map<int, int> counts; // cells per line -> lines
         for (const QString& line : lines.mid(0, 200))
             if (!line.trimmed().isEmpty())
-                ++counts[int(SplitCSVLineWith(line, d).size())];
+                ++counts[int(SplitCSVLine(line, d).size())];
         for (const auto& [cells, n] : counts)
             if (cells > 1 && (n > bestScore || (n == bestScore && cells > bestCells))) {
                 best = d;
@@ -169,7 +146,7 @@ int GuessHeaderLine(const QStringList& lines, QChar delimiter) {
     QVector<int> widths(scan);
     std::map<int, int> counts; // cells per line -> lines
     for (int i = 0; i < scan; ++i) {
-        widths[i] = lines.at(i).trimmed().isEmpty() ? 0 : int(SplitCSVLineWith(lines.at(i), delimiter).size());
+        widths[i] = lines.at(i).trimmed().isEmpty() ? 0 : int(SplitCSVLine(lines.at(i), delimiter).size());
         if (widths[i] > 1)
             ++counts[widths[i]];
     }
@@ -180,7 +157,7 @@ int GuessHeaderLine(const QStringList& lines, QChar delimiter) {
             most = n;
         }
     const auto holdsDate = [&](int i) {
-        for (const QString& cell : SplitCSVLineWith(lines.at(i), delimiter))
+        for (const QString& cell : SplitCSVLine(lines.at(i), delimiter))
             for (const char* order : {"ymd", "dmy", "mdy"})
                 if (ParseBankDate(cell, QLatin1String(order)).isValid())
                     return true;
@@ -212,7 +189,7 @@ TCSVLayout SplitCSV(const QString& text, const TCSVSettings& settings, const QSt
         header = -2;
         if (!dateColumn.isEmpty())
             for (qsizetype i = 0; i < spans.size(); ++i)
-                if (FindHeaderIndex(SplitCSVLineWith(line(i), out.Delimiter), dateColumn.trimmed()) >= 0) {
+                if (FindHeaderIndex(SplitCSVLine(line(i), out.Delimiter), dateColumn.trimmed()) >= 0) {
                     header = int(i) + 1;
                     break;
                 }
@@ -224,7 +201,7 @@ TCSVLayout SplitCSV(const QString& text, const TCSVSettings& settings, const QSt
     int width = 0;
     if (header > 0) {
         out.HeaderLine = header;
-        out.File.Headers = SplitCSVLineWith(line(header - 1), out.Delimiter);
+        out.File.Headers = SplitCSVLine(line(header - 1), out.Delimiter);
         // A header cell is compared trimmed: banks pad them.
         for (QString& h : out.File.Headers)
             h = h.trimmed();
@@ -233,7 +210,7 @@ TCSVLayout SplitCSV(const QString& text, const TCSVSettings& settings, const QSt
     out.RowLines.reserve(rows);
     out.File.RowLines.reserve(rows);
     for (qsizetype i = std::max(header, 0); i < spans.size(); ++i) {
-        const QStringList cells = SplitCSVLineWith(line(i), out.Delimiter);
+        const QStringList cells = SplitCSVLine(line(i), out.Delimiter);
         width = std::max(width, int(cells.size()));
         out.File.Rows.append(cells);
         out.RowLines.append(int(i) + 1);

@@ -54,8 +54,6 @@ int GuessHeaderLine(const QStringList& lines, QChar delimiter);
 // Splits the text's lines with the settings; `dateColumn` (the mapped date
 // column's name) finds the header line when none is given.
 TCSVLayout SplitCSV(const QString& text, const TCSVSettings& settings, const QString& dateColumn);
-// Splits a line at `delimiter` with the quoting rules of SplitCSVLine.
-QStringList SplitCSVLineWith(const QString& line, QChar delimiter);
 
 // "," when the amount cells write a decimal comma ("-4,50", "1.234,56") and
 // none a decimal point; "." when they write a point; empty when they cannot tell.

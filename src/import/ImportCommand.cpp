@@ -1,5 +1,6 @@
 #include "ImportCommand.h"
 
+#include "BankFormat.h"
 #include "CSVImport.h"
 #include "ImportCommon.h"
 #include "ImportProgressDialog.h"
@@ -77,7 +78,9 @@ ImportCommand::ImportCommand(TDataModule2& dm, QWidget* window, SelectedAccount 
     : QObject(parent), m_dm(dm), m_window(window), m_selectedAccount(std::move(selectedAccount)) {}
 
 QString ImportCommand::formatQuestion() {
-    return QStringLiteral("Select import format:\r\n\r\nYes = OFX / QFX  (recommended)\r\nNo  = CSV");
+    const std::vector<BankFormat>& formats = BankFormat::all();
+    return QStringLiteral("Select import format:\r\n\r\nYes = %1\r\nNo  = %2")
+        .arg(formats.at(0).choice, formats.at(1).choice);
 }
 
 QString ImportCommand::downloadFolder() {
@@ -97,10 +100,10 @@ void ImportCommand::AdvGlowButton9Click() {
     try {
         switch (Prompts::instance().yesNoCancel(formatQuestion())) {
         case Prompts::Answer::Yes:
-            importFile(*account, true);
+            importFile(*account, BankFormat::all().at(0));
             break;
         case Prompts::Answer::No:
-            importFile(*account, false);
+            importFile(*account, BankFormat::all().at(1));
             break;
         default:
             break;
@@ -114,29 +117,23 @@ QString ImportCommand::summaryText(const TImportSummary& summary) {
     return QStringLiteral("\r\n\r\n") + ImportSummaryLines(summary).join(QStringLiteral("\r\n"));
 }
 
-void ImportCommand::importFile(int account, bool ofx) {
-    if (!ofx)
-        ShowCSVWarning();
-    const QString file =
-        ofx ? Prompts::instance().openFile(QStringLiteral("Select OFX or QFX File"),
-                                           QStringLiteral("OFX/QFX Files (*.ofx *.qfx *.OFX *.QFX);;All Files (*)"),
-                                           downloadFolder())
-            : Prompts::instance().openFile(QStringLiteral("Select CSV File"),
-                                           QStringLiteral("CSV Files (*.csv *.CSV);;All Files (*)"), downloadFolder());
+void ImportCommand::importFile(int account, const BankFormat& chosen) {
+    if (chosen.warning)
+        Prompts::instance().warning(chosen.warning());
+    const QString file = Prompts::instance().openFile(chosen.dialogTitle(), chosen.fileFilter(), downloadFolder());
     if (file.isEmpty())
         return;
     // The answer to the format question holds for a file named after a
     // format; any other name ("statement.sgml") is read as what its first
     // bytes say it is.
-    const std::optional<ImportFormat> format =
-        FormatFromName(file) ? std::optional<ImportFormat>(ofx ? ImportFormat::OFX : ImportFormat::CSV) : std::nullopt;
+    const BankFormat* format = BankFormat::fromFileName(file) ? &chosen : nullptr;
     WindowAnswers answers(m_dm, m_window, account);
     ImportProgressDialog progress(m_window);
     const ImportOutcome outcome = RunImport(m_dm, account, file, format, answers, progress);
     if (!outcome.Ran)
         return;
     Prompts::instance().information(
-        (outcome.Format == ImportFormat::OFX
+        (outcome.Format->countsPosted
              ? QString::number(outcome.Summary.Posted) + QStringLiteral(" transaction(s) imported.")
              : QStringLiteral("Import complete.")) +
         summaryText(outcome.Summary));

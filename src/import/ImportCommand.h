@@ -9,6 +9,7 @@
 
 class QWidget;
 class TDataModule2;
+struct BankFormat;
 
 // The main window's "Import" command (AdvGlowButton9): imports one OFX/QFX or
 // CSV bank file into the account selected in the account list, through the
@@ -23,6 +24,7 @@ public:
 
     void AdvGlowButton9Click();
 
+    // Yes and No choose the first two formats of the table.
     static QString formatQuestion();
     // The folder the file dialog starts in.
     static QString downloadFolder();
@@ -31,7 +33,8 @@ public:
     static QString summaryText(const TImportSummary& summary);
 
 private:
-    void importFile(int account, bool ofx);
+    // Asks for a file of `chosen` and imports it.
+    void importFile(int account, const BankFormat& chosen);
 
     TDataModule2& m_dm;
     QWidget* m_window;

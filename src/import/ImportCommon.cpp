@@ -6,118 +6,14 @@
 #include "Books.h"
 #include "Clock.h"
 #include "LedgroveError.h"
-#include "MoneyReader.h"
 #include "Database.h"
+#include "Schema.h"
+#include "TextCut.h"
 
 #include <QCryptographicHash>
 #include <QLoggingCategory>
-#include <QLocale>
 #include <QSet>
 #include <algorithm>
-#include <limits>
-
-QString TrimmedCellText(const QVariant& v) {
-    QString s = v.toString();
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= 0x20)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
-}
-
-namespace {
-
-bool withinAmountLimit(const Currency& c) {
-    return MoneyReader::withinLimit(c);
-}
-
-QChar localeDecimal() {
-    const QString dp = QLocale().decimalPoint();
-    return dp.isEmpty() ? QLatin1Char('.') : dp.at(0);
-}
-
-std::optional<Currency> readDecimalUnlimited(const QString& text, QChar decimal) {
-    const QString s = TrimmedCellText(text);
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < s.size() && (s.at(i) == QLatin1Char('-') || s.at(i) == QLatin1Char('+')))
-        negative = s.at(i++) == QLatin1Char('-');
-    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 10 - 10;
-    qint64 raw = 0; // ten-thousandths
-    int fracDigits = 0;
-    bool seenDecimal = false, anyDigit = false, roundUp = false;
-    for (; i < s.size(); ++i) {
-        const QChar c = s.at(i);
-        if (c == decimal && !seenDecimal) {
-            seenDecimal = true;
-            continue;
-        }
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-        anyDigit = true;
-        const int d = c.unicode() - '0';
-        if (seenDecimal && fracDigits >= 4) {
-            if (fracDigits++ == 4)
-                roundUp = d >= 5;
-            continue;
-        }
-        if (raw > limit)
-            return std::nullopt;
-        raw = raw * 10 + d;
-        if (seenDecimal)
-            ++fracDigits;
-    }
-    if (!anyDigit)
-        return std::nullopt;
-    for (int k = fracDigits; k < 4; ++k) {
-        if (raw > limit)
-            return std::nullopt;
-        raw *= 10;
-    }
-    if (roundUp)
-        ++raw;
-    return Currency::fromRaw(negative ? -raw : raw);
-}
-
-} // namespace
-
-std::optional<Currency> ReadDecimalValue(const QString& text, QChar decimal) {
-    const auto value = readDecimalUnlimited(text, decimal);
-    if (value && !withinAmountLimit(*value))
-        return std::nullopt;
-    return value;
-}
-
-std::optional<Currency> ReadCurrencyValue(const QString& text) {
-    return ReadDecimalValue(text, localeDecimal());
-}
-
-std::optional<Currency> ReadOFXAmount(const QString& text) {
-    // OFX writes the amount with "." or "," as the decimal mark, whatever the
-    // reader's region; it never groups thousands.
-    const bool comma = text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('.'));
-    return ReadDecimalValue(text, comma ? QLatin1Char(',') : QLatin1Char('.'));
-}
-
-bool AmountBeyondLimit(const QString& text) {
-    const auto value = readDecimalUnlimited(text, localeDecimal());
-    // Too many digits for the type at all is beyond the limit too.
-    if (!value) {
-        QString digits = TrimmedCellText(text);
-        if (digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+')))
-            digits.remove(0, 1);
-        const qsizetype point = digits.indexOf(localeDecimal());
-        const QString whole = point < 0 ? digits : digits.left(point);
-        if (whole.size() < 13)
-            return false;
-        for (const QChar c : whole)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-        return true;
-    }
-    return !withinAmountLimit(*value);
-}
 
 TransactionHash TransactionHashOf(const QString& account, const QString& identifier, const QString& dateText,
                                   const QString& amountText, const QString& memoText) {
@@ -132,26 +28,18 @@ QString MakeTransactionHash(const QString& account, const QString& identifier, c
     return TransactionHashOf(account, identifier, dateText, amountText, memoText).toString();
 }
 
-QString CutAtCharacter(const QString& text, qsizetype length) {
-    if (text.size() <= length)
-        return text;
-    qsizetype n = length;
-    if (n > 0 && text.at(n - 1).isHighSurrogate())
-        --n;
-    return text.left(n);
-}
-
 BankWords KeptBankWords(const TTransactionRecord& t, bool renamed, bool bankPayeeColumn) {
-    constexpr qsizetype kMemoLength = 100;
-    constexpr qsizetype kBankPayeeLength = 100;
+    static const TableDef& reg = Schema::require(QStringLiteral("CheckRegister"));
+    static const qsizetype kMemoLength = reg.column(QStringLiteral("CrMemo"))->size;
+    static const qsizetype kBankPayeeLength = reg.column(QStringLiteral("CrBankPayee"))->size;
     BankWords w;
     const QString memo = t.Memo.trimmed();
     if (!memo.isEmpty() && memo != t.Payee.trimmed())
-        w.memo = CutAtCharacter(memo, kMemoLength);
+        w.memo = TextCut::toLength(memo, kMemoLength);
     if (bankPayeeColumn)
-        w.bankPayee = CutAtCharacter(t.Payee, kBankPayeeLength);
+        w.bankPayee = TextCut::toLength(t.Payee, kBankPayeeLength);
     else if (renamed && w.memo.isEmpty())
-        w.memo = CutAtCharacter(t.Payee, kMemoLength);
+        w.memo = TextCut::toLength(t.Payee, kMemoLength);
     return w;
 }
 
@@ -167,18 +55,6 @@ QList<BankName> LoadBankNames(Database& db) {
                    return true;
                });
     return names;
-}
-
-void LookupBankName(const QList<BankName>& names, QString& payee, QString& category, bool& found) {
-    found = false;
-    for (const BankName& n : names) {
-        if (n.bankDesc.isEmpty() || !payee.contains(n.bankDesc, Qt::CaseSensitive))
-            continue;
-        payee = n.preferred;
-        category = n.major;
-        found = true;
-        return;
-    }
 }
 
 Q_DECLARE_LOGGING_CATEGORY(lcData)

@@ -284,7 +284,7 @@ void TImportPoster::append(const TTransactionRecord& t, const QString& status) {
     QString payee = t.Payee;
     QString category;
     bool found = false;
-    LookupBankName(m_names, payee, category, found);
+    PayeeMapping::rename(m_names, PayeeMapping::CaseRule::Exact, payee, category, found);
     row.setValue(QStringLiteral("CrPayee"), found ? payee : t.Payee);
     row.setValue(QStringLiteral("CrChartMajorID"), found ? category : t.Category);
     // The bank's own words stay with the row: its memo, and the payee it
@@ -355,7 +355,5 @@ TImportSummary PostStatement(Books& books, int account, const TStatementRecords&
     }
     progress.update(total, total);
     progress.end();
-    if (!statement.StopError.isEmpty())
-        throw LedgroveError(statement.StopError);
     return summary;
 }

@@ -63,11 +63,6 @@ public:
     // `status` is appended. An error while the row is written passes on,
     // leaving the register as it was before it.
     Outcome post(const TTransactionRecord& t, const QString& status);
-    // post(), true when a row was appended.
-    bool PostImportedTransaction(const TTransactionRecord& t, const QString& status) {
-        const Outcome o = post(t, status);
-        return o == Outcome::Posted || o == Outcome::PostedRepeatedId;
-    }
 
     // The records about to be posted, before the first post(): only rows
     // within the matching window of their dates can be confirmed, so only
@@ -160,7 +155,6 @@ private:
 };
 
 // Posts a reader's records with status `status` through one poster, with
-// progress per record, and counts what happened. Raises the reader's stop
-// error after posting the records read before it.
+// progress per record, and counts what happened.
 TImportSummary PostStatement(Books& books, int account, const TStatementRecords& statement, const QString& status,
                              Progress& progress);

@@ -39,9 +39,6 @@ struct TStatementRecords {
     // The balances the file states, in file order (one per OFX statement that
     // gives a readable LEDGERBAL; at most one for a CSV file).
     QVector<TStatementBalance> Balances;
-    // An error that ended the reading (e.g. an unreadable amount): the records
-    // before it are posted, then the error is raised.
-    QString StopError;
 };
 
 // The bank's balance set beside the books' after an import: the books'

@@ -1,10 +1,10 @@
 #include "ImportRun.h"
 
 #include "BankFileText.h"
+#include "BankFormat.h"
 #include "ImportCommon.h"
 #include "ImportPoster.h"
 #include "LedgroveError.h"
-#include "OFXImport.h"
 #include "Progress.h"
 #include "StatementBalanceCheck.h"
 #include "TDataModule2.h"
@@ -24,26 +24,6 @@ QByteArray ReadStatementFile(const QString& fileName) {
                                 .arg(info.size() / (1024 * 1024))
                                 .arg(kMaxStatementBytes / (1024 * 1024)));
     return BankFileText::readBytes(fileName);
-}
-
-std::optional<ImportFormat> FormatFromName(const QString& fileName) {
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (suffix == QLatin1String("ofx") || suffix == QLatin1String("qfx"))
-        return ImportFormat::OFX;
-    if (suffix == QLatin1String("csv"))
-        return ImportFormat::CSV;
-    return std::nullopt;
-}
-
-ImportFormat FormatFromContent(const QByteArray& bytes) {
-    const QByteArray head = bytes.left(4096).toUpper();
-    // UTF-16 files put a zero byte beside every letter.
-    QByteArray narrow = head;
-    narrow.removeIf([](char c) { return c == 0; });
-    for (const QByteArray& h : {head, narrow})
-        if (h.contains("OFXHEADER:") || h.contains("<?OFX") || h.contains("<OFX>"))
-            return ImportFormat::OFX;
-    return ImportFormat::CSV;
 }
 
 namespace {
@@ -153,61 +133,27 @@ QString ListAccountIds(const QList<QPair<QString, int>>& ids, int limit) {
     return listed.join(QStringLiteral(", "));
 }
 
-ImportOutcome RunImport(TDataModule2& dm, int account, const QString& fileName, std::optional<ImportFormat> format,
+ImportOutcome RunImport(TDataModule2& dm, int account, const QString& fileName, const BankFormat* format,
                         ImportAnswers& answers, Progress& progress) {
     ImportOutcome outcome;
-    QVector<TStatementBalance> stated;
     // The file is read whole before the books change at all.
     QByteArray bytes = ReadStatementFile(fileName);
     if (!format)
-        format = FormatFromName(fileName);
-    outcome.Format = format ? *format : FormatFromContent(bytes);
-    if (outcome.Format == ImportFormat::OFX) {
-        TStatementRecords statement = ReadOFXBytes(bytes, account);
-        const QList<QPair<QString, int>> ids = StatementAccountIds(statement);
-        if (ids.size() > 1) {
-            const std::optional<QString> wanted = answers.accountIdToImport(ids);
-            if (!wanted)
-                return outcome;
-            if (*wanted != kAllAccountIds)
-                KeepAccountId(statement, *wanted);
-        }
-        ClearStalePending(dm.books());
-        outcome.Summary = PostRepairingOnFailure(
-            dm.books(), account, [&] { return PostStatement(dm.books(), account, statement, QStringLiteral("C"), progress); });
-        stated = BalancesToCompare(statement);
-    } else {
-        const auto choice = answers.csvChoice(bytes);
-        if (!choice)
-            return outcome;
-        const auto& [map, settings] = *choice;
-        TStatementRecords statement;
-        {
-            // The file's bytes, its text and its cells live only until the
-            // next of them is made, and the cells only until their records
-            // are: a large file is held about twice at any moment.
-            QString text = DecodeCSVBytes(bytes, settings.Encoding);
-            bytes = QByteArray();
-            TCSVLayout layout = SplitCSV(text, settings, map.DateCol);
-            text = QString();
-            answers.csvSplit(layout, map, settings);
-            if (const auto found = FindIndicatorColumn(layout.File, map, settings))
-                if (!answers.importUnsigned(*found))
-                    return outcome;
-            ClearStalePending(dm.books());
-            // "Date column is not mapped." comes after the promotion and posts nothing.
-            statement = ReadCSVRecords(std::move(layout.File), map, account, settings);
-        }
-        outcome.Summary = PostRepairingOnFailure(
-            dm.books(), account, [&] { return PostStatement(dm.books(), account, statement, QStringLiteral("P"), progress); });
-        stated = BalancesToCompare(statement);
-    }
+        format = BankFormat::fromFileName(fileName);
+    outcome.Format = format ? format : &BankFormat::fromContent(bytes);
+    BankFormat::Reading reading{bytes, account, answers, [&] { ClearStalePending(dm.books()); }};
+    const std::optional<TStatementRecords> statement = outcome.Format->read(reading);
+    if (!statement)
+        return outcome;
+    outcome.Summary = PostRepairingOnFailure(dm.books(), account, [&] {
+        return PostStatement(dm.books(), account, *statement, outcome.Format->status, progress);
+    });
+    const QVector<TStatementBalance> stated = BalancesToCompare(*statement);
     outcome.Ran = true;
     StampImportDate(dm.books(), account);
     // Every balance stated for the account is kept and compared, each on its own day.
     for (const TStatementBalance& b : stated)
-        outcome.Summary.Balances << CompareStatementBalance(
-            dm, account, b, outcome.Format == ImportFormat::OFX ? QStringLiteral("OFX") : QStringLiteral("CSV"));
+        outcome.Summary.Balances << CompareStatementBalance(dm, account, b, outcome.Format->name);
     if (!outcome.Summary.Balances.isEmpty())
         outcome.Summary.Balance = outcome.Summary.Balances.last();
     return outcome;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BankFormat.h"
 #include "CSVImport.h"
 #include "CSVSettings.h"
 #include "ImportRecords.h"
@@ -19,8 +20,6 @@ class TDataModule2;
 // records, post them, stamp the account, and say what happened. The face
 // answers the run's questions through ImportAnswers.
 
-enum class ImportFormat { OFX, CSV };
-
 // Files above this size are refused before they are read: no bank statement
 // comes near it, and a larger file is something else picked by mistake.
 constexpr qint64 kMaxStatementBytes = 100LL * 1024 * 1024;
@@ -28,12 +27,6 @@ constexpr qint64 kMaxStatementBytes = 100LL * 1024 * 1024;
 // The file's bytes; throws LedgroveError naming the file when it cannot be
 // read or is larger than kMaxStatementBytes (then nothing of it is read).
 QByteArray ReadStatementFile(const QString& fileName);
-
-// OFX for ".ofx" and ".qfx", CSV for ".csv" (any case); nothing otherwise.
-std::optional<ImportFormat> FormatFromName(const QString& fileName);
-// OFX when an OFX header ("OFXHEADER:", "<?OFX") or an <OFX> tag stands in the
-// first 4 KB (any case); CSV otherwise.
-ImportFormat FormatFromContent(const QByteArray& bytes);
 
 // A column of a CSV file whose amounts are all unsigned, holding only two
 // short debit/credit values: the file gives the sign there.
@@ -75,16 +68,16 @@ inline const QString kAllAccountIds = QStringLiteral("all");
 
 struct ImportOutcome {
     bool Ran = false; // false when the face stopped before anything changed
-    ImportFormat Format = ImportFormat::OFX;
+    const BankFormat* Format = nullptr; // the format the file was read as
     TImportSummary Summary;
 };
 
-// Imports the file into the account numbered `account`. `format` nothing: from
-// the file's name, else from its content. Stale pending rows are promoted
+// Imports the file into the account numbered `account`. `format` null: from
+// the file's name, else from its content (BankFormat). Stale pending rows are promoted
 // just before posting; the account's last import date is stamped after a
 // posting that ran to its end. Errors pass on as LedgroveError after the rows
 // posted before them (and the balances repaired).
-ImportOutcome RunImport(TDataModule2& dm, int account, const QString& fileName, std::optional<ImportFormat> format,
+ImportOutcome RunImport(TDataModule2& dm, int account, const QString& fileName, const BankFormat* format,
                         ImportAnswers& answers, Progress& progress);
 
 // The account IDs with their counts, at most `limit` of them, then "and N

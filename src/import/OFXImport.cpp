@@ -1,10 +1,8 @@
 #include "OFXImport.h"
 
 #include "BankFileText.h"
-#include "ImportPoster.h"
 #include "LedgroveError.h"
-#include "Progress.h"
-#include "TDataModule2.h"
+#include "MoneyReader.h"
 
 #include <QHash>
 #include <algorithm>
@@ -32,6 +30,13 @@ QString upperAscii(QString s) {
         if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
             c = QChar(c.unicode() - 32);
     return s;
+}
+
+// A TRNAMT or BALAMT: OFX writes "." or "," as the decimal mark, whatever
+// the reader's region, and never groups thousands.
+std::optional<Currency> readAmount(const QString& text) {
+    const bool comma = text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('.'));
+    return MoneyReader::readBankNumber(text, comma ? QLatin1Char(',') : QLatin1Char('.'));
 }
 
 // A value runs from its tag's ">" to the next "<", over line ends if need be:
@@ -131,7 +136,7 @@ void TOFXReader::finishBalance() {
     m_balanceKind = BalanceKind::None;
     if (kind == BalanceKind::None)
         return;
-    const std::optional<Currency> amount = ReadOFXAmount(m_balanceAmount);
+    const std::optional<Currency> amount = readAmount(m_balanceAmount);
     if (!amount)
         return;
     if (kind == BalanceKind::Available) {
@@ -210,12 +215,10 @@ void TOFXReader::tag(const QString& name, const QString& value) {
     } else if (name == QLatin1String("FITID")) {
         m_record.FitID = value;
     } else if (name == QLatin1String("TRNAMT")) {
-        // An amount no bank could send stops the import (the rows before it
-        // are posted); any other unreadable amount skips its block.
-        if (AmountBeyondLimit(value) && !ReadOFXAmount(value))
-            throw LedgroveError(QStringLiteral("Invalid currency value: %1").arg(value));
+        // An unreadable amount, or one beyond what any bank moves, skips
+        // its block, which is listed with its line.
         m_amountText = value;
-        const std::optional<Currency> amount = ReadOFXAmount(value);
+        const std::optional<Currency> amount = readAmount(value);
         m_amountRead = amount.has_value();
         m_record.setSignedAmount(amount.value_or(Currency()));
     } else if (name == QLatin1String("NAME")) {
@@ -279,12 +282,7 @@ TStatementRecords TOFXReader::read(const QString& text) {
             } else if (field) {
                 value = valueText(text, gt + 1, end);
             }
-            try {
-                tag(name, value);
-            } catch (const LedgroveError& e) {
-                m_result.StopError = e.message();
-                return std::move(m_result);
-            }
+            tag(name, value);
         }
         lt = next;
     }
@@ -320,15 +318,6 @@ TStatementRecords ReadOFXBytes(const QByteArray& bytes, int account) {
     return ReadOFXText(BankFileText::decode(bytes), account);
 }
 
-TImportSummary ImportOFXText(TDataModule2& dm, int account, const QString& text, Progress& progress) {
-    return PostStatement(dm.books(), account, ReadOFXText(text, account), QStringLiteral("C"), progress);
-}
-
-int ImportOFXFile(TDataModule2& dm, int account, const QString& fileName, Progress& progress) {
-    const QString text = BankFileText::read(fileName);
-    return ImportOFXText(dm, account, text, progress).Posted;
-}
-
 QList<QPair<QString, int>> StatementAccountIds(const TStatementRecords& statement) {
     QList<QPair<QString, int>> ids;
     QHash<QString, qsizetype> at; // position of each ID in `ids`: one pass, whatever the number of IDs
@@ -347,7 +336,6 @@ QList<QPair<QString, int>> StatementAccountIds(const TStatementRecords& statemen
 void KeepAccountId(TStatementRecords& statement, const QString& id) {
     TStatementRecords kept;
     kept.Skipped = statement.Skipped;
-    kept.StopError = statement.StopError;
     for (const TStatementBalance& b : statement.Balances)
         if (b.AccountId == id)
             kept.Balances.append(b);

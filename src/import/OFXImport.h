@@ -10,9 +10,6 @@
 #include <QDate>
 #include <QString>
 
-class Progress;
-class TDataModule2;
-class TableView;
 
 // Reads an OFX or QFX statement (SGML or XML form) with a tolerant
 // line-and-tag scanner: one record per transaction block (STMTTRN) with an
@@ -26,14 +23,6 @@ TStatementRecords ReadOFXBytes(const QByteArray& bytes, int account);
 QList<QPair<QString, int>> StatementAccountIds(const TStatementRecords& statement);
 // Keeps only the records (and the stated balances) of one account ID.
 void KeepAccountId(TStatementRecords& statement, const QString& id);
-
-// Reads the text and posts its records to the account's register as cleared
-// ("C") rows.
-TImportSummary ImportOFXText(TDataModule2& dm, int account, const QString& text, Progress& progress);
-// The same for a file; returns the number of new register rows. A file that
-// cannot be read throws before anything is posted; an error while posting
-// ends the import, rows posted before stay.
-int ImportOFXFile(TDataModule2& dm, int account, const QString& fileName, Progress& progress);
 
 // "YYYYMMDD..." with optional time, fractions and "[zone]"; the date is taken
 // as written. Throws LedgroveError "Cannot parse OFX date: "%s"".

@@ -75,16 +75,19 @@ TfrmCSVMapping::TfrmCSVMapping(TDataModule2& dm, int account, QWidget* parent)
         form->addRow(QString::fromLatin1(label), cb);
         return cb;
     };
-    cbDate = addList("cbDate", "Date Column");
-    cbAmount = addList("cbAmount", "Amount Column");
-    cbAmountDebit = addList("cbAmountDebit", "Debit Amount Column");
-    cbAmountCredit = addList("cbAmountCredit", "Credit Amount Column");
-    cbMemo = addList("cbMemo", "Memo Column");
-    cbCategory = addList("cbCategory", "Category Column");
-    cbFITID = addList("cbFITID", "FITID Column (optional)");
-    cbTransID = addList("cbTransID", "TransID Column (optional)");
-    cbNote = addList("cbNote", "Note Column (optional)");
-    cbBalance = addList("cbBalance", "Balance Column (optional)");
+    // One list per mapping key, in the keys' order.
+    for (const CSVMapKey& k : kCSVMapKeys)
+        m_lists.append(addList(k.list, k.label));
+    cbDate = listOf(&TCSVMap::DateCol);
+    cbAmount = listOf(&TCSVMap::AmountCol);
+    cbAmountDebit = listOf(&TCSVMap::AmountDebitCol);
+    cbAmountCredit = listOf(&TCSVMap::AmountCreditCol);
+    cbMemo = listOf(&TCSVMap::MemoCol);
+    cbCategory = listOf(&TCSVMap::CategoryCol);
+    cbFITID = listOf(&TCSVMap::FITIDCol);
+    cbTransID = listOf(&TCSVMap::TransIDCol);
+    cbNote = listOf(&TCSVMap::NoteCol);
+    cbBalance = listOf(&TCSVMap::BalanceCol);
 
     auto* settingsHeading = new QLabel(QStringLiteral("How the bank writes the file"), this);
     settingsHeading->setObjectName(QStringLiteral("lblSettings"));
@@ -189,16 +192,11 @@ TfrmCSVMapping::TfrmCSVMapping(TDataModule2& dm, int account, QWidget* parent)
 
     connect(btnOK, &QPushButton::clicked, this, showingErrors(this, &TfrmCSVMapping::btnOKClick));
     connect(btnCancel, &QPushButton::clicked, this, showingErrors(this, &TfrmCSVMapping::btnCancelClick));
-    const QList<QComboBox*> all = lists();
-    for (int i = 0; i < all.size(); ++i)
-        connect(all[i], &QComboBox::currentIndexChanged, this, [this, i, cb = all[i]] {
+    for (int i = 0; i < kCSVMapKeyCount; ++i)
+        connect(m_lists[i], &QComboBox::currentIndexChanged, this, [this, i, cb = m_lists[i]] {
             if (m_loading)
                 return;
-            QString* wanted[] = {&m_wanted.DateCol,         &m_wanted.AmountCol,  &m_wanted.AmountDebitCol,
-                                 &m_wanted.AmountCreditCol, &m_wanted.MemoCol,    &m_wanted.CategoryCol,
-                                 &m_wanted.FITIDCol,        &m_wanted.TransIDCol, &m_wanted.NoteCol,
-                                 &m_wanted.BalanceCol};
-            *wanted[i] = cb->currentIndex() <= 0 ? QString() : cb->currentText();
+            m_wanted.*kCSVMapKeys[i].field = cb->currentIndex() <= 0 ? QString() : cb->currentText();
             mappingChanged();
         });
     for (QComboBox* cb : {cbDelimiter, cbHeaderLine, cbEncoding})
@@ -231,16 +229,19 @@ TfrmCSVMapping::TfrmCSVMapping(TDataModule2& dm, int account, QWidget* parent)
         });
 }
 
-QList<QComboBox*> TfrmCSVMapping::lists() const {
-    return {cbDate, cbAmount, cbAmountDebit, cbAmountCredit, cbMemo, cbCategory, cbFITID, cbTransID, cbNote, cbBalance};
+QComboBox* TfrmCSVMapping::listOf(QString TCSVMap::*field) const {
+    for (int i = 0; i < kCSVMapKeyCount; ++i)
+        if (kCSVMapKeys[i].field == field)
+            return m_lists.at(i);
+    return nullptr;
 }
 
 TCSVMap TfrmCSVMapping::currentMap() const {
     // The first entry of every list is "(not mapped)".
-    const auto text = [](QComboBox* cb) { return cb->currentIndex() <= 0 ? QString() : cb->currentText(); };
-    return TCSVMap{text(cbDate),     text(cbAmount), text(cbAmountDebit), text(cbAmountCredit), text(cbMemo),
-                   text(cbCategory), text(cbFITID),  text(cbTransID),     text(cbNote),
-                   text(cbBalance)};
+    TCSVMap map;
+    for (int i = 0; i < kCSVMapKeyCount; ++i)
+        map.*kCSVMapKeys[i].field = m_lists[i]->currentIndex() <= 0 ? QString() : m_lists[i]->currentText();
+    return map;
 }
 
 TCSVSettings TfrmCSVMapping::currentSettings() const {
@@ -312,17 +313,13 @@ void TfrmCSVMapping::load(const QByteArray& fileBytes) {
 
 void TfrmCSVMapping::fillLists() {
     const QStringList& headers = m_layout.File.Headers;
-    const TCSVMap& wanted = m_wanted;
-    const QString names[] = {wanted.DateCol,         wanted.AmountCol,  wanted.AmountDebitCol,
-                             wanted.AmountCreditCol, wanted.MemoCol,    wanted.CategoryCol,
-                             wanted.FITIDCol,        wanted.TransIDCol, wanted.NoteCol,
-                             wanted.BalanceCol};
-    const QList<QComboBox*> all = lists();
-    for (int i = 0; i < all.size(); ++i) {
-        all[i]->clear();
-        all[i]->addItem(notMappedText());
-        all[i]->addItems(headers);
-        all[i]->setCurrentIndex(FindHeaderIndex(headers, names[i]) + 1); // a stored name in any case
+    for (int i = 0; i < kCSVMapKeyCount; ++i) {
+        QComboBox* list = m_lists[i];
+        list->clear();
+        list->addItem(notMappedText());
+        list->addItems(headers);
+        // A stored name in any case.
+        list->setCurrentIndex(FindHeaderIndex(headers, m_wanted.*kCSVMapKeys[i].field) + 1);
     }
     cbIndicator->clear();
     cbIndicator->addItem(QStringLiteral("(none)"));
@@ -440,7 +437,7 @@ void TfrmCSVMapping::refreshPreview() {
             payee = t.Payee;
             QString category;
             bool found = false;
-            LookupBankName(names, payee, category, found);
+            PayeeMapping::rename(names, PayeeMapping::CaseRule::Exact, payee, category, found);
             if (!found)
                 payee = t.Payee;
         } else {

@@ -47,6 +47,7 @@ public:
     static constexpr int kPreviewRows = 5;
 
     QLabel* lblHeading = nullptr;
+    // The lists of the mapping keys (see CSVMapping.h), by name.
     QComboBox* cbDate = nullptr;
     QComboBox* cbAmount = nullptr;
     QComboBox* cbAmountDebit = nullptr;
@@ -78,7 +79,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QList<QComboBox*> lists() const;
+    // The list of the mapping key filling `field`.
+    QComboBox* listOf(QString TCSVMap::*field) const;
     // Splits the file with the settings shown and refills the lists with its
     // header names, keeping the chosen names that are still there.
     void reread();
@@ -96,6 +98,7 @@ private:
 
     TDataModule2& m_dm;
     int m_account;
+    QList<QComboBox*> m_lists; // one per mapping key, in kCSVMapKeys' order
     QByteArray m_bytes;
     TCSVSettings m_stored;
     TCSVLayout m_layout;

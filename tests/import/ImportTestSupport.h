@@ -1,6 +1,11 @@
 #pragma once
 
+#include "BankFormat.h"
+#include "CSVImport.h"
 #include "Currency.h"
+#include "ImportPoster.h"
+#include "OFXImport.h"
+#include "Progress.h"
 #include "TestBooks.h"
 
 #include <QDate>
@@ -102,4 +107,22 @@ inline QString writeFile(const QString& folder, const QString& name, const QByte
 
 inline Currency money(const char* text) {
     return *Currency::parsePlain(QString::fromLatin1(text));
+}
+
+// A statement's records posted as the import run posts them, with the status
+// of their format's rows, without the run's questions, promotion and stamp.
+inline TImportSummary postRecords(TestBooks& books, int account, const TStatementRecords& records,
+                                  const QString& format, Progress& progress) {
+    return PostStatement(books.dm().books(), account, records, BankFormat::named(format)->status, progress);
+}
+
+// An OFX statement's text read and posted.
+inline TImportSummary postOFXText(TestBooks& books, int account, const QString& text, Progress& progress) {
+    return postRecords(books, account, ReadOFXText(text, account), QStringLiteral("OFX"), progress);
+}
+
+// A CSV file's rows read through the mapping and posted.
+inline TImportSummary postCSVRows(TestBooks& books, int account, const TCSVFile& file, const TCSVMap& map,
+                                  Progress& progress, const TCSVSettings& settings = TCSVSettings()) {
+    return postRecords(books, account, ReadCSVRecords(file, map, account, settings), QStringLiteral("CSV"), progress);
 }

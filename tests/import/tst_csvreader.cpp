@@ -21,7 +21,7 @@ TCSVMap amountMap() {
 
 void importCSV(TestBooks& books, const TCSVFile& file, const TCSVMap& map) {
     SilentProgress progress;
-    ImportCSVRows(books.dm(), currentAccount(books), file, map, progress);
+    postCSVRows(books, currentAccount(books), file, map, progress);
 }
 
 QString payees(TestBooks& books, int acc) {
@@ -156,37 +156,6 @@ private slots:
         QFETCH(int, index);
         const QStringList headers{"Date", "Memo", "Amount", "MEMO", QString::fromUtf8("Débit")};
         QCOMPARE(FindHeaderIndex(headers, name), index);
-    }
-
-    void currency_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("ok");
-        QTest::addColumn<qint64>("raw");
-        QTest::newRow("plain") << "12.00" << true << qint64(120000);
-        QTest::newRow("parentheses and grouping") << "(1,234.50)" << true << qint64(-12345000);
-        QTest::newRow("dollar then minus") << "$-12.00" << true << qint64(-120000);
-        QTest::newRow("blanks around") << "  4.5 " << true << qint64(45000);
-        QTest::newRow("plus sign") << "+3" << true << qint64(30000);
-        QTest::newRow("five decimals round") << "0.00005" << true << qint64(1);
-        QTest::newRow("trailing minus fails") << "12.00-" << false << qint64(0);
-        QTest::newRow("letters fail") << "12a" << false << qint64(0);
-        QTest::newRow("two points fail") << "1.2.3" << false << qint64(0);
-        QTest::newRow("just a sign fails") << "-" << false << qint64(0);
-        QTest::newRow("empty parentheses fail") << "()" << false << qint64(0);
-        QTest::newRow("huge fails") << "99999999999999999999" << false << qint64(0);
-    }
-    void currency() {
-        QFETCH(QString, text);
-        QFETCH(bool, ok);
-        QFETCH(qint64, raw);
-        try {
-            const Currency c = ParseCurrencyText(text);
-            QVERIFY(ok);
-            QCOMPARE(c.raw(), raw);
-        } catch (const LedgroveError& e) {
-            QVERIFY2(!ok, qPrintable(e.message()));
-            QCOMPARE(e.message(), QStringLiteral("Invalid currency value: ") + text);
-        }
     }
 
     void date_data() {

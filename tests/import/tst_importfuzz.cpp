@@ -78,7 +78,7 @@ private slots:
             const QByteArray bytes = mutate(base[int(rng.bounded(int(base.size())))], rng);
             const int before = books.rowCount(QStringLiteral("CheckRegister"));
             const int count =
-                ImportOFXText(books.dm(), currentAccount(books), BankFileText::decode(bytes), progress).Posted;
+                postOFXText(books, currentAccount(books), BankFileText::decode(bytes), progress).Posted;
             QCOMPARE(books.rowCount(QStringLiteral("CheckRegister")), before + count);
             if (i % 250 == 0)
                 VERIFY_BOOKS_CONSISTENT(books, acc);
@@ -110,7 +110,7 @@ private slots:
         for (int i = 0; i < 2500; ++i) {
             const QByteArray bytes = mutate(base[int(rng.bounded(int(base.size())))], rng);
             try {
-                ImportCSVRows(books.dm(), currentAccount(books), ParseCSVText(BankFileText::decode(bytes)), map,
+                postCSVRows(books, currentAccount(books), ParseCSVText(BankFileText::decode(bytes)), map,
                               progress);
             } catch (const LedgroveError&) {
                 // an amount that cannot be read, or a header line without the date column

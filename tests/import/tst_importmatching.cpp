@@ -20,9 +20,14 @@ TTransactionRecord record(int account, const QDate& date, Currency amount, const
     return t;
 }
 
+// True when the poster appended a row for the record.
+bool appended(TImportPoster::Outcome o) {
+    return o == TImportPoster::Outcome::Posted || o == TImportPoster::Outcome::PostedRepeatedId;
+}
+
 bool post(TestBooks& books, const TTransactionRecord& t, const QString& status = QStringLiteral("C")) {
     TImportPoster poster(books.dm().books(), currentAccount(books));
-    const bool added = poster.PostImportedTransaction(t, status);
+    const bool added = appended(poster.post(t, status));
     poster.finish();
     return added;
 }
@@ -208,10 +213,10 @@ private slots:
         books.addRow(acc, QDate(2024, 1, 15), money("-7.00"), QStringLiteral("PENDING"), QStringLiteral("P"));
         books.select(acc);
         TImportPoster poster(books.dm().books(), currentAccount(books));
-        QVERIFY(!poster.PostImportedTransaction(record(acc, QDate(2024, 1, 15), money("-7.00"), QStringLiteral("NEW")),
-                                                QStringLiteral("C")));
-        QVERIFY(poster.PostImportedTransaction(record(acc, QDate(2024, 1, 15), money("-7.00"), QStringLiteral("NEW")),
-                                               QStringLiteral("C")));
+        QVERIFY(!appended(
+            poster.post(record(acc, QDate(2024, 1, 15), money("-7.00"), QStringLiteral("NEW")), QStringLiteral("C"))));
+        QVERIFY(appended(
+            poster.post(record(acc, QDate(2024, 1, 15), money("-7.00"), QStringLiteral("NEW")), QStringLiteral("C"))));
         poster.finish();
         QCOMPARE(storedRows(books, acc).size(), 2);
         VERIFY_BOOKS_CONSISTENT(books, acc);
@@ -318,13 +323,12 @@ private slots:
                            "WHEN NEW.CrPayee = 'BOOM' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
         books.select(acc);
         TImportPoster poster(books.dm().books(), currentAccount(books));
-        QVERIFY(poster.PostImportedTransaction(record(acc, QDate(2024, 1, 1), money("-1.00"), QStringLiteral("A")),
-                                               QStringLiteral("C")));
+        QVERIFY(appended(
+            poster.post(record(acc, QDate(2024, 1, 1), money("-1.00"), QStringLiteral("A")), QStringLiteral("C"))));
         bool failed = false;
         try {
-            poster.PostImportedTransaction(
-                record(acc, QDate(2024, 1, 2), money("-2.00"), QStringLiteral("B"), QStringLiteral("BOOM")),
-                QStringLiteral("C"));
+            poster.post(record(acc, QDate(2024, 1, 2), money("-2.00"), QStringLiteral("B"), QStringLiteral("BOOM")),
+                        QStringLiteral("C"));
         } catch (const LedgroveError& e) {
             failed = e.message().contains(QStringLiteral("disk full"));
         }

@@ -6,6 +6,7 @@
 #include "ImportCommon.h"
 #include "ImportPoster.h"
 #include "ImportTestSupport.h"
+#include "MoneyReader.h"
 #include "OFXImport.h"
 #include "Progress.h"
 
@@ -193,12 +194,39 @@ private slots:
         QTest::newRow("two signs") << "--5"
                                    << "."
                                    << "";
+        QTest::newRow("blanks around") << "  4.5 "
+                                       << "."
+                                       << "4.50";
+        QTest::newRow("plus sign") << "+3"
+                                   << "."
+                                   << "3.00";
+        QTest::newRow("fifth decimal rounds") << "0.00005"
+                                              << "."
+                                              << "0.0001";
+        QTest::newRow("two decimal points") << "1.2.3"
+                                            << "."
+                                            << "";
+        QTest::newRow("sign only") << "-"
+                                   << "."
+                                   << "";
+        QTest::newRow("empty parentheses") << "()"
+                                           << "."
+                                           << "";
+        QTest::newRow("largest") << "999,999,999,999.99"
+                                 << "."
+                                 << "999999999999.99";
+        QTest::newRow("a cent beyond the largest") << "-1.000.000.000.000,00"
+                                                   << ","
+                                                   << "";
+        QTest::newRow("more digits than money holds") << "99999999999999999999"
+                                                      << "."
+                                                      << "";
     }
     void bankAmounts() {
         QFETCH(QString, text);
         QFETCH(QString, decimal);
         QFETCH(QString, amount);
-        const std::optional<Currency> v = ReadBankAmount(text, decimal.at(0));
+        const std::optional<Currency> v = MoneyReader::readBank(text, decimal.at(0));
         if (amount.isEmpty())
             QVERIFY(!v.has_value());
         else
@@ -352,8 +380,8 @@ private slots:
         reg->post();
         QVERIFY(books.rowCount(QStringLiteral("CheckRegister"), QStringLiteral("CrAmountDebit IS NULL")) == 1);
         SilentProgress progress;
-        const TImportSummary s = ImportOFXText(
-            books.dm(), currentAccount(books),
+        const TImportSummary s = postOFXText(
+            books, currentAccount(books),
             QStringLiteral("<OFX><STMTTRN><DTPOSTED>20240116<TRNAMT>-42.10<FITID>F1<NAME>COFFEE</STMTTRN></OFX>"),
             progress);
         QCOMPARE(s.Posted, 0);
@@ -393,7 +421,7 @@ private slots:
         reg->moveTo(1);
         SilentProgress progress;
         const TImportSummary s =
-            ImportOFXText(books.dm(), currentAccount(books),
+            postOFXText(books, currentAccount(books),
                           QStringLiteral("<OFX>"
                                          "<STMTTRN><DTPOSTED>20240125<TRNAMT>-1.00<FITID>A<NAME>LATE</STMTTRN>"
                                          "<STMTTRN><DTPOSTED>20240105<TRNAMT>-2.00<FITID>B<NAME>FIRST</STMTTRN>"
@@ -448,8 +476,8 @@ private slots:
         map.AmountCol = QStringLiteral("Amount");
         map.MemoCol = QStringLiteral("Description");
         SilentProgress progress;
-        const TImportSummary first = ImportCSVRows(
-            books.dm(), currentAccount(books),
+        const TImportSummary first = postCSVRows(
+            books, currentAccount(books),
             LoadCSVFile(fixture(QStringLiteral("csv"), QStringLiteral("two_equal_amounts.csv"))), map, progress);
         QCOMPARE(first.Confirmed, 1);
         QCOMPARE(first.Posted, 1);
@@ -458,8 +486,8 @@ private slots:
         TestBooks fresh;
         const int acc2 = fresh.addAccount(QStringLiteral("Checking"));
         fresh.select(acc2);
-        const TImportSummary second = ImportCSVRows(
-            fresh.dm(), acc2, LoadCSVFile(fixture(QStringLiteral("csv"), QStringLiteral("two_equal_amounts.csv"))), map,
+        const TImportSummary second = postCSVRows(
+            fresh, acc2, LoadCSVFile(fixture(QStringLiteral("csv"), QStringLiteral("two_equal_amounts.csv"))), map,
             progress);
         QCOMPARE(second.Posted, 2);
         QCOMPARE(storedRows(fresh, acc2).size(), 2);
@@ -474,13 +502,13 @@ private slots:
                                             "</STMTTRN>\n<STMTTRN><DTPOSTED>20240116<TRNAMT>-25.00<FITID>77<NAME>FEE\n"
                                             "</STMTTRN></OFX>");
         SilentProgress progress;
-        const TImportSummary s = ImportOFXText(books.dm(), currentAccount(books), text, progress);
+        const TImportSummary s = postOFXText(books, currentAccount(books), text, progress);
         QCOMPARE(s.Posted, 2);
         QCOMPARE(s.RepeatedIds.size(), 1);
         QCOMPARE(s.RepeatedIds[0].Line, 4);
         QVERIFY(ImportSummaryLines(s).join(QLatin1Char('\n')).contains(QStringLiteral("line 4")));
         // Read again, both are recognised.
-        const TImportSummary again = ImportOFXText(books.dm(), currentAccount(books), text, progress);
+        const TImportSummary again = postOFXText(books, currentAccount(books), text, progress);
         QCOMPARE(again.Posted, 0);
         QCOMPARE(again.Matched, 2);
         VERIFY_BOOKS_CONSISTENT(books, acc);

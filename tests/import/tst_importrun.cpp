@@ -62,7 +62,7 @@ struct ImportBooks {
     }
     ImportOutcome import(const QString& name, const QByteArray& bytes) {
         SilentProgress progress;
-        return RunImport(books.dm(), account, writeFile(files.path(), name, bytes), std::nullopt, answers, progress);
+        return RunImport(books.dm(), account, writeFile(files.path(), name, bytes), nullptr, answers, progress);
     }
     Currency balance() { return books.storedBalance(account); }
 };
@@ -531,14 +531,48 @@ private slots:
     void formatFromContent() {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, ofx);
-        QCOMPARE(FormatFromContent(bytes) == ImportFormat::OFX, ofx);
+        QCOMPARE(BankFormat::fromContent(bytes).name == QLatin1String("OFX"), ofx);
+    }
+
+    void formatFromFileName_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("format"); // empty: the name says nothing
+        QTest::newRow("ofx") << "/tmp/statement.ofx" << "OFX";
+        QTest::newRow("qfx upper case") << "C:/Downloads/STATEMENT.QFX" << "OFX";
+        QTest::newRow("csv mixed case") << "export.Csv" << "CSV";
+        QTest::newRow("dots in the name") << "bank.ofx.csv" << "CSV";
+        QTest::newRow("other suffix") << "statement.sgml" << "";
+        QTest::newRow("no suffix") << "statement" << "";
+    }
+    void formatFromFileName() {
+        QFETCH(QString, file);
+        QFETCH(QString, format);
+        const BankFormat* f = BankFormat::fromFileName(file);
+        QCOMPARE(f ? f->name : QString(), format);
+    }
+
+    // What the window and the command line say of the formats.
+    void formatTexts() {
+        const BankFormat& ofx = *BankFormat::named(QStringLiteral("ofx"));
+        const BankFormat& csv = *BankFormat::named(QStringLiteral("CSV"));
+        QVERIFY(!BankFormat::named(QStringLiteral("qif")));
+        QCOMPARE(ofx.dialogTitle(), QStringLiteral("Select OFX or QFX File"));
+        QCOMPARE(ofx.fileFilter(), QStringLiteral("OFX/QFX Files (*.ofx *.qfx *.OFX *.QFX);;All Files (*)"));
+        QCOMPARE(csv.dialogTitle(), QStringLiteral("Select CSV File"));
+        QCOMPARE(csv.fileFilter(), QStringLiteral("CSV Files (*.csv *.CSV);;All Files (*)"));
+        QCOMPARE(BankFormat::nameList(), QStringLiteral("ofx or csv"));
+        QCOMPARE(BankFormat::suffixList(), QStringLiteral("OFX, QFX or CSV"));
+        QCOMPARE(BankFormat::labelList(), QStringLiteral("OFX/QFX or CSV"));
+        // The bank's own rows are cleared; a CSV export's are pending until confirmed.
+        QCOMPARE(ofx.status, QStringLiteral("C"));
+        QCOMPARE(csv.status, QStringLiteral("P"));
     }
 
     // A statement named after no format is read as its bytes say.
     void unusualNameIsReadByContent() {
         ImportBooks f;
         const ImportOutcome o = f.import(QStringLiteral("statement.sgml"), ofxBlock(QStringLiteral("<NAME>SHOP")));
-        QCOMPARE(o.Format, ImportFormat::OFX);
+        QCOMPARE(o.Format->name, QStringLiteral("OFX"));
         QCOMPARE(o.Summary.Posted, 1);
     }
 

@@ -1,3 +1,4 @@
+#include "BankFileText.h"
 #include "ImportTestSupport.h"
 #include "LedgroveError.h"
 #include "OFXImport.h"
@@ -10,14 +11,13 @@
 
 namespace {
 
-int importFile(TestBooks& books, const QString& path) {
-    SilentProgress progress;
-    return ImportOFXFile(books.dm(), currentAccount(books), path, progress);
-}
-
 int importText(TestBooks& books, const QString& text) {
     SilentProgress progress;
-    return ImportOFXText(books.dm(), currentAccount(books), text, progress).Posted;
+    return postOFXText(books, currentAccount(books), text, progress).Posted;
+}
+
+int importFile(TestBooks& books, const QString& path) {
+    return importText(books, BankFileText::read(path));
 }
 
 QString block(const QString& inner) {
@@ -244,27 +244,37 @@ private slots:
     }
 
     void amountsBeyondAnyBank() {
-        // Ten amounts no bank sends would overflow the account's total: the
-        // first one stops the import with the unreadable-amount message.
+        // Amounts no bank sends (they would overflow the account's total) are
+        // skipped and listed with their block's line, as the CSV reader lists
+        // its rows; the blocks around them are posted.
         TestBooks books;
         const int acc = books.addAccount(QStringLiteral("Checking"));
         books.select(acc);
+        const QStringList huge{QStringLiteral("99999999999999.99"), QStringLiteral("-1000000000000.00"),
+                               QStringLiteral("1000000000000.00"), QStringLiteral("99999999999999999999999")};
         QString text = QStringLiteral("<OFX><BANKTRANLIST>\n<STMTTRN><DTPOSTED>20240114<TRNAMT>999999999999.99"
                                       "<FITID>MAX<NAME>LARGEST</STMTTRN>\n");
-        for (int i = 0; i < 10; ++i)
-            text += QStringLiteral("<STMTTRN><DTPOSTED>20240115<TRNAMT>99999999999999.99<FITID>H%1<NAME>HUGE"
-                                   "</STMTTRN>\n")
+        for (int i = 0; i < huge.size(); ++i)
+            text += QStringLiteral("<STMTTRN><DTPOSTED>20240115<TRNAMT>%1<FITID>H%2<NAME>HUGE</STMTTRN>\n")
+                        .arg(huge.at(i))
                         .arg(i);
-        text += QStringLiteral("</BANKTRANLIST></OFX>\n");
-        try {
-            importText(books, text);
-            QFAIL("the amount was taken");
-        } catch (const LedgroveError& e) {
-            QCOMPARE(e.message(), QStringLiteral("Invalid currency value: 99999999999999.99"));
+        text += QStringLiteral("<STMTTRN><DTPOSTED>20240116<TRNAMT>-5.00<FITID>AFTER<NAME>SHOP</STMTTRN>\n"
+                               "</BANKTRANLIST></OFX>\n");
+        SilentProgress progress;
+        const TImportSummary s = postOFXText(books, acc, text, progress);
+        QCOMPARE(s.Posted, 2);
+        QCOMPARE(s.Skipped.size(), huge.size());
+        for (int i = 0; i < huge.size(); ++i) {
+            QCOMPARE(s.Skipped[i].Line, 3 + i);
+            QCOMPARE(s.Skipped[i].Reason, QStringLiteral("amount unreadable"));
+            QCOMPARE(s.Skipped[i].Detail, QStringLiteral("H%1, 20240115, %2").arg(i).arg(huge.at(i)));
         }
+        QVERIFY(ImportSummaryLines(s).contains(
+            QStringLiteral("  line 3: amount unreadable (H0, 20240115, 99999999999999.99)")));
         const auto rows = storedRows(books, acc);
-        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].amount, money("999999999999.99"));
+        QCOMPARE(rows[1].amount, money("-5.00"));
         VERIFY_BOOKS_CONSISTENT(books, acc);
     }
 

@@ -50,7 +50,7 @@ struct Fixture {
     }
     ImportOutcome import(const QString& name, const QByteArray& bytes) {
         SilentProgress progress;
-        return RunImport(books.dm(), account, writeFile(files.path(), name, bytes), std::nullopt, answers, progress);
+        return RunImport(books.dm(), account, writeFile(files.path(), name, bytes), nullptr, answers, progress);
     }
     // A row typed into the register, as the user does.
     void type(const QDate& day, const QString& credit, const QString& payee) {

@@ -183,7 +183,7 @@ private slots:
             bool importUnsigned(const TIndicatorColumn&) override { return false; }
         } answers;
         SilentProgress progress;
-        QVERIFY(RunImport(f.books.dm(), f.account, file, std::nullopt, answers, progress).Summary.Balance->agrees());
+        QVERIFY(RunImport(f.books.dm(), f.account, file, nullptr, answers, progress).Summary.Balance->agrees());
         const qint64 typedRow = f.type(QDate(2026, 11, 29), "3.00", QStringLiteral("CASH"));
         TfrmReconcile w(f.books.dm(), f.account);
         QCOMPARE(w.edStatementDate->date(), QDate(2026, 12, 1));
@@ -209,7 +209,7 @@ private slots:
                   "<STMTTRN><DTPOSTED>20261130<TRNAMT>-3.00<FITID>A2<NAME>ATM</STMTTRN>"
                   "</BANKTRANLIST><LEDGERBAL><BALAMT>54.90<DTASOF>20261202</LEDGERBAL></STMTRS></OFX>");
         out.close();
-        const ImportOutcome again = RunImport(f.books.dm(), f.account, file, std::nullopt, answers, progress);
+        const ImportOutcome again = RunImport(f.books.dm(), f.account, file, nullptr, answers, progress);
         QCOMPARE(again.Summary.Posted, 0);
         QCOMPARE(again.Summary.Matched, 1);
         QCOMPARE(again.Summary.Confirmed, 1);
