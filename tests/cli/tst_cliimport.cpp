@@ -368,6 +368,16 @@ private slots:
                                          << 2 << "'day=Date' is not one";
         QTest::newRow("no format in the name, no file")
             << QStringList{QStringLiteral("1"), QStringLiteral("statement.txt")} << 1 << "Cannot open file";
+        QTest::newRow("unknown format") << QStringList{QStringLiteral("1"), csv, QStringLiteral("--format"),
+                                                       QStringLiteral("qif")}
+                                        << 2 << "--format is ofx or csv, not 'qif'.";
+        QTest::newRow("a CSV option for an OFX file")
+            << QStringList{QStringLiteral("1"), fixture(QStringLiteral("ofx"), QStringLiteral("utf8_bom.ofx")),
+                           QStringLiteral("--delimiter"), QStringLiteral(";")}
+            << 2 << "--delimiter is for CSV files only.";
+        QTest::newRow("an OFX option for a CSV file")
+            << QStringList{QStringLiteral("1"), csv, QStringLiteral("--acctid"), QStringLiteral("all")} << 2
+            << "--acctid is for OFX files only.";
     }
     // A name given on the command line that the file's header lacks is
     // refused before anything is stored, naming the header's columns.

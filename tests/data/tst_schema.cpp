@@ -167,9 +167,17 @@ private slots:
                     .at(3)
                     .toString()
                     .contains("INDEX ImportedCandidateIndx "));
-        // The mapping gained its note and balance columns; the stored names stay.
-        QVERIFY(columnsOf(db, "CSVMapping").contains("csvBalanceCol"));
-        QVERIFY(columnsOf(db, "CSVMapping").contains("csvNoteCol"));
+        // The mapping gained its note and balance columns, after the others:
+        // an opened file and a new one hold the same columns in the same
+        // order. The stored names stay.
+        const QStringList mappingColumns{"csvAccount",        "csvDateCol",         "csvAmountCol",  "csvMemoCol",
+                                         "csvCategoryCol",    "csvFitIDCol",        "csvAmountDebitCol",
+                                         "csvAmountCreditCol", "csvTransIDCol",     "csvNoteCol",    "csvBalanceCol"};
+        QCOMPARE(columnsOf(db, "CSVMapping"), mappingColumns);
+        QStringList declared;
+        for (const ColumnDef& c : Schema::require("CSVMapping").columns)
+            declared << c.name;
+        QCOMPARE(declared, mappingColumns);
         QCOMPARE(books.rowCount("CSVMapping", "csvBalanceCol IS NULL AND csvDateCol <> ''"), 1);
         // The tables the first layout did not have are there, empty.
         QCOMPARE(books.rowCount("StatementBalances"), 0);
