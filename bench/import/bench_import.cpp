@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     for (const char* pass : {"new", "all duplicates"}) {
         t.restart();
         const auto p = progress();
-        const TCSVMap map{"Date", "Amount", {}, {}, "Description", {}, {}, "Transaction ID", {}};
+        const TCSVMap map{"Date", "Amount", {}, {}, "Description", {}, {}, "Transaction ID", {}, {}};
         BenchPosting::csvFile(dm, 2, csv, map, *p);
         std::printf("CSV %6d rows,         %-15s %7.3f s\n", imported, pass, seconds(t));
     }
