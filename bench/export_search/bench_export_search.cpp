@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         const double ms = bestOf(2, [&] {
             QElapsedTimer scan;
             scan.start();
-            found = SearchAllTransactions(dm, c.text, progress);
+            found = SearchAllTransactions(dm.session(), c.text, progress);
             scanMs = double(scan.nsecsElapsed()) / 1e6;
             (void)dm.nxSearchResults->rowCount(); // the grid's rows read into the view
         });
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
 
     const QString out = folder + QStringLiteral("/export.csv");
     const double exportMs =
-        bestOf(3, [&] { ExportCheckRegisterToCSV(dm, 1, out, QDate(2000, 1, 1), QDate(2100, 12, 31)); });
+        bestOf(3, [&] { ExportCheckRegisterToCSV(dm.session(), 1, out, QDate(2000, 1, 1), QDate(2100, 12, 31)); });
     const QString sqliteOut = folder + QStringLiteral("/sqlite3.csv");
     const double sqliteExportMs = bestOf(3, [&] {
         sqlite3Cli(folder,
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
     });
     report("export of 100,000 rows to CSV", exportMs, sqliteExportMs);
     const double buildMs =
-        bestOf(3, [&] { (void)BuildCheckRegisterCSV(dm, 1, QDate(2000, 1, 1), QDate(2100, 12, 31)); });
+        bestOf(3, [&] { (void)BuildCheckRegisterCSV(dm.session(), 1, QDate(2000, 1, 1), QDate(2100, 12, 31)); });
     std::printf("    of which the file built in memory %.1f ms\n", buildMs);
     std::printf("    %lld bytes written (sqlite3: %lld)\n", QFileInfo(out).size(), QFileInfo(sqliteOut).size());
     return 0;

@@ -256,7 +256,7 @@ struct Bench {
                 rows = rowsAfter(b.dm.database(), before);
                 if (i == 0) {
                     t.restart();
-                    RegisterTotal(b.dm, 1);
+                    b.dm.books().registerSum(1);
                     std::printf("  (of which the full sum of the account at the end: about %.3f s)\n", ms(t) / 1000);
                 }
             }
@@ -362,7 +362,7 @@ struct Bench {
                             const double cpuBefore = selfCpu();
                             QElapsedTimer t;
                             t.start();
-                            const TImportSummary s = ImportCSVRows(b.dm, 1, LoadCSVFile(file), map, p);
+                            const TImportSummary s = BenchPosting::csvFile(b.dm, 1, file, map, p);
                             wall[identical][again].add(ms(t) / 1000);
                             cpu[identical][again].add(selfCpu() - cpuBefore);
                             if ((again ? s.Matched : s.Posted) != count)
@@ -570,7 +570,7 @@ int child(const QString& what, const QString& books, const QString& file) {
             } answers;
             SilentProgress p;
             try {
-                RunImport(b.dm, 1, file, nullptr, answers, p);
+                RunImport(b.dm.session(), 1, file, nullptr, answers, p);
                 qFatal("the import was not refused");
             } catch (const LedgroveError& e) {
                 message = e.message();

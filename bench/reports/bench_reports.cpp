@@ -122,8 +122,8 @@ int main(int argc, char** argv) {
         TDataModule2 dm(folder);
         dm.DataModuleCreate();
         generate(dm.database(), rows);
-        TdmReports reports(dm);
-        TReportManager manager(dm, reports);
+        TdmReports reports(dm.session());
+        TReportManager manager(dm.session(), reports);
         const QString pdf = folder + QStringLiteral("/report.pdf");
         PdfReportOutput output(pdf);
         reports.RvProject.setOutput(&output);

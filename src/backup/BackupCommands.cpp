@@ -12,6 +12,29 @@
 #include <QWidget>
 #include <memory>
 
+DataFolderAccess dataModuleAccess(TDataModule2& dm) {
+    auto account = std::make_shared<QVariant>();
+    DataFolderAccess access;
+    access.folder = dm.dataFolder();
+    access.close = [&dm, account] {
+        for (TableView* v : dm.tableViews())
+            if (v->isOpen())
+                v->checkBrowseMode();
+        *account = dm.nxAccounts->isOpen() && !dm.nxAccounts->isEmpty()
+                       ? dm.nxAccounts->value(QStringLiteral("AccNumber"))
+                       : QVariant();
+        dm.CloseAllTables();
+        dm.database().close();
+    };
+    access.reopen = [&dm, account] {
+        dm.database().open(dm.dataFolder());
+        dm.OpenAllTables();
+        if (account->isValid())
+            dm.nxAccounts->locate(QStringLiteral("AccNumber"), *account);
+    };
+    return access;
+}
+
 BackupCommands::BackupCommands(TDataModule2& dm, QWidget* parent) : QObject(parent), m_dm(dm), m_parent(parent) {}
 
 void BackupCommands::mnuBackupClick() {

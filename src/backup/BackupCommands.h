@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BackupRestore.h"
+
 #include <QObject>
 
 class QWidget;
@@ -22,6 +24,13 @@ private:
     TDataModule2& m_dm;
     QWidget* m_parent;
 };
+
+// Access through the windows' data module. close() first stores a changed
+// row of every view (as moving off the row would; an error there stops the
+// work before anything is closed), then closes every view and the database.
+// reopen() opens the database and every view and returns to the account that
+// was current.
+DataFolderAccess dataModuleAccess(TDataModule2& dm);
 
 // When the books cannot be opened at start-up: proposes to restore a backup
 // over the data folder (the newer of the newest safety copy and the newest

@@ -10,7 +10,7 @@
 #include "FileSystem.h"
 #include "LedgroveError.h"
 #include "Progress.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -103,26 +103,11 @@ bool reopenBooks(DataFolderAccess& data, const ReopenFailed& reopenFailed) {
 
 } // namespace
 
-DataFolderAccess dataModuleAccess(TDataModule2& dm) {
-    auto account = std::make_shared<QVariant>();
+DataFolderAccess sessionAccess(BooksSession& session) {
     DataFolderAccess access;
-    access.folder = dm.dataFolder();
-    access.close = [&dm, account] {
-        for (TableView* v : dm.tableViews())
-            if (v->isOpen())
-                v->checkBrowseMode();
-        *account = dm.nxAccounts->isOpen() && !dm.nxAccounts->isEmpty()
-                       ? dm.nxAccounts->value(QStringLiteral("AccNumber"))
-                       : QVariant();
-        dm.CloseAllTables();
-        dm.database().close();
-    };
-    access.reopen = [&dm, account] {
-        dm.database().open(dm.dataFolder());
-        dm.OpenAllTables();
-        if (account->isValid())
-            dm.nxAccounts->locate(QStringLiteral("AccNumber"), *account);
-    };
+    access.folder = session.dataFolder();
+    access.close = [&session] { session.database().close(); };
+    access.reopen = [&session] { session.database().open(session.dataFolder()); };
     return access;
 }
 

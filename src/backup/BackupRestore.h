@@ -8,7 +8,7 @@
 #include <functional>
 
 class Progress;
-class TDataModule2;
+class BooksSession;
 
 // How backup and restore reach the books: the data folder, and how to close
 // every table and the database so that each table file can be read and
@@ -19,12 +19,10 @@ struct DataFolderAccess {
     std::function<void()> reopen; // throws with the reason when the files cannot be opened
 };
 
-// Access through the data module. close() first stores a changed row of
-// every view (as moving off the row would; an error there stops the work
-// before anything is closed), then closes every view and the database.
-// reopen() opens the database and every view and returns to the account that
-// was current.
-DataFolderAccess dataModuleAccess(TDataModule2& dm);
+// Access through the books session: close() closes its database, reopen()
+// opens it again. (The windows' data module has its own access, which also
+// closes and reopens its views.)
+DataFolderAccess sessionAccess(BooksSession& session);
 
 // Called the moment the books cannot be opened again, with the reason; the
 // work then carries on to its end.

@@ -5,7 +5,8 @@
 #include "Currency.h"
 #include "Dates.h"
 #include "Reconciliation.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
+#include "TableView.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ int listAccounts(CliContext& ctx) {
     ctx.addOutputOption();
     if (!ctx.parse())
         return 0;
-    TDataModule2& dm = ctx.books();
-    const SqlResult r = dm.database().query(QStringLiteral(
+    BooksSession& session = ctx.books();
+    const SqlResult r = session.database().query(QStringLiteral(
         "SELECT AccNumber, AccName, AccType, AccBegBal, AccBalance, AccLastImportDate, AccBankName, AccMinBalance "
         "FROM Accounts ORDER BY AccNumber"));
     CliTable table{{QStringLiteral("Number"), QStringLiteral("Name"), QStringLiteral("Type"),
@@ -35,10 +36,10 @@ int listAccounts(CliContext& ctx) {
     };
     for (const SqlRow& row : r.rows) {
         const int account = row[0].toInt();
-        const auto reconciled = LastReconciliation(dm, account);
+        const auto reconciled = LastReconciliation(session, account);
         // The newest bank balance against the books: "agrees" or "differs by 5.80", and its day.
         QString bank;
-        if (const auto agreement = NewestBankAgreement(dm, account))
+        if (const auto agreement = NewestBankAgreement(session, account))
             bank = agreement->agrees() ? QStringLiteral("agrees %1").arg(agreement->date.toString(Qt::ISODate))
                                        : QStringLiteral("differs by %1 %2")
                                              .arg((agreement->books - agreement->bank).abs().formatPlain(),
@@ -54,8 +55,8 @@ int listAccounts(CliContext& ctx) {
 
 // Account names are unique without regard to case (and to blanks around
 // them), so that a later command can name an account without ambiguity.
-void refuseTakenName(TDataModule2& dm, const QString& name, int except) {
-    const SqlResult r = dm.database().query(QStringLiteral("SELECT AccNumber, AccName FROM Accounts ORDER BY AccNumber"));
+void refuseTakenName(BooksSession& session, const QString& name, int except) {
+    const SqlResult r = session.database().query(QStringLiteral("SELECT AccNumber, AccName FROM Accounts ORDER BY AccNumber"));
     for (const SqlRow& row : r.rows)
         if (row[0].toInt() != except &&
             row[1].toString().trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
@@ -120,9 +121,9 @@ int addAccount(CliContext& ctx) {
     readAmountOptions(ctx);
     const Currency opening =
         ctx.isSet(kOpening) ? CliContext::parseAmount(ctx.option(kOpening)) : Currency();
-    TDataModule2& dm = ctx.books();
-    refuseTakenName(dm, name, -1);
-    TableView* acc = dm.nxAccounts;
+    BooksSession& session = ctx.books();
+    refuseTakenName(session, name, -1);
+    TableView* acc = &ctx.view(QStringLiteral("Accounts"));
     acc->append();
     try {
         acc->setValue(QStringLiteral("AccName"), name);
@@ -155,10 +156,10 @@ int editAccount(CliContext& ctx) {
         throw LedgroveError(QStringLiteral("Account Name is required."));
     readAmountOptions(ctx);
     const int number = ctx.selectAccount(ctx.positional().first());
-    TDataModule2& dm = ctx.books();
+    BooksSession& session = ctx.books();
     if (ctx.isSet(kName))
-        refuseTakenName(dm, ctx.option(kName), number);
-    TableView* acc = dm.nxAccounts;
+        refuseTakenName(session, ctx.option(kName), number);
+    TableView* acc = &ctx.view(QStringLiteral("Accounts"));
     if (!acc->locate(QStringLiteral("AccNumber"), number))
         throw LedgroveError(QStringLiteral("No account '%1'.").arg(ctx.positional().first()));
     acc->edit();
@@ -184,12 +185,12 @@ int deleteAccount(CliContext& ctx) {
         return 0;
     ctx.requireYes();
     const int number = ctx.selectAccount(ctx.positional().first());
-    TDataModule2& dm = ctx.books();
-    Database& db = dm.database();
+    BooksSession& session = ctx.books();
+    Database& db = session.database();
     const SqlParams acct{{QStringLiteral("Acc"), number}};
     const qint64 rows =
         db.query(QStringLiteral("SELECT COUNT(*) FROM CheckRegister WHERE CrAcct = :Acc"), acct).rows[0][0].toLongLong();
-    TableView* acc = dm.nxAccounts;
+    TableView* acc = &ctx.view(QStringLiteral("Accounts"));
     if (!acc->locate(QStringLiteral("AccNumber"), number))
         throw LedgroveError(QStringLiteral("No account '%1'.").arg(ctx.positional().first()));
     const QString name = acc->value(QStringLiteral("AccName")).toString();

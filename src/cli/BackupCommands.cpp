@@ -4,7 +4,8 @@
 
 #include "BackupArchive.h"
 #include "BackupRestore.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
+#include "TableView.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +18,7 @@ int backup(CliContext& ctx) {
     if (!ctx.parse(1, 1))
         return 0;
     const QString destination = QFileInfo(ctx.positional().first()).absoluteFilePath();
-    DataFolderAccess access = dataModuleAccess(ctx.books());
+    DataFolderAccess access = sessionAccess(ctx.books());
     bool reopened = true;
     const BackupOutcome outcome = runBackup(access, destination, ctx.progress(), [&](const QString& details) {
         reopened = false;

@@ -6,7 +6,8 @@
 #include "Reconciliation.h"
 #include "RestoreJournal.h"
 #include "Schema.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
+#include "TableView.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -81,7 +82,7 @@ int checkBooks(CliContext& ctx) {
     };
     // Reports the stored balances as found: repairing them first would hide
     // what the check is for.
-    TDataModule2* books = nullptr;
+    BooksSession* books = nullptr;
     try {
         books = &ctx.books(CliContext::StoredBalances::AsFound);
     } catch (const BooksInUse&) {
@@ -94,8 +95,8 @@ int checkBooks(CliContext& ctx) {
         problems << errorMessage(e);
         return report(problems);
     }
-    TDataModule2& dm = *books;
-    Database& db = dm.database();
+    BooksSession& session = *books;
+    Database& db = session.database();
     {
         CheckProgress progress(ctx.err());
         const std::vector<TableDef>& tables = Schema::tables();
@@ -117,7 +118,7 @@ int checkBooks(CliContext& ctx) {
     for (const SqlRow& row : balances.rows) {
         // Summed wide: rows that add up beyond what a balance holds are shown
         // as they add up, never wrapped around.
-        const RegisterSum expected = RegisterSum(row[3].toLongLong()) + dm.books().registerSum(row[0].toInt());
+        const RegisterSum expected = RegisterSum(row[3].toLongLong()) + session.books().registerSum(row[0].toInt());
         if (row[2].isNull() || RegisterSum(row[2].toLongLong()) != expected)
             problems << QStringLiteral("Account %1 \"%2\": stored balance %3, beginning balance plus rows %4%5")
                             .arg(row[0].toString(), row[1].toString(),
@@ -140,7 +141,7 @@ int checkBooks(CliContext& ctx) {
     // warning, since the bank's file may be the one that is wrong.
     QStringList warnings;
     for (const SqlRow& row : balances.rows)
-        if (const auto agreement = NewestBankAgreement(dm, row[0].toInt()); agreement && !agreement->agrees())
+        if (const auto agreement = NewestBankAgreement(session, row[0].toInt()); agreement && !agreement->agrees())
             warnings << QStringLiteral("Warning: account %1 \"%2\": the books hold %3 on %4, the bank's balance "
                                        "of that day is %5 (a difference of %6)")
                             .arg(row[0].toString(), row[1].toString(), agreement->books.formatPlain(),

@@ -1,14 +1,13 @@
 #include "CliCommand.h"
 
 #include "BackupRestore.h"
-#include "BalanceRepair.h"
-#include "BooksLock.h"
+#include "BooksSession.h"
 #include "Currency.h"
 #include "DateReader.h"
 #include "Dates.h"
 #include "MoneyReader.h"
 #include "Progress.h"
-#include "TDataModule2.h"
+#include "TableView.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -143,7 +142,12 @@ CliContext::CliContext(const CliCommand& command, QStringList args, QTextStream&
     m_parser.addOption(output);
 }
 
-CliContext::~CliContext() = default;
+CliContext::~CliContext() {
+    // Nothing is stored at the end: a row still being edited is abandoned.
+    for (auto& [name, v] : m_views)
+        v->cancel();
+    m_views.clear();
+}
 
 void CliContext::addOutputOption() {
     m_hasOutput = true;
@@ -196,37 +200,55 @@ void CliContext::requireYes() const {
 QString CliContext::dataFolder() const {
     if (m_parser.isSet(kDataDir))
         return m_parser.value(kDataDir);
-    return TDataModule2::defaultDataFolder();
+    return BooksSession::defaultDataFolder();
 }
 
-TDataModule2& CliContext::books(StoredBalances balances) {
-    if (!m_books) {
-        lockBooks();
-        auto dm = std::make_unique<TDataModule2>(dataFolder());
-        dm->DataModuleCreate();
+BooksSession& CliContext::books(StoredBalances balances) {
+    lockBooks();
+    if (!m_started) {
+        m_session->start();
+        m_started = true;
         QStringList warnings;
-        if (balances == StoredBalances::Repair &&
-            (m_lock->lastRunUnfinished() || dm->restoreRecovery() != RestoreJournal::Recovery::Nothing)) {
+        if (balances == StoredBalances::Repair && m_session->balancesNeedRepair()) {
             QStringList beyond;
-            RepairStoredBalances(*dm, &beyond);
+            m_session->repairBalances(&beyond);
             if (!beyond.isEmpty())
                 warnings << BeyondBalanceWarning(beyond);
         }
-        if (const QString unpaired = dm->unpairedWarning(); !unpaired.isEmpty())
+        if (const QString unpaired = m_session->unpairedWarning(); !unpaired.isEmpty())
             warnings << unpaired.split(QLatin1Char('\n'));
         for (const QString& line : warnings)
             m_err << "warning: " << line << '\n';
         m_err.flush();
-        m_books = std::move(dm);
     }
-    return *m_books;
+    return *m_session;
 }
 
 void CliContext::lockBooks() {
-    if (!m_lock) {
-        m_lock = std::make_unique<BooksLock>(dataFolder());
+    if (!m_session) {
+        auto session = std::make_unique<BooksSession>(dataFolder());
+        session->takeLock();
+        m_session = std::move(session);
         clearKilledBackup();
     }
+}
+
+TableView& CliContext::view(const QString& table) {
+    if (auto it = m_views.find(table); it != m_views.end())
+        return *it->second;
+    BooksSession& session = books();
+    TableView* accounts = table == QLatin1String("Reminders") ? &view(QStringLiteral("Accounts")) : nullptr;
+    auto v = std::make_unique<TableView>(session.database(), table, QStringLiteral("nx") + table);
+    if (table == QLatin1String("Accounts"))
+        v->setRowStore(session.books().accountStore());
+    else if (table == QLatin1String("Names"))
+        v->setIndexName(QStringLiteral("idxName"));
+    else if (table == QLatin1String("Reminders")) {
+        v->setOrderColumns({QStringLiteral("RmAccount")});
+        v->setMasterLink(accounts, QStringLiteral("AccNumber"), QStringLiteral("RmAccount"));
+    }
+    v->open();
+    return *m_views.emplace(table, std::move(v)).first->second;
 }
 
 QDate CliContext::parseDate(const QString& text, const QString& what) {
@@ -247,18 +269,15 @@ QDate CliContext::dateOption(const QString& name, const QDate& fallback) const {
 }
 
 int CliContext::selectAccount(const QString& text) {
-    TDataModule2& dm = books();
-    TableView* acc = dm.nxAccounts;
+    const SqlResult accounts =
+        books().database().query(QStringLiteral("SELECT AccNumber, AccName FROM Accounts ORDER BY rowid"));
     const QString wanted = text.trimmed();
     bool isNumber = false;
     const int number = wanted.toInt(&isNumber);
     QList<int> matches;
-    const int numberField = acc->fieldIndex(QStringLiteral("AccNumber"));
-    const int nameField = acc->fieldIndex(QStringLiteral("AccName"));
-    for (int row = 0; row < acc->rowCount(); ++row) {
-        const int n = acc->valueAt(row, numberField).toInt();
-        if (isNumber ? n == number
-                     : acc->valueAt(row, nameField).toString().trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+    for (const SqlRow& row : accounts.rows) {
+        const int n = row[0].toInt();
+        if (isNumber ? n == number : row[1].toString().trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
             matches << n;
     }
     if (matches.isEmpty())

@@ -8,12 +8,13 @@
 #include <QTextStream>
 #include <QVariant>
 #include <functional>
+#include <map>
 #include <memory>
 
-class BooksLock;
+class BooksSession;
 class Currency;
 class Progress;
-class TDataModule2;
+class TableView;
 
 // A wrong command line: printed with a hint to --help, exit status 2.
 class CliUsageError : public LedgroveError {
@@ -79,7 +80,13 @@ public:
     // and its balance) or a restore was settled, with a line on ledgrove.data
     // for each. AsFound leaves them as found, for a command that reports
     // them. Opened once per command.
-    TDataModule2& books(StoredBalances balances = StoredBalances::Repair);
+    BooksSession& books(StoredBalances balances = StoredBalances::Repair);
+    // An open view of the books for a command that edits rows as the windows
+    // do (their checks, their messages): "Accounts" (storing through the
+    // books engine), "Chart", "ChartSub", "Names" (in its name order) or
+    // "Reminders" (following the current row of the Accounts view). Made on
+    // first use; opens the books.
+    TableView& view(const QString& table);
     // Takes the folder's lock (creating the folder when missing) without
     // opening the books, for work on the files themselves (restore); books()
     // keeps the same lock.
@@ -119,8 +126,10 @@ private:
     QCommandLineParser m_parser;
     bool m_hasOutput = false;
     QString m_groupHelp;
-    std::unique_ptr<BooksLock> m_lock;
-    std::unique_ptr<TDataModule2> m_books;
+    std::unique_ptr<BooksSession> m_session;
+    bool m_started = false;
+    std::map<QString, std::unique_ptr<TableView>> m_views; // closed before the session
+
     std::unique_ptr<Progress> m_progress;
 };
 

@@ -8,7 +8,8 @@
 #include "Clock.h"
 #include "Currency.h"
 #include "Dates.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
+#include "TableView.h"
 
 namespace {
 
@@ -44,8 +45,12 @@ void addRowOptions(QCommandLineParser& p, bool editing) {
                  QStringLiteral("CODE")});
 }
 
-QVariant textOrNull(const QString& text) {
-    return text.isEmpty() ? QVariant() : QVariant(text);
+std::optional<QString> textOrNull(const QString& text) {
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+std::optional<QString> codeOrNull(const QVariant& code) {
+    return code.isNull() ? std::nullopt : std::optional<QString>(code.toString());
 }
 
 // The one code among `rows` (code, description) that `text` names: the code
@@ -94,22 +99,22 @@ std::pair<QVariant, QVariant> categoryCodes(Database& db, const QString& text) {
 // Sets the columns the options give; nothing else changes.
 void applyOptions(CliContext& ctx, RegisterRow& row, Database& db) {
     if (ctx.isSet(kDate))
-        row.setValue(QStringLiteral("CrDate"), ctx.dateOption(kDate));
+        row.date = ctx.dateOption(kDate);
     if (ctx.isSet(kAmount))
         row.setAmount(CliContext::parseAmount(ctx.option(kAmount)));
     if (ctx.isSet(kPayee))
-        row.setValue(QStringLiteral("CrPayee"), textOrNull(ctx.option(kPayee)));
+        row.payee = textOrNull(ctx.option(kPayee));
     if (ctx.isSet(kCategory)) {
         const auto [major, minor] = categoryCodes(db, ctx.option(kCategory));
-        row.setValue(QStringLiteral("CrChartMajorID"), major);
-        row.setValue(QStringLiteral("CrChartMinorID"), minor);
+        row.major = codeOrNull(major);
+        row.minor = codeOrNull(minor);
     }
     if (ctx.isSet(kMemo))
-        row.setValue(QStringLiteral("CrMemo"), textOrNull(ctx.option(kMemo)));
+        row.memo = textOrNull(ctx.option(kMemo));
     if (ctx.isSet(kNumber))
-        row.setValue(QStringLiteral("CrNumber"), textOrNull(ctx.option(kNumber)));
+        row.number = textOrNull(ctx.option(kNumber));
     if (ctx.isSet(kCleared))
-        row.setValue(QStringLiteral("CrClearedStat"), textOrNull(ctx.option(kCleared)));
+        row.cleared = textOrNull(ctx.option(kCleared));
 }
 
 QVariant money(const QVariant& raw) {
@@ -118,15 +123,15 @@ QVariant money(const QVariant& raw) {
 
 // Prints the stored row as the register lists it, with the account's
 // balance after the change in place of the running balance.
-void printRow(CliContext& ctx, TDataModule2& dm, int account, qint64 rowid) {
-    const SqlResult r = dm.database().query(
+void printRow(CliContext& ctx, BooksSession& session, int account, qint64 rowid) {
+    const SqlResult r = session.database().query(
         QStringLiteral("SELECT c.rowid, c.CrDate, c.CrNumber, c.CrPayee, mj.ChartMajorDesc, mn.ChartMinorDesc, "
                        "c.CrMemo, c.CrClearedStat, c.CrTransAmount FROM CheckRegister c "
                        "LEFT JOIN Chart mj ON mj.ChartMajID = c.CrChartMajorID "
                        "LEFT JOIN ChartSub mn ON mn.ChartMajorID = c.CrChartMajorID "
                        "AND mn.ChartMinorID = c.CrChartMinorID WHERE c.rowid = :Row"),
         {{QStringLiteral("Row"), rowid}});
-    const QVariant balance = dm.books().storedBalance(account);
+    const QVariant balance = session.books().storedBalance(account);
     CliTable table{{QStringLiteral("ID"), QStringLiteral("Date"), QStringLiteral("Number"), QStringLiteral("Payee"),
                     QStringLiteral("Category"), QStringLiteral("Memo"), QStringLiteral("Cleared"),
                     QStringLiteral("Amount"), QStringLiteral("Account balance")},
@@ -159,7 +164,7 @@ qint64 rowIdArgument(CliContext& ctx) {
 // The stored row `rowid` of `account`, or an error naming both.
 RegisterRow rowOf(CliContext& ctx, int account, qint64 rowid) {
     const auto row = ctx.books().books().row(rowid);
-    if (!row || row->value(QStringLiteral("CrAcct")).toInt() != account)
+    if (!row || row->account != account)
         throw LedgroveError(QStringLiteral("Account '%1' has no row %2. See 'ledgrove-cli register %1'.")
                                 .arg(ctx.positional().at(0))
                                 .arg(rowid));
@@ -180,11 +185,11 @@ int addRow(CliContext& ctx) {
     ctx.dateOption(kDate);
     CliContext::parseAmount(ctx.option(kAmount));
     const int account = ctx.selectAccount(ctx.positional().first());
-    TDataModule2& dm = ctx.books();
+    BooksSession& session = ctx.books();
     RegisterRow row;
-    applyOptions(ctx, row, dm.database());
-    const qint64 rowid = dm.books().append(account, row);
-    printRow(ctx, dm, account, rowid);
+    applyOptions(ctx, row, session.database());
+    const qint64 rowid = session.books().append(account, row);
+    printRow(ctx, session, account, rowid);
     return 0;
 }
 
@@ -204,11 +209,11 @@ int editRow(CliContext& ctx) {
     if (ctx.isSet(kAmount))
         CliContext::parseAmount(ctx.option(kAmount));
     const int account = ctx.selectAccount(ctx.positional().first());
-    TDataModule2& dm = ctx.books();
+    BooksSession& session = ctx.books();
     RegisterRow row = rowOf(ctx, account, rowid);
-    applyOptions(ctx, row, dm.database());
-    dm.books().update(rowid, row);
-    printRow(ctx, dm, account, rowid);
+    applyOptions(ctx, row, session.database());
+    session.books().update(rowid, row);
+    printRow(ctx, session, account, rowid);
     return 0;
 }
 
@@ -221,15 +226,14 @@ int deleteRow(CliContext& ctx) {
     const qint64 rowid = rowIdArgument(ctx);
     ctx.requireYes();
     const int account = ctx.selectAccount(ctx.positional().first());
-    TDataModule2& dm = ctx.books();
+    BooksSession& session = ctx.books();
     const RegisterRow row = rowOf(ctx, account, rowid);
-    dm.books().remove(rowid);
-    const QVariant balance = dm.books().storedBalance(account);
+    session.books().remove(rowid);
+    const QVariant balance = session.books().storedBalance(account);
     ctx.out() << "Row " << rowid << " deleted; the balance is now " << cliCellText(balance) << ".\n";
     // As in the register, the other row of a transfer stays.
-    const QVariant transfer = row.value(QStringLiteral("CrTransferID"));
-    if (!transfer.isNull())
-        ctx.err() << "The row was one side of transfer " << transfer.toString()
+    if (row.transferId)
+        ctx.err() << "The row was one side of transfer " << *row.transferId
                   << "; its other row stays ('ledgrove-cli check' lists it).\n";
     return 0;
 }
@@ -254,8 +258,8 @@ int transferFunds(CliContext& ctx) {
     const Currency amount = CliContext::parseAmount(ctx.option(kAmount));
     const int from = ctx.selectAccount(ctx.option(kFrom));
     const int to = ctx.selectAccount(ctx.option(kTo));
-    TDataModule2& dm = ctx.books();
-    Database& db = dm.database();
+    BooksSession& session = ctx.books();
+    Database& db = session.database();
     auto nameOf = [&](int account) {
         return db
             .query(QStringLiteral("SELECT AccName FROM Accounts WHERE AccNumber = :Acc"),
@@ -268,7 +272,7 @@ int transferFunds(CliContext& ctx) {
     const QString toName = nameOf(to);
     const QString note = ctx.option(kMemo).trimmed();
     const QString suffix = note.isEmpty() ? QString() : QStringLiteral(": ") + note;
-    const int id = dm.books().transfer({from, QStringLiteral("Transfer to ") + toName + suffix},
+    const int id = session.books().transfer({from, QStringLiteral("Transfer to ") + toName + suffix},
                                        {to, QStringLiteral("Transfer from ") + fromName + suffix}, amount, date);
 
     CliTable table{{QStringLiteral("Transfer"), QStringLiteral("ID"), QStringLiteral("Account"), QStringLiteral("Date"),
@@ -281,7 +285,7 @@ int transferFunds(CliContext& ctx) {
                                     {{QStringLiteral("Id"), id}});
     for (const SqlRow& row : rows.rows)
         table.rows.push_back({qint64(id), row[0].toLongLong(), row[1].toString(), Dates::fromIso(row[2].toString()),
-                              row[3].toString(), money(row[4]), dm.books().storedBalance(row[5].toInt())});
+                              row[3].toString(), money(row[4]), session.books().storedBalance(row[5].toInt())});
     ctx.printTable(table);
     return 0;
 }

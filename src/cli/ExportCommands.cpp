@@ -4,7 +4,8 @@
 
 #include "Clock.h"
 #include "RegisterExport.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
+#include "TableView.h"
 
 namespace {
 

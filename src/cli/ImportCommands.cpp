@@ -10,7 +10,8 @@
 #include "ImportRun.h"
 #include "OFXImport.h"
 #include "StatementBalanceCheck.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
+#include "TableView.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -186,8 +187,8 @@ const BankFormat* givenFormat(CliContext& ctx) {
 // The command line's answers: its options.
 class OptionAnswers final : public ImportAnswers {
 public:
-    OptionAnswers(CliContext& ctx, TDataModule2& dm, int account, const std::optional<TCSVMap>& given)
-        : m_ctx(ctx), m_dm(dm), m_account(account), m_given(given) {}
+    OptionAnswers(CliContext& ctx, BooksSession& session, int account, const std::optional<TCSVMap>& given)
+        : m_ctx(ctx), m_session(session), m_account(account), m_given(given) {}
 
     std::optional<QString> accountIdToImport(const QList<QPair<QString, int>>& ids) override {
         if (!m_ctx.isSet(kAcctId))
@@ -204,9 +205,9 @@ public:
     }
 
     std::optional<std::pair<TCSVMap, TCSVSettings>> csvChoice(const QByteArray&) override {
-        TCSVSettings settings = LoadCSVSettings(m_dm, m_account);
+        TCSVSettings settings = LoadCSVSettings(m_session, m_account);
         m_settingsGiven = applySettingOptions(m_ctx, settings);
-        const TCSVMap map = m_given ? *m_given : LoadCSVMapping(m_dm, m_account);
+        const TCSVMap map = m_given ? *m_given : LoadCSVMapping(m_session, m_account);
         if (map == TCSVMap())
             throw LedgroveError(QStringLiteral("Account %1 has no CSV column mapping yet. Give --map with the file's "
                                                "header names, e.g. --map date=Date,amount=Amount,memo=Description "
@@ -224,9 +225,9 @@ public:
         if (m_ctx.isSet(kIndicator))
             requireColumns(layout, {{QStringLiteral("--indicator"), settings.IndicatorCol.trimmed()}});
         if (m_given)
-            SaveCSVMapping(m_dm, m_account, *m_given);
+            SaveCSVMapping(m_session, m_account, *m_given);
         if (m_settingsGiven)
-            SaveCSVSettings(m_dm, m_account, settings);
+            SaveCSVSettings(m_session, m_account, settings);
     }
 
     bool importUnsigned(const TIndicatorColumn& found) override {
@@ -237,7 +238,7 @@ public:
 
 private:
     CliContext& m_ctx;
-    TDataModule2& m_dm;
+    BooksSession& m_session;
     int m_account;
     std::optional<TCSVMap> m_given;
     bool m_settingsGiven = false;
@@ -347,9 +348,9 @@ int importFile(CliContext& ctx) {
     if (!QFileInfo(file).isFile())
         (void)ReadStatementFile(file);
     const int account = ctx.selectAccount(ctx.positional().first());
-    TDataModule2& dm = ctx.books();
-    OptionAnswers answers(ctx, dm, account, given);
-    const ImportOutcome outcome = RunImport(dm, account, file, format, answers, ctx.progress());
+    BooksSession& session = ctx.books();
+    OptionAnswers answers(ctx, session, account, given);
+    const ImportOutcome outcome = RunImport(session, account, file, format, answers, ctx.progress());
     if (ctx.outputFormat() == QLatin1String("json")) {
         ctx.out() << QJsonDocument(summaryJson(outcome.Summary)).toJson(QJsonDocument::Indented);
         return 0;

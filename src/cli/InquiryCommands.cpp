@@ -5,7 +5,8 @@
 #include "Clock.h"
 #include "Currency.h"
 #include "Dates.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
+#include "TableView.h"
 #include "TransactionInquiry.h"
 #include "TransactionSearch.h"
 
@@ -79,8 +80,8 @@ struct InquiryKind {
     QString description;
     QString argument;
     QString argumentHelp;
-    void (*summary)(TDataModule2&, const QDate&, const QDate&);
-    void (*detail)(TDataModule2&, const QDate&, const QDate&, const QString&);
+    void (*summary)(BooksSession&, const QDate&, const QDate&);
+    void (*detail)(BooksSession&, const QDate&, const QDate&, const QString&);
 };
 
 int runInquiry(CliContext& ctx, const InquiryKind& kind) {
@@ -91,12 +92,12 @@ int runInquiry(CliContext& ctx, const InquiryKind& kind) {
     if (!ctx.parse(0, 1))
         return 0;
     const auto [from, to] = period(ctx);
-    TDataModule2& dm = ctx.books();
+    BooksSession& session = ctx.books();
     if (ctx.positional().isEmpty())
-        kind.summary(dm, from, to);
+        kind.summary(session, from, to);
     else
-        kind.detail(dm, from, to, ctx.positional().first());
-    printInquiry(ctx, InquiryResults::of(dm).rows());
+        kind.detail(session, from, to, ctx.positional().first());
+    printInquiry(ctx, InquiryResults::of(session).rows());
     return 0;
 }
 
@@ -125,12 +126,12 @@ int searchAll(CliContext& ctx) {
     ctx.addOutputOption();
     if (!ctx.parse(1, 1))
         return 0;
-    TDataModule2& dm = ctx.books();
-    SearchAllTransactions(dm, ctx.positional().first(), ctx.progress());
+    BooksSession& session = ctx.books();
+    SearchAllTransactions(session, ctx.positional().first(), ctx.progress());
     CliTable table{{QStringLiteral("CrAcct"), QStringLiteral("AcctName"), QStringLiteral("CrDate"),
                     QStringLiteral("CrPayee"), QStringLiteral("CrTransAmount"), QStringLiteral("CrChartMajorID")},
                    {}};
-    dm.database().forEach(
+    session.database().forEach(
         QStringLiteral("SELECT CrAcct, AcctName, CrDate, CrPayee, CrTransAmount, CrChartMajorID FROM SearchResults "
                        "ORDER BY rowid"),
         {}, [&table](const QStringList&, const SqlRow& r) {

@@ -5,7 +5,8 @@
 
 #include "Dates.h"
 #include "Reconciliation.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
+#include "TableView.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,8 +60,8 @@ int reconcile(CliContext& ctx) {
     if (ctx.isSet(kBalance))
         balance = CliContext::parseAmount(ctx.option(kBalance));
     const int account = ctx.selectAccount(ctx.positional().first());
-    TDataModule2& dm = ctx.books();
-    Reconciliation rec(dm, account);
+    BooksSession& session = ctx.books();
+    Reconciliation rec(session, account);
     if (const auto proposed = rec.proposal()) {
         if (!day.isValid())
             day = proposed->date;

@@ -2,7 +2,8 @@
 // mappings, listed and maintained under the rules of their windows.
 #include "CliRegistry.h"
 
-#include "TDataModule2.h"
+#include "BooksSession.h"
+#include "TableView.h"
 
 namespace {
 
@@ -98,11 +99,11 @@ int addCategory(CliContext& ctx) {
     const QString code = ctx.positional().first();
     requireCode(code, QStringLiteral("major"));
     const int type = typeOption(ctx);
-    TDataModule2& dm = ctx.books();
-    if (countOf(dm.database(), QStringLiteral("SELECT COUNT(*) FROM Chart WHERE ChartMajID = :Id"),
+    BooksSession& session = ctx.books();
+    if (countOf(session.database(), QStringLiteral("SELECT COUNT(*) FROM Chart WHERE ChartMajID = :Id"),
                 {{QStringLiteral("Id"), code}}) > 0)
         throw LedgroveError(QStringLiteral("The category '%1' already exists.").arg(code));
-    TableView* chart = openView(dm.nxChartMajor);
+    TableView* chart = openView(&ctx.view(QStringLiteral("Chart")));
     chart->append();
     store(chart, [&] {
         chart->setValue(QStringLiteral("ChartMajID"), code);
@@ -127,14 +128,14 @@ int addMinorCategory(CliContext& ctx) {
     requireCode(major, QStringLiteral("major"));
     requireCode(minor, QStringLiteral("minor"));
     const int type = typeOption(ctx);
-    TDataModule2& dm = ctx.books();
+    BooksSession& session = ctx.books();
     // A minor category may name a major code that does not exist (yet), as
     // in the window; the same pair twice would only be listed twice.
-    if (countOf(dm.database(),
+    if (countOf(session.database(),
                 QStringLiteral("SELECT COUNT(*) FROM ChartSub WHERE ChartMajorID = :Major AND ChartMinorID = :Minor"),
                 {{QStringLiteral("Major"), major}, {QStringLiteral("Minor"), minor}}) > 0)
         throw LedgroveError(QStringLiteral("The category '%1:%2' already exists.").arg(major, minor));
-    TableView* sub = openView(dm.nxChartMinor);
+    TableView* sub = openView(&ctx.view(QStringLiteral("ChartSub")));
     sub->append();
     store(sub, [&] {
         sub->setValue(QStringLiteral("ChartMajorID"), major);
@@ -171,11 +172,11 @@ int deleteCategory(CliContext& ctx) {
         return 0;
     ctx.requireYes();
     const QString major = ctx.positional().at(0);
-    TDataModule2& dm = ctx.books();
-    Database& db = dm.database();
+    BooksSession& session = ctx.books();
+    Database& db = session.database();
     if (ctx.positional().size() == 2) {
         const QString minor = ctx.positional().at(1);
-        TableView* sub = openView(dm.nxChartMinor);
+        TableView* sub = openView(&ctx.view(QStringLiteral("ChartSub")));
         const int majorField = sub->fieldIndex(QStringLiteral("ChartMajorID"));
         const int minorField = sub->fieldIndex(QStringLiteral("ChartMinorID"));
         const int removed = removeRows(sub, [&](int row) {
@@ -186,7 +187,7 @@ int deleteCategory(CliContext& ctx) {
         ctx.out() << "Category '" << terminalSafe(major) << ':' << terminalSafe(minor) << "' deleted.\n";
         return 0;
     }
-    TableView* chart = openView(dm.nxChartMajor);
+    TableView* chart = openView(&ctx.view(QStringLiteral("Chart")));
     const int codeField = chart->fieldIndex(QStringLiteral("ChartMajID"));
     const int removed = removeRows(chart, [&](int row) { return chart->valueAt(row, codeField).toString() == major; });
     if (removed == 0)
@@ -245,15 +246,15 @@ int addName(CliContext& ctx) {
     if (!ctx.isSet(QStringLiteral("payee")) || ctx.option(QStringLiteral("payee")).trimmed().isEmpty())
         throw CliUsageError(QStringLiteral("--payee NAME is required"));
     const int account = ctx.isSet(QStringLiteral("account")) ? ctx.selectAccount(ctx.option(QStringLiteral("account"))) : 0;
-    TDataModule2& dm = ctx.books();
+    BooksSession& session = ctx.books();
     // The first mapping found wins: a second one for the same text would never apply.
-    const SqlResult same = dm.database().query(
+    const SqlResult same = session.database().query(
         QStringLiteral("SELECT NaAcct, NaPreferred FROM Names WHERE NaBankDesc = :Text ORDER BY NaAcct"),
         {{QStringLiteral("Text"), bankText}});
     if (!same.rows.isEmpty())
         throw LedgroveError(QStringLiteral("A mapping for '%1' already exists (payee \"%2\"); delete it first.")
                                 .arg(bankText, same.rows[0][1].toString()));
-    TableView* names = openView(dm.nxNames);
+    TableView* names = openView(&ctx.view(QStringLiteral("Names")));
     names->append();
     store(names, [&] {
         names->setValue(QStringLiteral("NaAcct"), account);
@@ -277,7 +278,7 @@ int deleteName(CliContext& ctx) {
         return 0;
     ctx.requireYes();
     const QString bankText = ctx.positional().first();
-    TableView* names = openView(ctx.books().nxNames);
+    TableView* names = openView(&ctx.view(QStringLiteral("Names")));
     const int textField = names->fieldIndex(QStringLiteral("NaBankDesc"));
     const int removed =
         removeRows(names, [&](int row) { return names->valueAt(row, textField).toString() == bankText; });

@@ -3,7 +3,8 @@
 
 #include "Currency.h"
 #include "Dates.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
+#include "TableView.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ int showRegister(CliContext& ctx) {
     const QDate from = ctx.dateOption(QStringLiteral("from"));
     const QDate to = ctx.dateOption(QStringLiteral("to"));
     const int account = ctx.selectAccount(ctx.positional().first());
-    TDataModule2& dm = ctx.books();
-    const SqlResult beg = dm.database().query(
+    BooksSession& session = ctx.books();
+    const SqlResult beg = session.database().query(
         QStringLiteral("SELECT AccBegBal FROM Accounts WHERE AccNumber = :Acc"), {{QStringLiteral("Acc"), account}});
     Currency balance = beg.rows.isEmpty() ? Currency() : Currency::fromRaw(beg.rows[0][0].toLongLong());
 
@@ -37,7 +38,7 @@ int showRegister(CliContext& ctx) {
     QString where = QStringLiteral("c.CrAcct = :Acc");
     SqlParams params{{QStringLiteral("Acc"), account}};
     if (from.isValid()) {
-        const SqlResult before = dm.database().query(
+        const SqlResult before = session.database().query(
             QStringLiteral("SELECT COALESCE(SUM(CrTransAmount), 0) FROM CheckRegister WHERE CrAcct = :Acc AND "
                            "CrDate < :From"),
             {{QStringLiteral("Acc"), account}, {QStringLiteral("From"), from}});
@@ -49,7 +50,7 @@ int showRegister(CliContext& ctx) {
         where += QStringLiteral(" AND c.CrDate < :End");
         params.insert(QStringLiteral("End"), to.addDays(1));
     }
-    dm.database().forEach(
+    session.database().forEach(
         QStringLiteral("SELECT c.CrDate, c.CrNumber, c.CrPayee, mj.ChartMajorDesc, mn.ChartMinorDesc, c.CrMemo, "
                        "c.CrClearedStat, c.CrTransAmount, c.rowid FROM CheckRegister c "
                        "LEFT JOIN Chart mj ON mj.ChartMajID = c.CrChartMajorID "

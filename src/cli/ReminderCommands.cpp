@@ -7,7 +7,8 @@
 #include "Currency.h"
 #include "Dates.h"
 #include "ReminderSchedule.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
+#include "TableView.h"
 
 #include <QRegularExpression>
 
@@ -111,11 +112,11 @@ int addReminder(CliContext& ctx) {
     }
 
     const int account = ctx.selectAccount(ctx.positional().first());
-    TDataModule2& dm = ctx.books();
-    TReminderExpander::installStoreRule(dm);
+    BooksSession& session = ctx.books();
+    TReminderExpander::installStoreRule(ctx.view(QStringLiteral("Reminders")));
     // The reminders view follows the current account, as in the window.
-    dm.nxAccounts->locate(QStringLiteral("AccNumber"), account);
-    TableView* reminders = dm.nxReminders;
+    ctx.view(QStringLiteral("Accounts")).locate(QStringLiteral("AccNumber"), account);
+    TableView* reminders = &ctx.view(QStringLiteral("Reminders"));
     if (!reminders->isOpen())
         reminders->open();
     reminders->append();
@@ -155,13 +156,13 @@ int deleteReminder(CliContext& ctx) {
     const qint64 id = ctx.positional().first().toLongLong(&ok);
     if (!ok)
         throw CliUsageError(QStringLiteral("ID must be a number, not '%1'").arg(ctx.positional().first()));
-    TDataModule2& dm = ctx.books();
-    const SqlResult owner = dm.database().query(QStringLiteral("SELECT RmAccount FROM Reminders WHERE rowid = :Id"),
+    BooksSession& session = ctx.books();
+    const SqlResult owner = session.database().query(QStringLiteral("SELECT RmAccount FROM Reminders WHERE rowid = :Id"),
                                                 {{QStringLiteral("Id"), id}});
     if (owner.rows.isEmpty())
         throw LedgroveError(QStringLiteral("No reminder %1.").arg(id));
-    dm.nxAccounts->locate(QStringLiteral("AccNumber"), owner.rows[0][0]);
-    TableView* reminders = dm.nxReminders;
+    ctx.view(QStringLiteral("Accounts")).locate(QStringLiteral("AccNumber"), owner.rows[0][0]);
+    TableView* reminders = &ctx.view(QStringLiteral("Reminders"));
     if (!reminders->isOpen())
         reminders->open();
     for (int row = 0; row < reminders->rowCount(); ++row)
@@ -173,7 +174,7 @@ int deleteReminder(CliContext& ctx) {
             return 0;
         }
     // A reminder whose account no longer exists is not in any account's view.
-    dm.database().exec(QStringLiteral("DELETE FROM Reminders WHERE rowid = :Id"), {{QStringLiteral("Id"), id}});
+    session.database().exec(QStringLiteral("DELETE FROM Reminders WHERE rowid = :Id"), {{QStringLiteral("Id"), id}});
     ctx.out() << "Reminder " << id << " deleted.\n";
     return 0;
 }
@@ -184,12 +185,12 @@ int expandReminders(CliContext& ctx) {
     if (!ctx.parse())
         return 0;
     const QDate to = ctx.dateOption(QStringLiteral("to"));
-    TDataModule2& dm = ctx.books();
-    const SqlResult accounts = dm.database().query(QStringLiteral("SELECT AccNumber FROM Accounts ORDER BY AccNumber"));
-    TReminderExpander expander(dm);
+    BooksSession& session = ctx.books();
+    const SqlResult accounts = session.database().query(QStringLiteral("SELECT AccNumber FROM Accounts ORDER BY AccNumber"));
+    TReminderExpander expander(session);
     for (const SqlRow& a : accounts.rows)
         expander.AddToCalendar(a[0].toInt(), to);
-    const SqlResult count = dm.database().query(QStringLiteral("SELECT COUNT(*) FROM CalendarReminders"));
+    const SqlResult count = session.database().query(QStringLiteral("SELECT COUNT(*) FROM CalendarReminders"));
     ctx.out() << count.rows[0][0].toLongLong() << " occurrence(s) on the calendar.\n";
     return 0;
 }
@@ -197,10 +198,10 @@ int expandReminders(CliContext& ctx) {
 // calendar --below: the days from today through the same day N months on
 // whose balance, as the calendar shows it, is below the account's minimum.
 int listDaysBelow(CliContext& ctx, int account, int months) {
-    TDataModule2& dm = ctx.books();
+    BooksSession& session = ctx.books();
     const QDate today = Clock::today();
     const QDate last = today.addMonths(months);
-    const std::optional<Currency> minimum = CalendarMonth::minimumOf(dm, account);
+    const std::optional<Currency> minimum = CalendarMonth::minimumOf(session.database(), account);
     const bool table = ctx.outputFormat() == QLatin1String("table");
     if (!minimum) {
         // Nothing can be below; scripts get an empty list, a person the way to set one.
@@ -210,7 +211,7 @@ int listDaysBelow(CliContext& ctx, int account, int months) {
             ctx.printTable({{QStringLiteral("Date"), QStringLiteral("Balance"), QStringLiteral("Below by")}, {}});
         return 0;
     }
-    const QList<TLowBalanceDay> days = CalendarMonth::daysBelowMinimum(dm, account, today, last);
+    const QList<TLowBalanceDay> days = CalendarMonth::daysBelowMinimum(session.database(), account, today, last);
     if (table) {
         if (days.isEmpty()) {
             ctx.out() << "No day from " << today.toString(Qt::ISODate) << " through " << last.toString(Qt::ISODate)
@@ -264,7 +265,7 @@ int showCalendar(CliContext& ctx) {
             throw CliUsageError(QStringLiteral("--month must be YYYY-MM, not '%1'").arg(text));
     }
     const int account = ctx.selectAccount(ctx.positional().first());
-    CalendarMonth calendar(ctx.books(), account);
+    CalendarMonth calendar(ctx.books().database(), account);
     calendar.BuildMonth(month);
     QTextStream& out = ctx.out();
     out << CalendarMonth::monthTitle(QDate(calendar.FYear, calendar.FMonth, 1)) << "\n";

@@ -5,7 +5,8 @@
 #include "Currency.h"
 #include "ReportKind.h"
 #include "ReportOutput.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
+#include "TableView.h"
 #include "TReportManager.h"
 #include "TdmReports.h"
 
@@ -79,10 +80,10 @@ int runReport(CliContext& ctx) {
     if (!pdf.isEmpty() && !pdfOutputFactory)
         throw LedgroveError(QStringLiteral("Reports are printed by ledgrove-cli-pdf; this program does not draw them."));
 
-    TDataModule2& dm = ctx.books();
+    BooksSession& session = ctx.books();
     const int account = hasAccount ? ctx.selectAccount(ctx.option(QStringLiteral("account"))) : 0;
-    TdmReports reports(dm);
-    TReportManager manager(dm, reports);
+    TdmReports reports(session);
+    TReportManager manager(session, reports);
     if (!pdf.isEmpty()) {
         const std::unique_ptr<PagedReportOutput> output = pdfOutputFactory(pdf);
         reports.RvProject.setOutput(output.get());

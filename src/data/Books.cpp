@@ -1,9 +1,11 @@
 #include "Books.h"
+#include "DataLog.h"
 
 #include "Clock.h"
 #include "Database.h"
 #include "LedgroveError.h"
 #include "Schema.h"
+#include "TableView.h"
 #include "TextCut.h"
 
 #include <QLoggingCategory>
@@ -11,7 +13,7 @@
 #include <limits>
 #include <utility>
 
-Q_DECLARE_LOGGING_CATEGORY(lcData)
+
 
 namespace {
 
@@ -71,35 +73,97 @@ QVariant toSql(const QVariant& v) {
 
 // --- RegisterRow ---
 
-RegisterRow::RegisterRow() : m_values(qsizetype(registerTable().columns.size())) {}
+namespace {
 
-RegisterRow::RegisterRow(QVector<QVariant> values) : m_values(std::move(values)) {
-    m_values.resize(qsizetype(registerTable().columns.size()));
+// The CheckRegister columns in the table's order, each read and written by
+// one pair of functions: the one place where a column name meets a field.
+struct RegisterColumn {
+    const char* name;
+    std::function<QVariant(const RegisterRow&)> get;
+    std::function<void(RegisterRow&, const QVariant&)> set;
+};
+
+template <typename T>
+QVariant optionalValue(const std::optional<T>& v) {
+    return v ? QVariant::fromValue(*v) : QVariant();
 }
 
-QVariant RegisterRow::value(const QString& column) const {
-    const int i = registerTable().columnIndex(column);
-    if (i < 0)
-        throw LedgroveError(QStringLiteral("Field '%1' not found").arg(column));
-    return m_values.at(i);
+RegisterColumn textColumn(const char* name, std::optional<QString> RegisterRow::*field) {
+    return {name, [field](const RegisterRow& r) { return optionalValue(r.*field); },
+            [field](RegisterRow& r, const QVariant& v) {
+                r.*field = isNull(v) ? std::nullopt : std::optional<QString>(v.toString());
+            }};
 }
 
-void RegisterRow::setValue(const QString& column, const QVariant& value) {
-    const int i = registerTable().columnIndex(column);
-    if (i < 0)
-        throw LedgroveError(QStringLiteral("Field '%1' not found").arg(column));
-    m_values[i] = value;
+RegisterColumn moneyColumn(const char* name, std::optional<Currency> RegisterRow::*field) {
+    return {name, [field](const RegisterRow& r) { return optionalValue(r.*field); },
+            [field](RegisterRow& r, const QVariant& v) {
+                r.*field = isNull(v) ? std::nullopt : std::optional<Currency>(Currency::fromRaw(rawOf(v)));
+            }};
+}
+
+const std::vector<RegisterColumn>& registerColumns() {
+    static const std::vector<RegisterColumn> columns = [] {
+        std::vector<RegisterColumn> c{
+            {"CrAcct", [](const RegisterRow& r) { return QVariant(r.account); },
+             [](RegisterRow& r, const QVariant& v) { r.account = int(v.toLongLong()); }},
+            {"CrDate", [](const RegisterRow& r) { return r.date.isValid() ? QVariant(r.date) : QVariant(); },
+             [](RegisterRow& r, const QVariant& v) { r.date = isNull(v) ? QDate() : v.toDate(); }},
+            textColumn("CrNumber", &RegisterRow::number),
+            textColumn("CrPayee", &RegisterRow::payee),
+            textColumn("CrChartMajorID", &RegisterRow::major),
+            textColumn("CrChartMinorID", &RegisterRow::minor),
+            textColumn("CrClearedStat", &RegisterRow::cleared),
+            moneyColumn("CrAmountDebit", &RegisterRow::debit),
+            moneyColumn("CrAmountCredit", &RegisterRow::credit),
+            moneyColumn("CrTransAmount", &RegisterRow::transAmount),
+            moneyColumn("CrBalance", &RegisterRow::balance),
+            textColumn("CrFitID", &RegisterRow::fitId),
+            textColumn("CrHash", &RegisterRow::hash),
+            {"CrTransferID",
+             [](const RegisterRow& r) { return r.transferId ? QVariant(int(*r.transferId)) : QVariant(); },
+             [](RegisterRow& r, const QVariant& v) {
+                 r.transferId = isNull(v) ? std::nullopt : std::optional<qint64>(v.toLongLong());
+             }},
+            textColumn("CrMemo", &RegisterRow::memo),
+            textColumn("CrBankPayee", &RegisterRow::bankPayee),
+        };
+        // Every stored column has its field, in the table's order.
+        const TableDef& t = registerTable();
+        if (c.size() != t.columns.size())
+            qFatal("CheckRegister has %d columns, RegisterRow %d", int(t.columns.size()), int(c.size()));
+        for (size_t i = 0; i < c.size(); ++i)
+            if (t.columns[i].name != QLatin1String(c[i].name))
+                qFatal("CheckRegister column %d is %s, RegisterRow has %s", int(i), qPrintable(t.columns[i].name),
+                       c[i].name);
+        return c;
+    }();
+    return columns;
+}
+
+} // namespace
+
+QVector<QVariant> RegisterRow::values() const {
+    const auto& columns = registerColumns();
+    QVector<QVariant> v;
+    v.reserve(qsizetype(columns.size()));
+    for (const RegisterColumn& c : columns)
+        v << c.get(*this);
+    return v;
+}
+
+RegisterRow RegisterRow::fromValues(const QVector<QVariant>& values) {
+    const auto& columns = registerColumns();
+    RegisterRow row;
+    for (size_t i = 0; i < columns.size() && qsizetype(i) < values.size(); ++i)
+        columns[i].set(row, values.at(qsizetype(i)));
+    return row;
 }
 
 void RegisterRow::setAmount(Currency signedAmount) {
-    setValue(QStringLiteral("CrAmountDebit"), signedAmount.isNegative() ? QVariant() : QVariant::fromValue(signedAmount));
-    setValue(QStringLiteral("CrAmountCredit"),
-             signedAmount.isNegative() ? QVariant::fromValue(signedAmount.abs()) : QVariant());
-    setValue(QStringLiteral("CrTransAmount"), QVariant::fromValue(signedAmount));
-}
-
-Currency RegisterRow::amount() const {
-    return Currency::fromRaw(rawOf(value(QStringLiteral("CrTransAmount"))));
+    debit = signedAmount.isNegative() ? std::nullopt : std::optional<Currency>(signedAmount);
+    credit = signedAmount.isNegative() ? std::optional<Currency>(signedAmount.abs()) : std::nullopt;
+    transAmount = signedAmount;
 }
 
 QString UnpairedTransfer::describe() const {
@@ -365,21 +429,23 @@ void Books::updateRow(qint64 rowid, const QVector<QVariant>& values) {
     }
 }
 
-qint64 Books::append(int account, RegisterRow row) {
-    row.values()[m_acctField] = account;
-    normalize(row.values());
-    const qint64 delta = rawOf(row.values().at(m_amountField));
+qint64 Books::append(int account, const RegisterRow& row) {
+    QVector<QVariant> values = row.values();
+    values[m_acctField] = account;
+    normalize(values);
+    const qint64 delta = rawOf(values.at(m_amountField));
     refuseBeyond(account, delta);
-    const qint64 rowid = insertRow(row.values());
+    const qint64 rowid = insertRow(values);
     addToBalance(account, delta);
     announce(account, nullptr, rowid);
     return rowid;
 }
 
-void Books::update(qint64 rowid, RegisterRow row) {
-    normalize(row.values());
-    updateRow(rowid, row.values());
-    announce(int(rawOf(row.values().at(m_acctField))), nullptr, rowid);
+void Books::update(qint64 rowid, const RegisterRow& row) {
+    QVector<QVariant> values = row.values();
+    normalize(values);
+    updateRow(rowid, values);
+    announce(int(rawOf(values.at(m_acctField))), nullptr, rowid);
 }
 
 void Books::remove(qint64 rowid) {
@@ -423,7 +489,7 @@ std::optional<RegisterRow> Books::row(qint64 rowid) {
         else
             values << v;
     }
-    return RegisterRow(values);
+    return RegisterRow::fromValues(values);
 }
 
 // --- Transfers ---
@@ -435,27 +501,29 @@ int Books::transfer(const TransferSide& from, const TransferSide& to, Currency a
     refuseBeyond(to.account, amount.raw());
     const int transferId = GetNextID(QStringLiteral("TransferID"));
     step("id");
-    RegisterRow source;
-    source.setValue(QStringLiteral("CrAcct"), from.account);
-    source.setValue(QStringLiteral("CrDate"), date);
-    source.setAmount(-amount);
-    source.setValue(QStringLiteral("CrMemo"), from.memo);
-    source.setValue(QStringLiteral("CrTransferID"), transferId);
-    RegisterRow destination;
-    destination.setValue(QStringLiteral("CrAcct"), to.account);
-    destination.setValue(QStringLiteral("CrDate"), date);
-    destination.setAmount(amount);
-    destination.setValue(QStringLiteral("CrMemo"), to.memo);
-    destination.setValue(QStringLiteral("CrTransferID"), transferId);
-    normalize(source.values());
-    normalize(destination.values());
+    RegisterRow sourceFields;
+    sourceFields.account = from.account;
+    sourceFields.date = date;
+    sourceFields.setAmount(-amount);
+    sourceFields.memo = from.memo;
+    sourceFields.transferId = transferId;
+    RegisterRow destinationFields;
+    destinationFields.account = to.account;
+    destinationFields.date = date;
+    destinationFields.setAmount(amount);
+    destinationFields.memo = to.memo;
+    destinationFields.transferId = transferId;
+    QVector<QVariant> source = sourceFields.values();
+    QVector<QVariant> destination = destinationFields.values();
+    normalize(source);
+    normalize(destination);
     // Both rows live in the register's file: one transaction holds them.
     qint64 sourceRow = 0;
     qint64 destinationRow = 0;
     m_db.transaction({kCheckRegister}, [&] {
-        sourceRow = insertRow(source.values());
+        sourceRow = insertRow(source);
         step("source");
-        destinationRow = insertRow(destination.values());
+        destinationRow = insertRow(destination);
         step("destination");
     });
     step("commit");

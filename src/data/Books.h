@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Currency.h"
-#include "TableView.h"
+#include "RowStore.h"
 
 #include <QDate>
 #include <QHash>
@@ -17,28 +17,40 @@ class Database;
 // A register total: wide enough that no count of rows of any amount overflows it.
 __extension__ typedef __int128 RegisterSum;
 
-// One CheckRegister row: a value per stored column, in the table's column
-// order, read and written by column name. Values are typed as a TableView
-// holds them (Currency, QDate, int, QString, or null).
-class RegisterRow {
-public:
-    RegisterRow(); // every column null
-    explicit RegisterRow(QVector<QVariant> values);
+// One CheckRegister row with a field per stored column. An empty optional
+// (or an invalid date) is a NULL column; an empty text that is not NULL stays
+// as it is. Money in ten-thousandths (Currency), positive = money into the
+// account. The conversion to the table's columns lives in the data layer
+// alone (values(), fromValues()).
+struct RegisterRow {
+    int account = 0;                      // CrAcct (the engine sets it on append)
+    QDate date;                           // CrDate, required
+    std::optional<QString> number;        // CrNumber, check number
+    std::optional<QString> payee;         // CrPayee
+    std::optional<QString> major;         // CrChartMajorID
+    std::optional<QString> minor;         // CrChartMinorID
+    std::optional<QString> cleared;       // CrClearedStat: "", "C", "P", "R"
+    std::optional<Currency> debit;        // CrAmountDebit: money in, a magnitude
+    std::optional<Currency> credit;       // CrAmountCredit: money out, a magnitude
+    std::optional<Currency> transAmount;  // CrTransAmount: debit - credit
+    std::optional<Currency> balance;      // CrBalance (kept as stored)
+    std::optional<QString> fitId;         // CrFitID, the bank's identifier
+    std::optional<QString> hash;          // CrHash, the import fingerprint
+    std::optional<qint64> transferId;     // CrTransferID, both rows of a transfer
+    std::optional<QString> memo;          // CrMemo
+    std::optional<QString> bankPayee;     // CrBankPayee, the bank's payee when a mapping renamed it
 
-    QVariant value(const QString& column) const; // throws LedgroveError for an unknown column
-    void setValue(const QString& column, const QVariant& value);
-    // The sign rule's other direction: a positive amount into CrAmountDebit,
-    // the magnitude of a negative one into CrAmountCredit (the other left
-    // null), and the amount itself into CrTransAmount.
+    // The sign rule's other direction: a positive amount into debit, the
+    // magnitude of a negative one into credit (the other left empty), and the
+    // amount itself into transAmount.
     void setAmount(Currency signedAmount);
-    // CrTransAmount (0 when null), ten-thousandths, positive = money in.
-    Currency amount() const;
+    // transAmount, 0 when empty.
+    Currency amount() const { return transAmount.value_or(Currency()); }
 
-    const QVector<QVariant>& values() const { return m_values; }
-    QVector<QVariant>& values() { return m_values; }
-
-private:
-    QVector<QVariant> m_values;
+    // The row as the table's columns, in their order, typed as a TableView
+    // holds them (Currency, QDate, int, QString or null), and back.
+    QVector<QVariant> values() const;
+    static RegisterRow fromValues(const QVector<QVariant>& values);
 };
 
 // A transfer row whose partner (the other row carrying its CrTransferID) is
@@ -109,11 +121,11 @@ public:
     // amounts in step); texts are cut to their columns. Returns the rowid.
     // Throws, writing nothing: "Field 'Date' must have a value" for a row
     // without CrDate; the overflow refusal; the database's error.
-    qint64 append(int account, RegisterRow row);
+    qint64 append(int account, const RegisterRow& row);
     // Replaces the stored row `rowid` with `row` (CrAcct as given in it: a row
     // may move to another account). Both accounts' balances follow. Throws as
     // append(), or "Register row %1 does not exist." leaving everything unchanged.
-    void update(qint64 rowid, RegisterRow row);
+    void update(qint64 rowid, const RegisterRow& row);
     // Deletes the row `rowid`; its account's balance follows. A missing row is
     // a no-op.
     void remove(qint64 rowid);

@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "DataLog.h"
 
 #include "Currency.h"
 #include "FileSystem.h"
@@ -24,7 +25,7 @@
 #include <unistd.h>
 
 // "ledgrove.data", defined with the data module.
-Q_DECLARE_LOGGING_CATEGORY(lcData)
+
 
 int SqlResult::columnIndex(const QString& name) const {
     for (int i = 0; i < columns.size(); ++i)

@@ -2,7 +2,7 @@
 
 #include "FileSystem.h"
 #include "LedgroveError.h"
-#include "TDataModule2.h"
+#include "DataLog.h"
 
 #include <QDir>
 #include <QFile>

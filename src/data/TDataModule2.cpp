@@ -2,6 +2,7 @@
 
 #include "BalanceRepair.h"
 #include "Books.h"
+#include "DataLog.h"
 #include "Dates.h"
 #include "Currency.h"
 #include "Schema.h"
@@ -16,20 +17,24 @@
 #include <system_error>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcData, "ledgrove.data", QtWarningMsg)
 
 QString TDataModule2::defaultDataFolder() {
-    const QString env = qEnvironmentVariable("LEDGROVE_DATA_DIR");
-    return env.isEmpty() ? QStringLiteral("/var/lib/ledgrove/CheckbookData") : env;
+    return BooksSession::defaultDataFolder();
 }
 
 TDataModule2::TDataModule2(const QString& dataFolder, QObject* parent)
-    : QObject(parent), m_folder(dataFolder), qryIDGen(m_db, QStringLiteral("qryIDGen")),
+    : TDataModule2(std::make_unique<BooksSession>(dataFolder), nullptr, parent) {}
+
+TDataModule2::TDataModule2(BooksSession& session, QObject* parent) : TDataModule2(nullptr, &session, parent) {}
+
+TDataModule2::TDataModule2(std::unique_ptr<BooksSession> own, BooksSession* session, QObject* parent)
+    : QObject(parent), m_ownSession(std::move(own)), m_session(session ? *session : *m_ownSession),
+      m_db(m_session.database()), m_folder(m_session.dataFolder()), m_books(&m_session.books()),
+      qryIDGen(m_db, QStringLiteral("qryIDGen")),
       qryAccounts(m_db, QStringLiteral("qryAccounts"), QStringLiteral("SELECT AccName, AccNumber  FROM Accounts")),
       nxQuery1(m_db, QStringLiteral("nxQuery1")), nxQuery2(m_db, QStringLiteral("nxQuery2")),
       qTransQuery(m_db, QStringLiteral("qTransQuery")) {
     setObjectName(QStringLiteral("DataModule2"));
-    m_books = std::make_unique<Books>(m_db);
     m_owned << QStringLiteral("nxSession1") << QStringLiteral("nxDatabase1");
 
     nxAccounts = addView(QStringLiteral("Accounts"), QStringLiteral("nxAccounts"));
@@ -90,8 +95,9 @@ TDataModule2::TDataModule2(const QString& dataFolder, QObject* parent)
     nxCkReg->setFetchOnDemand(true);
     nxCheckRegisterAll->setRowStore(m_books->registerStore(false));
     nxAccounts->setRowStore(m_books->accountStore());
-    connect(m_books.get(), &Books::rowsChanged, this, &TDataModule2::registerWritten);
-    connect(m_books.get(), &Books::balanceChanged, this, &TDataModule2::accountWritten);
+    connect(m_books, &Books::rowsChanged, this, &TDataModule2::registerWritten);
+    connect(m_books, &Books::balanceChanged, this, &TDataModule2::accountWritten);
+    connect(&m_session, &BooksSession::tableWritten, this, &TDataModule2::tableWritten);
 }
 
 TDataModule2::~TDataModule2() {
@@ -102,7 +108,8 @@ TDataModule2::~TDataModule2() {
         v->cancel();
     for (TableView* v : m_views)
         v->close();
-    m_db.close();
+    if (m_ownSession)
+        m_ownSession->close();
 }
 
 TableView* TDataModule2::addView(const QString& table, const QString& name) {
@@ -123,16 +130,6 @@ namespace {
 const QString kAccNumber = QStringLiteral("AccNumber");
 } // namespace
 
-RegisterSum RegisterTotal(TDataModule2& dm, int accNumber) {
-    return dm.books().registerSum(accNumber);
-}
-
-QString BeyondBalanceWarning(const QStringList& beyond) {
-    return QStringLiteral("The rows of account %1 add up to more than a balance can hold; its stored balance is "
-                          "left as it was. Delete or correct the rows that overflow it.")
-        .arg(beyond.join(QStringLiteral(", ")));
-}
-
 int RepairStoredBalances(TDataModule2& dm, QStringList* beyond) {
     const int repaired = dm.books().repairBalances(beyond);
     TableView* nxAccounts = dm.nxAccounts;
@@ -146,179 +143,24 @@ int RepairStoredBalances(TDataModule2& dm, QStringList* beyond) {
     return repaired;
 }
 
-namespace {
-
-void refuseIfAccountsReferenced(Database& db) {
-    // A new accounts table would hand account number 1 (and so on) to the
-    // next account created, which would adopt another account's rows. Only a
-    // first start, or books where nothing names an account, get a new one.
-    for (const char* table : {"CheckRegister", "Reminders", "FutureReminders", "Names", "CSVMapping"}) {
-        const QString name = QString::fromLatin1(table);
-        if (!db.tableFileExists(name))
-            continue;
-        // Closing releases the tables read here and leaves no journal files
-        // behind: the folder stays exactly as it was found.
-        bool holdsRows = false;
-        try {
-            holdsRows = !db.query(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(name)).rows.isEmpty();
-        } catch (const std::exception& e) {
-            db.close();
-            throw StartupFailure(startupFailureText(errorMessage(e)));
-        }
-        if (holdsRows) {
-            db.close();
-            throw StartupFailure(startupFailureText(
-                QStringLiteral("The table file %1 is missing, while the other tables still hold data. "
-                               "Nothing was changed.")
-                    .arg(QDir::toNativeSeparators(db.tableFilePath(QStringLiteral("Accounts"))))));
-        }
-    }
-}
-
-// A counters table made afresh hands out transfer identifiers after the
-// highest one the register already uses, never one of them again.
-void continueTransferIds(Database& db) {
-    const SqlResult r = db.query(QStringLiteral("SELECT MAX(CrTransferID) FROM CheckRegister"));
-    const qint64 highest = r.rows.isEmpty() ? 0 : r.rows.first().value(0).toLongLong();
-    db.exec(QStringLiteral("UPDATE IDGenerator SET NextID = :N WHERE KeyName = 'TransferID' AND NextID <= :Highest"),
-            {{QStringLiteral("N"), highest + 1}, {QStringLiteral("Highest"), highest}});
-}
-
-} // namespace
 
 void TDataModule2::DataModuleCreate() {
-    InitializeDatabase();
+    if (!m_session.isStarted())
+        InitializeDatabase();
     try {
         OpenForRegister();
     } catch (const std::exception& e) {
         throw StartupFailure(startupFailureText(errorMessage(e)));
     }
-    // Half a transfer is reported, never repaired on a guess: the user knows
-    // which row was meant to be there.
-    try {
-        m_unpairedAtOpen = m_books->unpairedTransfers();
-    } catch (const std::exception& e) {
-        qCWarning(lcData, "Cannot look for unpaired transfer rows: %s", qPrintable(errorMessage(e)));
-    }
-    for (const UnpairedTransfer& u : m_unpairedAtOpen)
-        qCWarning(lcData, "%s", qPrintable(u.describe()));
-}
-
-QString TDataModule2::unpairedWarning() const {
-    if (m_unpairedAtOpen.isEmpty())
-        return {};
-    QStringList lines;
-    for (const UnpairedTransfer& u : m_unpairedAtOpen)
-        lines << u.describe();
-    return lines.join(QLatin1Char('\n')) +
-           QStringLiteral("\nThe other row of each was deleted or never written; correct the register by hand "
-                          "(\"ledgrove-cli check\" lists them).");
+    m_session.findUnpairedTransfers();
 }
 
 void TDataModule2::InitializeDatabase() {
-    const QFileInfo info(m_folder);
-    if (!info.isDir()) {
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(m_folder.toStdString()), ec);
-        if (ec || !QFileInfo(m_folder).isDir())
-            throw LedgroveError(QStringLiteral("Cannot create the data folder %1: %2")
-                                    .arg(QDir::toNativeSeparators(m_folder),
-                                         QString::fromLocal8Bit(ec ? ec.message().c_str() : "not a folder")));
-    }
-    m_restoreRecovery = RestoreJournal::recover(m_folder);
-    m_db.open(m_folder);
-
-    // First what would refuse the books, before anything in the folder changes.
-    QStringList missing;    // no file
-    QStringList tableless;  // a file left by a creation that stopped: it holds nothing
-    QStringList unreadable; // reported, naming the file, when the table is opened
-    QStringList outdated;   // of an older layout, or not yet stamped with its version
-    for (const TableDef& t : Schema::tables()) {
-        const Database::TableFileState state = m_db.inspectTableFile(t.name);
-        switch (state.kind) {
-        case Database::TableFileState::Missing:
-            missing << t.name;
-            break;
-        case Database::TableFileState::NoTable:
-            tableless << t.name;
-            break;
-        case Database::TableFileState::Present:
-            if (!state.writable)
-                throw LedgroveError(m_db.readOnlyMessage(t.name));
-            if (state.version > Schema::currentVersion(t.name))
-                throw LedgroveError(m_db.newerVersionMessage(t.name, state.version));
-            if (state.version < Schema::currentVersion(t.name) || !state.stamped)
-                outdated << t.name;
-            break;
-        case Database::TableFileState::Unreadable:
-        case Database::TableFileState::Other:
-            unreadable << t.name;
-            break;
-        }
-    }
-    const QString accounts = QStringLiteral("Accounts");
-    const bool firstStart = missing.contains(accounts) || tableless.contains(accounts);
-    // The books exist but a table of their own is missing: it is left to
-    // fail at opening, and nothing in the folder changes.
-    if (!firstStart)
-        for (const QString& name : missing)
-            if (Schema::require(name).createdAtStartup)
-                return;
-    for (const QString& name : tableless) {
-        qCWarning(lcData, "The table file %s holds no table; it is made afresh.",
-                  qPrintable(QDir::toNativeSeparators(m_db.tableFilePath(name))));
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-            QFile::remove(m_db.tableFilePath(name) + QLatin1String(suffix));
-    }
-    if (firstStart) {
-        refuseIfAccountsReferenced(m_db);
-        CreateMissingTables();
-        return;
-    }
-    // A table the program provides beside the books' own (counters, payees,
-    // CSV settings, search results, report work tables) holds nothing the
-    // user typed: when it is missing it is made afresh.
-    for (const QString& name : missing + tableless) {
-        m_db.createTable(Schema::require(name));
-        if (missing.contains(name) && Schema::require(name).addedLater)
-            qCInfo(lcData, "The books gain the table file %s.",
-                   qPrintable(QDir::toNativeSeparators(m_db.tableFilePath(name))));
-        else if (missing.contains(name))
-            qCWarning(lcData, "The table file %s was missing; it is made afresh, empty.",
-                      qPrintable(QDir::toNativeSeparators(m_db.tableFilePath(name))));
-        if (name == QLatin1String("IDGenerator"))
-            continueTransferIds(m_db);
-    }
-    // Every file of an older layout is brought up to date now, so that no
-    // view meets one in the middle of its work. A file of the current layout
-    // is attached when a statement first needs it (attaching all of them
-    // would also detach and attach again the ones the views then read).
-    for (const TableDef& t : Schema::tables())
-        if (!unreadable.contains(t.name) && outdated.contains(t.name))
-            m_db.prepareTable(t.name);
+    m_session.initializeDatabase();
 }
 
 bool TDataModule2::TableFileExists(const QString& table) const {
-    QString path = m_folder;
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return QFileInfo::exists(path + table + QStringLiteral(".nx1"));
-}
-
-void TDataModule2::CreateMissingTables() {
-    // The ten tables of the books, then the ones the program provides beside
-    // them (counters, payees, search results, report work tables). Each file
-    // appears whole or not at all; the accounts file comes last, so that the
-    // books count as made only when every table is there, and a start that
-    // was stopped half-way is finished by the next one.
-    std::vector<const TableDef*> order;
-    for (const TableDef& t : Schema::tables())
-        if (t.name != QLatin1String("Accounts"))
-            order.push_back(&t);
-    order.push_back(&Schema::require(QStringLiteral("Accounts")));
-    for (const TableDef* t : order)
-        if (!TableFileExists(t->name))
-            m_db.createTable(*t);
+    return m_session.tableFileExists(table);
 }
 
 void TDataModule2::OpenForRegister() {
@@ -411,6 +253,28 @@ void TDataModule2::registerWritten(int account, QObject* origin, const QList<qin
             v->rowsWrittenElsewhere();
         else
             v->rowsWrittenElsewhere(rowids);
+    }
+}
+
+void TDataModule2::tableWritten(const QString& table) {
+    // The search window shows the newest search, whether or not it showed one before.
+    if (table == nxSearchResults->table().name && !nxSearchResults->isOpen()) {
+        try {
+            nxSearchResults->open();
+        } catch (const std::exception& e) {
+            qCWarning(lcData, "%s: %s", qPrintable(nxSearchResults->name()), qPrintable(errorMessage(e)));
+        }
+        return;
+    }
+    for (TableView* v : m_views) {
+        if (v->table().name != table || !v->isOpen() || v->isEditing())
+            continue;
+        try {
+            v->refresh();
+        } catch (const std::exception& e) {
+            // The view shows the rows at its next read; nothing crosses the signal.
+            qCWarning(lcData, "%s: %s", qPrintable(v->name()), qPrintable(errorMessage(e)));
+        }
     }
 }
 

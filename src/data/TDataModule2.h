@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Books.h"
+#include "BooksSession.h"
 #include "Currency.h"
 #include "Database.h"
 #include "LedgroveError.h"
@@ -8,19 +9,8 @@
 #include "RestoreJournal.h"
 #include "TableView.h"
 
-#include <QLoggingCategory>
 #include <QObject>
 #include <memory>
-
-Q_DECLARE_LOGGING_CATEGORY(lcData)
-
-
-// The start-up could not open the data files: the message is the full text
-// the user is shown before the program ends.
-class StartupFailure : public LedgroveError {
-public:
-    using LedgroveError::LedgroveError;
-};
 
 // What a window binds a grid or edit box to: a named handle on a view.
 class DataSource : public QObject {
@@ -35,31 +25,39 @@ private:
     TableView* m_view;
 };
 
-// The single owner of the database connection, the long-lived table views,
-// the data sources and the query objects. Created first, destroyed last.
+// The windows' data module: their long-lived table views, the data sources
+// and the query objects, built on the books session (the connection, the
+// start-up and the books engine). Created after the session, destroyed before it.
 class TDataModule2 : public QObject {
     Q_OBJECT
     // Declared first: the query objects below hold the connection.
+    std::unique_ptr<BooksSession> m_ownSession; // when the module made its own
+    BooksSession& m_session;
+    Database& m_db;
     QString m_folder;
-    Database m_db;
-    std::unique_ptr<Books> m_books;
+    Books* m_books;
 
 public:
     // The data folder: LEDGROVE_DATA_DIR when set, else /var/lib/ledgrove/CheckbookData.
     static QString defaultDataFolder();
 
+    // On a session of its own for `dataFolder` (without the folder's lock).
     explicit TDataModule2(const QString& dataFolder, QObject* parent = nullptr);
+    // On `session`, which outlives the module.
+    explicit TDataModule2(BooksSession& session, QObject* parent = nullptr);
     ~TDataModule2() override;
 
-    // Start-up: InitializeDatabase (its errors pass through unchanged), then
-    // OpenForRegister; an opening failure is thrown as StartupFailure.
+    BooksSession& session() { return m_session; }
+
+    // Start-up: the session's start-up (its errors pass through unchanged)
+    // unless the session is started already, then OpenForRegister, then the
+    // transfer check; an opening failure is thrown as StartupFailure.
     void DataModuleCreate();
     // Before anything reads a table, finishes or undoes a restore that was
     // interrupted (RestoreJournal::recover); restoreRecovery() says which.
     void InitializeDatabase();
-    RestoreJournal::Recovery restoreRecovery() const { return m_restoreRecovery; }
+    RestoreJournal::Recovery restoreRecovery() const { return m_session.restoreRecovery(); }
     bool TableFileExists(const QString& table) const;
-    void CreateMissingTables();
     void OpenForRegister();
 
     void CloseAllTables();
@@ -85,10 +83,10 @@ public:
     // The books engine: every change to the register and the balances.
     Books& books() { return *m_books; }
     // Transfer rows found without their partner by DataModuleCreate (each one
-    // also a line on ledgrove.data), for the window and the command line to report.
-    const QList<UnpairedTransfer>& unpairedAtOpen() const { return m_unpairedAtOpen; }
+    // also a line on ledgrove.data), for the window to report.
+    const QList<UnpairedTransfer>& unpairedAtOpen() const { return m_session.unpairedAtOpen(); }
     // The warning the user is shown for them; empty when there are none.
-    QString unpairedWarning() const;
+    QString unpairedWarning() const { return m_session.unpairedWarning(); }
 
     const QString& dataFolder() const { return m_folder; }
     Database& database() { return m_db; }
@@ -132,6 +130,7 @@ signals:
     void balanceRefreshed();
 
 private:
+    TDataModule2(std::unique_ptr<BooksSession> own, BooksSession* session, QObject* parent);
     TableView* addView(const QString& table, const QString& name);
     DataSource* addSource(const QString& name, TableView* view);
     void refreshAccountsView();
@@ -139,9 +138,9 @@ private:
     // account's rows; the accounts view takes the stored balance. Never throw.
     void registerWritten(int account, QObject* origin, const QList<qint64>& rowids);
     void accountWritten(int account);
+    // A table written outside the engine: its open views re-read it.
+    void tableWritten(const QString& table);
 
     QList<TableView*> m_views;
-    RestoreJournal::Recovery m_restoreRecovery = RestoreJournal::Recovery::Nothing;
     QStringList m_owned;
-    QList<UnpairedTransfer> m_unpairedAtOpen;
 };

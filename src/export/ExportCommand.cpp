@@ -18,6 +18,6 @@ void mnuExportTransactionsClick(QWidget* parent, TDataModule2& dm) {
     TableView* accounts = dm.nxAccounts;
     const qint64 account =
         accounts->isOpen() && !accounts->isEmpty() ? accounts->asInt(QStringLiteral("AccNumber")) : 0;
-    ExportCheckRegisterToCSV(dm, account, fileName, startDate, endDate);
+    ExportCheckRegisterToCSV(dm.session(), account, fileName, startDate, endDate);
     Prompts::instance().information(QStringLiteral("Export completed successfully:\r\n") + fileName);
 }

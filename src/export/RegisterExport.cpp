@@ -2,7 +2,8 @@
 
 #include "FileSystem.h"
 #include "LedgroveError.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
+#include "Query.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -79,10 +80,9 @@ QString ExportAmountField(Currency amount, const QLocale& locale) {
     return QuoteCSVField(FormatAmount2(amount, locale));
 }
 
-QByteArray BuildCheckRegisterCSV(TDataModule2& dm, qint64 account, const QDate& startDate, const QDate& endDate,
+QByteArray BuildCheckRegisterCSV(BooksSession& session, qint64 account, const QDate& startDate, const QDate& endDate,
                                  const QLocale& locale) {
-    Query& q = dm.qTransQuery;
-    q.close();
+    Query q(session.database(), QStringLiteral("qTransQuery"));
     q.setSql(statementText());
     q.setParam(QStringLiteral("Acct"), account);
     q.setParam(QStringLiteral("StartDate"), startDate);
@@ -158,7 +158,7 @@ void WriteFileReplacing(const QString& fileName, const QByteArray& bytes) {
         fail(file.errorString());
 }
 
-void ExportCheckRegisterToCSV(TDataModule2& dm, qint64 account, const QString& fileName, const QDate& startDate,
+void ExportCheckRegisterToCSV(BooksSession& session, qint64 account, const QString& fileName, const QDate& startDate,
                               const QDate& endDate) {
-    WriteFileReplacing(fileName, BuildCheckRegisterCSV(dm, account, startDate, endDate));
+    WriteFileReplacing(fileName, BuildCheckRegisterCSV(session, account, startDate, endDate));
 }

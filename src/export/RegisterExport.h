@@ -7,7 +7,7 @@
 #include <QLocale>
 #include <QString>
 
-class TDataModule2;
+class BooksSession;
 
 // The register export: one account's rows of a period as a CSV file.
 //
@@ -35,9 +35,9 @@ QString FormatAmount2(Currency amount, const QLocale& locale = QLocale());
 QString ExportAmountField(Currency amount, const QLocale& locale = QLocale());
 
 // The whole file for `account` (an AccNumber) and the period, built in memory
-// on the data module's qTransQuery, which is closed again afterwards. Rows of
+// on a query of its own over the session's database, closed again afterwards. Rows of
 // other accounts never appear. Throws LedgroveError when the query fails.
-QByteArray BuildCheckRegisterCSV(TDataModule2& dm, qint64 account, const QDate& startDate, const QDate& endDate,
+QByteArray BuildCheckRegisterCSV(BooksSession& session, qint64 account, const QDate& startDate, const QDate& endDate,
                                  const QLocale& locale = QLocale());
 
 // Writes `bytes` to `fileName`, replacing any file of that name without a
@@ -47,5 +47,5 @@ QByteArray BuildCheckRegisterCSV(TDataModule2& dm, qint64 account, const QDate& 
 void WriteFileReplacing(const QString& fileName, const QByteArray& bytes);
 
 // The export of `account` (0: no account, a file holding only the heading) to `fileName`.
-void ExportCheckRegisterToCSV(TDataModule2& dm, qint64 account, const QString& fileName, const QDate& startDate,
+void ExportCheckRegisterToCSV(BooksSession& session, qint64 account, const QString& fileName, const QDate& startDate,
                               const QDate& endDate);

@@ -4,13 +4,13 @@
 #include "ImportCommon.h"
 #include "LedgroveError.h"
 #include "MoneyReader.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
 
-TCSVMap LoadCSVMapping(TDataModule2& dm, int account) {
+TCSVMap LoadCSVMapping(BooksSession& session, int account) {
     QStringList cols;
     for (const CSVMapKey& k : kCSVMapKeys)
         cols << QString::fromLatin1(k.column);
-    const SqlResult r = dm.database().query(
+    const SqlResult r = session.database().query(
         QStringLiteral("SELECT %1 FROM CSVMapping WHERE csvAccount = :Account ORDER BY rowid LIMIT 1")
             .arg(cols.join(QStringLiteral(", "))),
         {{QStringLiteral("Account"), account}});
@@ -24,7 +24,7 @@ TCSVMap LoadCSVMapping(TDataModule2& dm, int account) {
     return map;
 }
 
-void SaveCSVMapping(TDataModule2& dm, int account, const TCSVMap& map) {
+void SaveCSVMapping(BooksSession& session, int account, const TCSVMap& map) {
     // Written with SQL rather than through the table view: an unmapped column
     // is stored as an empty name (the date, amount, memo and category columns
     // are required, and a view stores empty text as null), and a header name is
@@ -40,7 +40,7 @@ void SaveCSVMapping(TDataModule2& dm, int account, const TCSVMap& map) {
         cols << col;
         values << QLatin1Char(':') + p;
     }
-    Database& db = dm.database();
+    Database& db = session.database();
     const SqlResult found = db.query(
         QStringLiteral("SELECT rowid FROM CSVMapping WHERE csvAccount = :Account ORDER BY rowid LIMIT 1"), params);
     if (found.rows.isEmpty()) {
@@ -52,8 +52,7 @@ void SaveCSVMapping(TDataModule2& dm, int account, const TCSVMap& map) {
         db.exec(QStringLiteral("UPDATE CSVMapping SET %1 WHERE rowid = :Row").arg(sets.join(QStringLiteral(", "))),
                 params);
     }
-    if (dm.nxcsvMapping->isOpen())
-        dm.nxcsvMapping->refresh();
+    session.announceTableWritten(QStringLiteral("CSVMapping"));
 }
 
 namespace {

@@ -5,14 +5,14 @@
 #include "CSVSettings.h"
 #include "ImportRecords.h"
 
-class TDataModule2;
+class BooksSession;
 class TableView;
 
 // The mapping stored for the account numbered `account` (all names empty when
 // none is).
-TCSVMap LoadCSVMapping(TDataModule2& dm, int account);
+TCSVMap LoadCSVMapping(BooksSession& session, int account);
 // Stores the mapping as the account's one (edits its row or adds it).
-void SaveCSVMapping(TDataModule2& dm, int account, const TCSVMap& map);
+void SaveCSVMapping(BooksSession& session, int account, const TCSVMap& map);
 
 // One record per data row of the file for the account numbered `account`,
 // through the mapping. Throws "Date column is not mapped." when the date

@@ -5,7 +5,7 @@
 #include "Dates.h"
 #include "ImportCommon.h"
 #include "Schema.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -57,11 +57,11 @@ int monthNumber(const QString& name) {
 
 } // namespace
 
-TCSVSettings LoadCSVSettings(TDataModule2& dm, int account) {
+TCSVSettings LoadCSVSettings(BooksSession& session, int account) {
     TCSVSettings s;
-    if (!dm.TableFileExists(kTable))
+    if (!session.tableFileExists(kTable))
         return s;
-    const SqlResult r = dm.database().query(
+    const SqlResult r = session.database().query(
         QStringLiteral("SELECT csvDelimiter, csvHeaderLine, csvDateOrder, csvDecimal, csvEncoding, csvIndicatorCol, "
                        "csvIndicatorDebit, csvIndicatorCredit FROM CSVSettings WHERE csvAccount = :Account "
                        "ORDER BY rowid LIMIT 1"),
@@ -80,9 +80,9 @@ TCSVSettings LoadCSVSettings(TDataModule2& dm, int account) {
     return s;
 }
 
-void SaveCSVSettings(TDataModule2& dm, int account, const TCSVSettings& s) {
-    Database& db = dm.database();
-    if (!dm.TableFileExists(kTable))
+void SaveCSVSettings(BooksSession& session, int account, const TCSVSettings& s) {
+    Database& db = session.database();
+    if (!session.tableFileExists(kTable))
         db.createTable(Schema::require(kTable));
     const SqlParams params{
         {QStringLiteral("Account"), account},

@@ -5,7 +5,7 @@
 #include <QChar>
 #include <QString>
 
-class TDataModule2;
+class BooksSession;
 struct TCSVMap;
 
 // How one account's bank writes its CSV files, stored beside its column
@@ -25,9 +25,9 @@ struct TCSVSettings {
 };
 
 // The settings stored for the account numbered `account` (defaults when none are).
-TCSVSettings LoadCSVSettings(TDataModule2& dm, int account);
+TCSVSettings LoadCSVSettings(BooksSession& session, int account);
 // Stores them as the account's (creates the table in older books).
-void SaveCSVSettings(TDataModule2& dm, int account, const TCSVSettings& settings);
+void SaveCSVSettings(BooksSession& session, int account, const TCSVSettings& settings);
 
 // A CSV file split with the settings: the delimiter and header line chosen
 // (given or found), the header names ("Column 1", ... without a header) and

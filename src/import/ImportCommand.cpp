@@ -129,7 +129,7 @@ void ImportCommand::importFile(int account, const BankFormat& chosen) {
     const BankFormat* format = BankFormat::fromFileName(file) ? &chosen : nullptr;
     WindowAnswers answers(m_dm, m_window, account);
     ImportProgressDialog progress(m_window);
-    const ImportOutcome outcome = RunImport(m_dm, account, file, format, answers, progress);
+    const ImportOutcome outcome = RunImport(m_dm.session(), account, file, format, answers, progress);
     if (!outcome.Ran)
         return;
     Prompts::instance().information(

@@ -1,4 +1,5 @@
 #include "ImportCommon.h"
+#include "DataLog.h"
 
 #include "Dates.h"
 #include "StatementBalanceCheck.h"
@@ -57,7 +58,6 @@ QList<BankName> LoadBankNames(Database& db) {
     return names;
 }
 
-Q_DECLARE_LOGGING_CATEGORY(lcData)
 
 namespace {
 

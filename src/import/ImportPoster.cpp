@@ -1,4 +1,5 @@
 #include "ImportPoster.h"
+#include "DataLog.h"
 
 #include "Books.h"
 #include "Database.h"
@@ -10,7 +11,6 @@
 #include <QLoggingCategory>
 #include <algorithm>
 
-Q_DECLARE_LOGGING_CATEGORY(lcData)
 
 namespace {
 
@@ -269,32 +269,30 @@ std::optional<TImportPoster::Candidate> TImportPoster::take(const TTransactionRe
 
 void TImportPoster::append(const TTransactionRecord& t, const QString& status) {
     RegisterRow row;
-    row.setValue(kCrDate, t.TxDate);
-    row.setValue(kCrAmountDebit, QVariant::fromValue(t.AmountDebit));
-    row.setValue(kCrAmountCredit, QVariant::fromValue(t.AmountCredit));
-    row.setValue(QStringLiteral("CrTransAmount"),
-                 QVariant::fromValue(Books::signedAmount(QVariant::fromValue(t.AmountDebit),
-                                                         QVariant::fromValue(t.AmountCredit))));
-    row.setValue(kCrHash, t.Hash.toString());
-    row.setValue(kCrClearedStat, status);
+    row.date = t.TxDate;
+    row.debit = t.AmountDebit;
+    row.credit = t.AmountCredit;
+    row.transAmount = Books::signedAmount(QVariant::fromValue(t.AmountDebit), QVariant::fromValue(t.AmountCredit));
+    row.hash = t.Hash.toString();
+    row.cleared = status;
     if (!t.FitID.isEmpty())
-        row.setValue(kCrFitID, t.FitID);
+        row.fitId = t.FitID;
     if (!t.CheckNumber.isEmpty())
-        row.setValue(QStringLiteral("CrNumber"), t.CheckNumber);
+        row.number = t.CheckNumber;
     QString payee = t.Payee;
     QString category;
     bool found = false;
     PayeeMapping::rename(m_names, PayeeMapping::CaseRule::Exact, payee, category, found);
-    row.setValue(QStringLiteral("CrPayee"), found ? payee : t.Payee);
-    row.setValue(QStringLiteral("CrChartMajorID"), found ? category : t.Category);
+    row.payee = found ? payee : t.Payee;
+    row.major = found ? category : t.Category;
     // The bank's own words stay with the row: its memo, and the payee it
     // sent when a mapping renamed it (so the renaming can be seen and undone).
     const BankWords words = KeptBankWords(t, found, m_bankPayeeColumn);
     if (!words.memo.isEmpty())
-        row.setValue(kCrMemo, words.memo);
+        row.memo = words.memo;
     if (m_bankPayeeColumn && !words.bankPayee.isEmpty())
-        row.setValue(QStringLiteral("CrBankPayee"), words.bankPayee);
-    m_books.append(m_account, std::move(row));
+        row.bankPayee = words.bankPayee;
+    m_books.append(m_account, row);
 }
 
 void TImportPoster::stampRow(qint64 rowid, const TTransactionRecord& t, bool confirmPending) {
@@ -304,11 +302,11 @@ void TImportPoster::stampRow(qint64 rowid, const TTransactionRecord& t, bool con
     // A cleared row keeps its empty identifier when the file gives none; a
     // confirmed pending row takes the file's, empty or not.
     if (confirmPending || !t.FitID.isEmpty())
-        stored->setValue(kCrFitID, t.FitID);
-    stored->setValue(kCrHash, t.Hash.toString());
+        stored->fitId = t.FitID;
+    stored->hash = t.Hash.toString();
     if (confirmPending)
-        stored->setValue(kCrClearedStat, QStringLiteral("C"));
-    m_books.update(rowid, std::move(*stored));
+        stored->cleared = QStringLiteral("C");
+    m_books.update(rowid, *stored);
 }
 
 TImportSummary PostStatement(Books& books, int account, const TStatementRecords& statement, const QString& status,

@@ -7,7 +7,7 @@
 #include "LedgroveError.h"
 #include "Progress.h"
 #include "StatementBalanceCheck.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -133,7 +133,7 @@ QString ListAccountIds(const QList<QPair<QString, int>>& ids, int limit) {
     return listed.join(QStringLiteral(", "));
 }
 
-ImportOutcome RunImport(TDataModule2& dm, int account, const QString& fileName, const BankFormat* format,
+ImportOutcome RunImport(BooksSession& session, int account, const QString& fileName, const BankFormat* format,
                         ImportAnswers& answers, Progress& progress) {
     ImportOutcome outcome;
     // The file is read whole before the books change at all.
@@ -141,19 +141,19 @@ ImportOutcome RunImport(TDataModule2& dm, int account, const QString& fileName, 
     if (!format)
         format = BankFormat::fromFileName(fileName);
     outcome.Format = format ? format : &BankFormat::fromContent(bytes);
-    BankFormat::Reading reading{bytes, account, answers, [&] { ClearStalePending(dm.books()); }};
+    BankFormat::Reading reading{bytes, account, answers, [&] { ClearStalePending(session.books()); }};
     const std::optional<TStatementRecords> statement = outcome.Format->read(reading);
     if (!statement)
         return outcome;
-    outcome.Summary = PostRepairingOnFailure(dm.books(), account, [&] {
-        return PostStatement(dm.books(), account, *statement, outcome.Format->status, progress);
+    outcome.Summary = PostRepairingOnFailure(session.books(), account, [&] {
+        return PostStatement(session.books(), account, *statement, outcome.Format->status, progress);
     });
     const QVector<TStatementBalance> stated = BalancesToCompare(*statement);
     outcome.Ran = true;
-    StampImportDate(dm.books(), account);
+    StampImportDate(session.books(), account);
     // Every balance stated for the account is kept and compared, each on its own day.
     for (const TStatementBalance& b : stated)
-        outcome.Summary.Balances << CompareStatementBalance(dm, account, b, outcome.Format->name);
+        outcome.Summary.Balances << CompareStatementBalance(session, account, b, outcome.Format->name);
     if (!outcome.Summary.Balances.isEmpty())
         outcome.Summary.Balance = outcome.Summary.Balances.last();
     return outcome;

@@ -13,7 +13,7 @@
 #include <optional>
 
 class Progress;
-class TDataModule2;
+class BooksSession;
 
 // One import of one bank file into one account, the same behind the window's
 // Import button and behind `ledgrove-cli import`: read the file, turn it into
@@ -77,7 +77,7 @@ struct ImportOutcome {
 // just before posting; the account's last import date is stamped after a
 // posting that ran to its end. Errors pass on as LedgroveError after the rows
 // posted before them (and the balances repaired).
-ImportOutcome RunImport(TDataModule2& dm, int account, const QString& fileName, const BankFormat* format,
+ImportOutcome RunImport(BooksSession& session, int account, const QString& fileName, const BankFormat* format,
                         ImportAnswers& answers, Progress& progress);
 
 // The account IDs with their counts, at most `limit` of them, then "and N

@@ -1,7 +1,7 @@
 #include "StatementBalanceCheck.h"
 
 #include "Dates.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
 
 #include <QMap>
 #include <QSet>
@@ -23,9 +23,9 @@ QVector<TStatementBalance> BalancesToCompare(const TStatementRecords& statement)
     return QVector<TStatementBalance>(byDay.cbegin(), byDay.cend());
 }
 
-TBalanceCheck CompareStatementBalance(TDataModule2& dm, int account, const TStatementBalance& balance,
+TBalanceCheck CompareStatementBalance(BooksSession& session, int account, const TStatementBalance& balance,
                                       const QString& source) {
-    Books& books = dm.books();
+    Books& books = session.books();
     books.recordStatementBalance(account, balance.Date, balance.Ledger, balance.Available, source);
     TBalanceCheck check;
     check.AccountId = balance.AccountId;

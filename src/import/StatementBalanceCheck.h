@@ -7,7 +7,7 @@
 
 #include <optional>
 
-class TDataModule2;
+class BooksSession;
 
 // After an import, the bank's own balance (as its file states it) is set
 // beside the books' balance of the same day, and kept in StatementBalances.
@@ -25,7 +25,7 @@ QVector<TStatementBalance> BalancesToCompare(const TStatementRecords& statement)
 // books engine) and compares it with AccBegBal plus every row of the account
 // dated on or before that day. `source` is "OFX" or "CSV". Throws the
 // database's error.
-TBalanceCheck CompareStatementBalance(TDataModule2& dm, int account, const TStatementBalance& balance,
+TBalanceCheck CompareStatementBalance(BooksSession& session, int account, const TStatementBalance& balance,
                                       const QString& source);
 
 // "Agrees with the bank's balance of 1,234.56 on 12/1/2026" or "Differs from

@@ -276,8 +276,8 @@ int TfrmCSVMapping::Execute(const QByteArray& fileBytes) {
 
 void TfrmCSVMapping::load(const QByteArray& fileBytes) {
     m_bytes = fileBytes;
-    m_stored = LoadCSVSettings(m_dm, m_account);
-    const TCSVMap stored = LoadCSVMapping(m_dm, m_account);
+    m_stored = LoadCSVSettings(m_dm.session(), m_account);
+    const TCSVMap stored = LoadCSVMapping(m_dm.session(), m_account);
     m_indicatorChosen = !m_stored.IndicatorCol.trimmed().isEmpty();
     {
         QScopedValueRollback<bool> loading(m_loading, true);
@@ -498,8 +498,8 @@ QString TfrmCSVMapping::notMappedText() {
 }
 
 void TfrmCSVMapping::btnOKClick() {
-    SaveCSVMapping(m_dm, m_account, currentMap());
-    SaveCSVSettings(m_dm, m_account, currentSettings());
+    SaveCSVMapping(m_dm.session(), m_account, currentMap());
+    SaveCSVSettings(m_dm.session(), m_account, currentSettings());
     accept();
 }
 

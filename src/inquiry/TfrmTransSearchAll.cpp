@@ -108,7 +108,7 @@ void TfrmTransSearchAll::btnSearchClick() {
     struct RestoreCursor {
         ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
     } restore;
-    SearchAllTransactions(m_dm, edtSearch->text(), progress);
+    SearchAllTransactions(m_dm.session(), edtSearch->text(), progress);
 }
 
 void TfrmTransSearchAll::showEvent(QShowEvent* event) {

@@ -36,7 +36,7 @@ TfrmTransactionQuery::TfrmTransactionQuery(TDataModule2& dm, QWidget* parent) : 
     // FormCreate: the grid's look.
     DBAdvGrid1 = new QTableView(this);
     DBAdvGrid1->setObjectName(QStringLiteral("DBAdvGrid1"));
-    m_model = new InquiryGridModel(InquiryResults::of(dm), InquiryGridModel::Part::Rows, this);
+    m_model = new InquiryGridModel(InquiryResults::of(dm.session()), InquiryGridModel::Part::Rows, this);
     DBAdvGrid1->setModel(m_model);
     DBAdvGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBAdvGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -67,7 +67,7 @@ TfrmTransactionQuery::TfrmTransactionQuery(TDataModule2& dm, QWidget* parent) : 
     // following the grid's widths and horizontal scrolling.
     grdFooter = new QTableView(this);
     grdFooter->setObjectName(QStringLiteral("grdFooter"));
-    m_footerModel = new InquiryGridModel(InquiryResults::of(dm), InquiryGridModel::Part::Footer, this);
+    m_footerModel = new InquiryGridModel(InquiryResults::of(dm.session()), InquiryGridModel::Part::Footer, this);
     grdFooter->setModel(m_footerModel);
     grdFooter->horizontalHeader()->hide();
     grdFooter->verticalHeader()->hide();
@@ -101,12 +101,12 @@ QString TfrmTransactionQuery::currentText(const QString& column) const {
 }
 
 void TfrmTransactionQuery::ShowPayeeSummary() {
-    loadPayeeSummary(m_dm, SumStartDate, SumEndDate);
+    loadPayeeSummary(m_dm.session(), SumStartDate, SumEndDate);
 }
 
 void TfrmTransactionQuery::ShowPayeeDetail() {
     const QString payee = currentText(QStringLiteral("CrPayee"));
-    loadPayeeDetail(m_dm, SumStartDate, SumEndDate, payee);
+    loadPayeeDetail(m_dm.session(), SumStartDate, SumEndDate, payee);
     Mode = qmPayeeDetail;
     // The same widths as the category rows, whose columns these are.
     m_model->clearAlignments();
@@ -116,7 +116,7 @@ void TfrmTransactionQuery::ShowPayeeDetail() {
 
 void TfrmTransactionQuery::ShowCategorySummary() {
     Mode = qmCategorySummary;
-    loadCategorySummary(m_dm, SumStartDate, SumEndDate);
+    loadCategorySummary(m_dm.session(), SumStartDate, SumEndDate);
     SetupCategorySummaryGrid();
 }
 
@@ -127,7 +127,7 @@ void TfrmTransactionQuery::SetupCategorySummaryGrid() {
 void TfrmTransactionQuery::ShowCategoryDetail() {
     Mode = qmCategoryDetail;
     const QString major = currentText(QStringLiteral("CrChartMajorID"));
-    loadCategoryDetail(m_dm, SumStartDate, SumEndDate, major);
+    loadCategoryDetail(m_dm.session(), SumStartDate, SumEndDate, major);
     SetupCategoryDetailGrid();
 }
 

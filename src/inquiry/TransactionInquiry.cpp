@@ -2,7 +2,8 @@
 
 #include "Dates.h"
 #include "RegisterExport.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
+#include "Query.h"
 
 namespace {
 
@@ -34,19 +35,18 @@ Currency amountOf(const QVariant& v) {
 
 } // namespace
 
-InquiryResults::InquiryResults(TDataModule2& dm) : QObject(&dm), m_dm(dm) {
+InquiryResults::InquiryResults(BooksSession& session) : QObject(&session), m_session(session) {
     setObjectName(QStringLiteral("InquiryResults"));
 }
 
-InquiryResults& InquiryResults::of(TDataModule2& dm) {
-    if (auto* existing = dm.findChild<InquiryResults*>(QStringLiteral("InquiryResults"), Qt::FindDirectChildrenOnly))
+InquiryResults& InquiryResults::of(BooksSession& session) {
+    if (auto* existing = session.findChild<InquiryResults*>(QStringLiteral("InquiryResults"), Qt::FindDirectChildrenOnly))
         return *existing;
-    return *new InquiryResults(dm);
+    return *new InquiryResults(session);
 }
 
 void InquiryResults::load(const QString& sql, const SqlParams& params) {
-    Query& q = m_dm.qTransQuery;
-    q.close();
+    Query q(m_session.database(), QStringLiteral("qTransQuery"));
     q.setSql(sql);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.setParam(it.key(), it.value());
@@ -55,24 +55,24 @@ void InquiryResults::load(const QString& sql, const SqlParams& params) {
     emit loaded();
 }
 
-void loadPayeeSummary(TDataModule2& dm, const QDate& startDate, const QDate& endDate) {
-    InquiryResults::of(dm).load(QString::fromLatin1(PayeeSummarySql), period(startDate, endDate));
+void loadPayeeSummary(BooksSession& session, const QDate& startDate, const QDate& endDate) {
+    InquiryResults::of(session).load(QString::fromLatin1(PayeeSummarySql), period(startDate, endDate));
 }
 
-void loadPayeeDetail(TDataModule2& dm, const QDate& startDate, const QDate& endDate, const QString& payee) {
+void loadPayeeDetail(BooksSession& session, const QDate& startDate, const QDate& endDate, const QString& payee) {
     SqlParams p = period(startDate, endDate);
     p.insert(QStringLiteral("Payee"), payee);
-    InquiryResults::of(dm).load(QString::fromLatin1(PayeeDetailSql), p);
+    InquiryResults::of(session).load(QString::fromLatin1(PayeeDetailSql), p);
 }
 
-void loadCategorySummary(TDataModule2& dm, const QDate& startDate, const QDate& endDate) {
-    InquiryResults::of(dm).load(QString::fromLatin1(CategorySummarySql), period(startDate, endDate));
+void loadCategorySummary(BooksSession& session, const QDate& startDate, const QDate& endDate) {
+    InquiryResults::of(session).load(QString::fromLatin1(CategorySummarySql), period(startDate, endDate));
 }
 
-void loadCategoryDetail(TDataModule2& dm, const QDate& startDate, const QDate& endDate, const QString& major) {
+void loadCategoryDetail(BooksSession& session, const QDate& startDate, const QDate& endDate, const QString& major) {
     SqlParams p = period(startDate, endDate);
     p.insert(QStringLiteral("Major"), major);
-    InquiryResults::of(dm).load(QString::fromLatin1(CategoryDetailSql), p);
+    InquiryResults::of(session).load(QString::fromLatin1(CategoryDetailSql), p);
 }
 
 bool isInquiryAmountColumn(const QString& column) {

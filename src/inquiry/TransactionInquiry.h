@@ -8,12 +8,12 @@
 #include <QObject>
 #include <QStringList>
 
-class TDataModule2;
+class BooksSession;
 
 // What an inquiry window shows.
 enum TQueryMode { qmNone, qmPayeeSummary, qmPayeeDetail, qmCategorySummary, qmCategoryDetail };
 
-// The rows that the data module's qTransQuery last loaded for an inquiry.
+// The rows that an inquiry (the session's qTransQuery) last loaded.
 // Every inquiry window shows them: a load from any window (or the command
 // line) replaces them for all, and loaded() tells the windows to re-read.
 // The snapshot stays when another user of qTransQuery (the export) closes
@@ -21,8 +21,8 @@ enum TQueryMode { qmNone, qmPayeeSummary, qmPayeeDetail, qmCategorySummary, qmCa
 class InquiryResults : public QObject {
     Q_OBJECT
 public:
-    // The data module's one instance, made on first use and owned by the module.
-    static InquiryResults& of(TDataModule2& dm);
+    // The session's one instance, made on first use and owned by the session.
+    static InquiryResults& of(BooksSession& session);
 
     const SqlResult& rows() const { return m_rows; }
     // Replaces qTransQuery's statement, binds `params`, opens it and takes
@@ -34,24 +34,24 @@ signals:
     void loaded();
 
 private:
-    explicit InquiryResults(TDataModule2& dm);
-    TDataModule2& m_dm;
+    explicit InquiryResults(BooksSession& session);
+    BooksSession& m_session;
     SqlResult m_rows;
 };
 
 // The loads of the inquiries, over every account, for the period
 // [startDate, endDate] (both included; a start after the end finds nothing).
 // Totals by payee: CrPayee, TotalAmt, TranCount (ordered by payee).
-void loadPayeeSummary(TDataModule2& dm, const QDate& startDate, const QDate& endDate);
+void loadPayeeSummary(BooksSession& session, const QDate& startDate, const QDate& endDate);
 // Rows of one payee: CrDate, CrPayee, CrChartMajorID, CrChartMinorID,
 // CrTransAmount. The empty payee stands for rows without one, so the detail
 // of the summary line that totals them lists those rows.
-void loadPayeeDetail(TDataModule2& dm, const QDate& startDate, const QDate& endDate, const QString& payee);
+void loadPayeeDetail(BooksSession& session, const QDate& startDate, const QDate& endDate, const QString& payee);
 // Totals by major and minor category: CrChartMajorID, CrChartMinorID, TotalAmt, TranCount.
-void loadCategorySummary(TDataModule2& dm, const QDate& startDate, const QDate& endDate);
+void loadCategorySummary(BooksSession& session, const QDate& startDate, const QDate& endDate);
 // Rows of every minor category of one major category (columns as the payee
 // detail); the empty major category stands for rows without one.
-void loadCategoryDetail(TDataModule2& dm, const QDate& startDate, const QDate& endDate, const QString& major);
+void loadCategoryDetail(BooksSession& session, const QDate& startDate, const QDate& endDate, const QString& major);
 
 // Money columns of the inquiries (ten-thousandths in the rows), shown "0.00".
 bool isInquiryAmountColumn(const QString& column);

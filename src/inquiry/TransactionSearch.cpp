@@ -4,7 +4,7 @@
 #include "Dates.h"
 #include "MoneyReader.h"
 #include "Progress.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
 
 #include <cmath>
 
@@ -66,21 +66,14 @@ bool SearchCriteria::matches(const QString& payee, const QString& major, const Q
     return false;
 }
 
-int SearchAllTransactions(TDataModule2& dm, const QString& text, Progress& progress, const QLocale& locale) {
-    Database& db = dm.database();
-    TableView* results = dm.nxSearchResults;
-    results->close();
+int SearchAllTransactions(BooksSession& session, const QString& text, Progress& progress, const QLocale& locale) {
+    Database& db = session.database();
+    // Whatever shows the results reads them again, however the search ends.
+    struct Announce {
+        BooksSession& session;
+        ~Announce() { session.announceTableWritten(QStringLiteral("SearchResults")); }
+    } announce{session};
     db.exec(QStringLiteral("DELETE FROM SearchResults"));
-
-    struct Reopen {
-        TableView* view;
-        ~Reopen() {
-            try {
-                view->open();
-            } catch (...) {
-            }
-        }
-    } reopen{results};
 
     const SearchCriteria criteria(text, locale);
     if (criteria.isBlank())

@@ -4,7 +4,7 @@
 #include <QString>
 
 class Progress;
-class TDataModule2;
+class BooksSession;
 
 // The target amount of a search text: blanks trimmed, every "$" and every
 // group separator of the locale removed, "(" read as "-" and ")" dropped,
@@ -46,7 +46,7 @@ private:
 // with the same rules as SearchCriteria::matches; the search text is only ever
 // a bound value, never SQL text. A blank text finds nothing. When `progress`
 // asks to stop (it is asked after each range), the matches found so far are
-// kept. Re-opens the data module's nxSearchResults view on the new rows.
+// kept. Announces SearchResults as written (BooksSession::announceTableWritten).
 // Returns the number of rows stored. Throws LedgroveError on an engine error
 // (the matches of the ranges before it stay).
-int SearchAllTransactions(TDataModule2& dm, const QString& text, Progress& progress, const QLocale& locale = QLocale());
+int SearchAllTransactions(BooksSession& session, const QString& text, Progress& progress, const QLocale& locale = QLocale());

@@ -1,7 +1,8 @@
 #include "PayeeNaming.h"
 
 #include "PayeeMapping.h"
-#include "TDataModule2.h"
+#include "Database.h"
+#include "TableView.h"
 
 namespace PayeeNaming {
 
@@ -9,9 +10,9 @@ namespace {
 
 // The stored mappings in the view's order: a row being typed counts with its
 // stored values, a new unstored row not at all.
-QList<PayeeMapping::BankName> storedNames(TDataModule2& dm) {
+QList<PayeeMapping::BankName> storedNames(TableView& view) {
     QList<PayeeMapping::BankName> out;
-    TableView* names = dm.nxNames;
+    TableView* names = &view;
     const int bankDesc = names->fieldIndex(QStringLiteral("NaBankDesc"));
     const int preferred = names->fieldIndex(QStringLiteral("NaPreferred"));
     const int major = names->fieldIndex(QStringLiteral("NaChartMajorID"));
@@ -26,7 +27,7 @@ QList<PayeeMapping::BankName> storedNames(TDataModule2& dm) {
         }
         if (names->state() == TableView::State::Insert)
             continue;
-        const SqlResult stored = dm.database().query(
+        const SqlResult stored = names->database().query(
             QStringLiteral("SELECT NaBankDesc, NaPreferred, NaChartMajorID FROM Names WHERE rowid = :Row"),
             {{QStringLiteral("Row"), names->rowIdAt(row)}});
         if (!stored.rows.isEmpty())
@@ -37,11 +38,11 @@ QList<PayeeMapping::BankName> storedNames(TDataModule2& dm) {
 
 } // namespace
 
-void GetRightName(TDataModule2& dm, QString& Payee, QString& Category, bool& Found) {
+void GetRightName(TableView& names, QString& Payee, QString& Category, bool& Found) {
     Found = false;
-    if (!dm.nxNames->isOpen())
+    if (!names.isOpen())
         return;
-    PayeeMapping::rename(storedNames(dm), PayeeMapping::CaseRule::IgnoreCase, Payee, Category, Found);
+    PayeeMapping::rename(storedNames(names), PayeeMapping::CaseRule::IgnoreCase, Payee, Category, Found);
 }
 
 } // namespace PayeeNaming

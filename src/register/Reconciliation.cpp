@@ -2,7 +2,7 @@
 
 #include "Books.h"
 #include "Dates.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
 
 #include <QSet>
 
@@ -10,8 +10,8 @@
 
 namespace {
 
-std::optional<StatementMark> newestOf(TDataModule2& dm, const QString& sql, int account) {
-    const SqlResult r = dm.database().query(sql, {{QStringLiteral("Acc"), account}});
+std::optional<StatementMark> newestOf(BooksSession& session, const QString& sql, int account) {
+    const SqlResult r = session.database().query(sql, {{QStringLiteral("Acc"), account}});
     if (r.rows.isEmpty())
         return std::nullopt;
     return StatementMark{Dates::fromIso(r.rows[0][0].toString()), Currency::fromRaw(r.rows[0][1].toLongLong())};
@@ -19,25 +19,25 @@ std::optional<StatementMark> newestOf(TDataModule2& dm, const QString& sql, int 
 
 } // namespace
 
-std::optional<StatementMark> NewestBankBalance(TDataModule2& dm, int account) {
-    return newestOf(dm,
+std::optional<StatementMark> NewestBankBalance(BooksSession& session, int account) {
+    return newestOf(session,
                     QStringLiteral("SELECT sbDate, sbBalance FROM StatementBalances WHERE sbAcct = :Acc "
                                    "ORDER BY sbDate DESC LIMIT 1"),
                     account);
 }
 
-std::optional<StatementMark> LastReconciliation(TDataModule2& dm, int account) {
-    return newestOf(dm,
+std::optional<StatementMark> LastReconciliation(BooksSession& session, int account) {
+    return newestOf(session,
                     QStringLiteral("SELECT rcDate, rcBalance FROM Reconciliations WHERE rcAcct = :Acc "
                                    "ORDER BY rcDate DESC LIMIT 1"),
                     account);
 }
 
-std::optional<BankAgreement> NewestBankAgreement(TDataModule2& dm, int account) {
-    const std::optional<StatementMark> bank = NewestBankBalance(dm, account);
+std::optional<BankAgreement> NewestBankAgreement(BooksSession& session, int account) {
+    const std::optional<StatementMark> bank = NewestBankBalance(session, account);
     if (!bank)
         return std::nullopt;
-    const RegisterSum books = dm.books().balanceAsOf(account, bank->date);
+    const RegisterSum books = session.books().balanceAsOf(account, bank->date);
     constexpr qint64 most = std::numeric_limits<qint64>::max();
     return BankAgreement{bank->date, bank->balance,
                          Currency::fromRaw(Books::fitsBalance(books) ? qint64(books)
@@ -51,11 +51,11 @@ QString BankAgreement::shortText() const {
     return QStringLiteral("differs by %1 on %2").arg((books - bank).abs().format(), Dates::format(date));
 }
 
-Reconciliation::Reconciliation(TDataModule2& dm, int account) : m_dm(dm), m_account(account) {
-    const RegisterSum start = dm.books().reconciledBalance(account);
+Reconciliation::Reconciliation(BooksSession& session, int account) : m_session(session), m_account(account) {
+    const RegisterSum start = session.books().reconciledBalance(account);
     m_start = Currency::fromRaw(Books::fitsBalance(start) ? qint64(start) : 0);
-    m_last = LastReconciliation(dm, account);
-    m_bank = NewestBankBalance(dm, account);
+    m_last = LastReconciliation(session, account);
+    m_bank = NewestBankBalance(session, account);
 }
 
 std::optional<StatementMark> Reconciliation::proposal() const {
@@ -68,7 +68,7 @@ QVector<ReconcileRow> Reconciliation::rowsUpTo(const QDate& day) const {
     QVector<ReconcileRow> rows;
     if (!day.isValid())
         return rows;
-    m_dm.database().forEach(
+    m_session.database().forEach(
         QStringLiteral("SELECT rowid, CrDate, CrNumber, CrPayee, COALESCE(CrTransAmount, 0), CrClearedStat "
                        "FROM CheckRegister WHERE CrAcct = :Acc AND CrDate < :End "
                        "AND TRIM(COALESCE(CrClearedStat, '')) <> :Code ORDER BY CrDate, rowid"),
@@ -94,7 +94,7 @@ Currency Reconciliation::difference(Currency statementBalance, const QVector<Rec
 }
 
 void Reconciliation::finish(const QDate& day, Currency statementBalance, const QList<qint64>& ticked) {
-    m_dm.books().reconcile(m_account, day, statementBalance, ticked);
+    m_session.books().reconcile(m_account, day, statementBalance, ticked);
     m_start = statementBalance;
     m_last = StatementMark{day, statementBalance};
 }

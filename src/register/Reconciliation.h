@@ -9,7 +9,7 @@
 
 #include <optional>
 
-class TDataModule2;
+class BooksSession;
 
 // Reconciling an account against a bank statement: the statement's date and
 // ending balance, the account's rows up to that date that are not reconciled
@@ -40,7 +40,7 @@ public:
     // The account's state before a statement is entered: where the last
     // reconciliation ended, the balance reconciled so far, and the newest
     // statement balance an import kept (the one proposed).
-    Reconciliation(TDataModule2& dm, int account);
+    Reconciliation(BooksSession& session, int account);
 
     int account() const { return m_account; }
     // AccBegBal plus every row already reconciled.
@@ -62,7 +62,7 @@ public:
     void finish(const QDate& day, Currency statementBalance, const QList<qint64>& ticked);
 
 private:
-    TDataModule2& m_dm;
+    BooksSession& m_session;
     int m_account;
     Currency m_start;
     std::optional<StatementMark> m_last;
@@ -71,8 +71,8 @@ private:
 
 // The newest statement balance an import kept for the account, and the
 // newest reconciliation; nothing when there is none.
-std::optional<StatementMark> NewestBankBalance(TDataModule2& dm, int account);
-std::optional<StatementMark> LastReconciliation(TDataModule2& dm, int account);
+std::optional<StatementMark> NewestBankBalance(BooksSession& session, int account);
+std::optional<StatementMark> LastReconciliation(BooksSession& session, int account);
 
 // The newest bank balance kept for the account against the books' balance of
 // the same day (AccBegBal plus the rows dated on or before it).
@@ -84,4 +84,4 @@ struct BankAgreement {
     // "agrees on 12/1/2026" or "differs by 5.80 on 12/1/2026", in the user's forms.
     QString shortText() const;
 };
-std::optional<BankAgreement> NewestBankAgreement(TDataModule2& dm, int account);
+std::optional<BankAgreement> NewestBankAgreement(BooksSession& session, int account);

@@ -34,7 +34,7 @@ QString accountName(TDataModule2& dm, int account) {
 } // namespace
 
 TfrmReconcile::TfrmReconcile(TDataModule2& dm, int account, QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_rec(dm, account) {
+    : QDialog(parent), m_dm(dm), m_rec(dm.session(), account) {
     setObjectName(QStringLiteral("frmReconcile"));
     setWindowTitle(QStringLiteral("Reconcile %1").arg(accountName(dm, account)));
     resize(760, 520);

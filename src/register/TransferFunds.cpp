@@ -3,22 +3,22 @@
 #include "Books.h"
 #include "Currency.h"
 #include "LedgroveError.h"
-#include "TDataModule2.h"
+#include "TableView.h"
 
 int TransferFunds::transfer(const Side& from, const Side& to, const QString& amountText, const QDate& date) {
     const auto amount = Currency::parse(amountText.trimmed());
     if (!amount)
         throw LedgroveError(QStringLiteral("'%1' is not a valid floating point value").arg(amountText));
-    TableView* reg = m_dm.nxCkReg;
+    TableView* reg = m_register;
     // A register row being typed is stored first, as moving to a new row would store it.
-    if (reg->isOpen())
+    if (reg && reg->isOpen())
         reg->checkBrowseMode();
-    const int transferId = m_dm.books().transfer({from.account, QStringLiteral("Transfer to ") + to.name},
+    const int transferId = m_books.transfer({from.account, QStringLiteral("Transfer to ") + to.name},
                                                  {to.account, QStringLiteral("Transfer from ") + from.name},
                                                  *amount, date);
     // The register has re-read the current account's rows: stay on this
     // transfer's row when the current account is one of its two sides.
-    if (reg->isOpen())
+    if (reg && reg->isOpen())
         reg->locate(QStringLiteral("CrTransferID"), transferId);
     return transferId;
 }

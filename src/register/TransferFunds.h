@@ -3,7 +3,8 @@
 #include <QDate>
 #include <QString>
 
-class TDataModule2;
+class Books;
+class TableView;
 
 // A transfer between two accounts as the transfer window makes it: the typed
 // amount read, then the books engine writes the two rows linked by the next
@@ -16,7 +17,10 @@ public:
         QString name; // as listed, used in the memo of the other side's row
     };
 
-    explicit TransferFunds(TDataModule2& dm) : m_dm(dm) {}
+    // `registerView`, when given, is the window's register: a row being typed
+    // there is stored first, and it is left on the transfer's row.
+    explicit TransferFunds(Books& books, TableView* registerView = nullptr)
+        : m_books(books), m_register(registerView) {}
 
     // Moves the amount typed in `amountText` (user's number format) from
     // `from` to `to` on `date`; returns the transfer identifier. Errors, with
@@ -27,5 +31,6 @@ public:
     int transfer(const Side& from, const Side& to, const QString& amountText, const QDate& date);
 
 private:
-    TDataModule2& m_dm;
+    Books& m_books;
+    TableView* m_register;
 };

@@ -3,7 +3,7 @@
 #include "Clock.h"
 #include "Dates.h"
 #include "Query.h"
-#include "TDataModule2.h"
+#include "Database.h"
 #include "TableView.h"
 
 #include <QHash>
@@ -21,9 +21,9 @@ Currency sumOrZero(const Query& q, const QString& column) {
 
 } // namespace
 
-CalendarMonth::CalendarMonth(TDataModule2& dm) : m_dm(dm) {}
+CalendarMonth::CalendarMonth(Database& db, const TableView& accounts) : m_db(db), m_accounts(&accounts) {}
 
-CalendarMonth::CalendarMonth(TDataModule2& dm, int account) : m_dm(dm), m_account(account) {}
+CalendarMonth::CalendarMonth(Database& db, int account) : m_db(db), m_account(account) {}
 
 QDate CalendarMonth::firstCellDate(const QDate& x) {
     const QDate first(x.year(), x.month(), 1);
@@ -33,7 +33,7 @@ QDate CalendarMonth::firstCellDate(const QDate& x) {
 CalendarMonth::Account CalendarMonth::currentAccount() const {
     Account a;
     if (m_account) {
-        const SqlResult r = m_dm.database().query(
+        const SqlResult r = m_db.query(
             QStringLiteral("SELECT AccBegBal, AccMinBalance FROM Accounts WHERE AccNumber = :Acc"),
             {{QStringLiteral("Acc"), *m_account}});
         if (r.rows.isEmpty())
@@ -45,8 +45,8 @@ CalendarMonth::Account CalendarMonth::currentAccount() const {
             a.minimum = Currency::fromRaw(r.rows.first().at(1).toLongLong());
         return a;
     }
-    TableView* accounts = m_dm.nxAccounts;
-    if (!accounts->isOpen() || accounts->currentRow() < 0 || accounts->state() == TableView::State::Insert)
+    const TableView* accounts = m_accounts;
+    if (!accounts || !accounts->isOpen() || accounts->currentRow() < 0 || accounts->state() == TableView::State::Insert)
         return a;
     a.valid = !accounts->isNull(QStringLiteral("AccNumber"));
     a.number = int(accounts->asInt(QStringLiteral("AccNumber")));
@@ -98,7 +98,7 @@ void CalendarMonth::LoadRegisterEntries() {
     if (!account.valid)
         return;
     // The rows of the 42 days in the register's order (account, date, then as stored).
-    Query q(m_dm.database(), QStringLiteral("qRegisterEntries"),
+    Query q(m_db, QStringLiteral("qRegisterEntries"),
             QStringLiteral("SELECT CrDate, CrPayee, CrAmountDebit, CrAmountCredit FROM CheckRegister "
                            "WHERE CrAcct = :A AND CrDate >= :F AND CrDate <= :L ORDER BY CrDate, rowid"));
     q.setParam(QStringLiteral("A"), account.number);
@@ -127,7 +127,7 @@ void CalendarMonth::LoadReminderEntries() {
     const Account account = currentAccount();
     if (!account.valid)
         return;
-    Query q(m_dm.database(), QStringLiteral("qReminderEntries"),
+    Query q(m_db, QStringLiteral("qReminderEntries"),
             QStringLiteral("SELECT RmDate, RmDescription, RmAmount FROM CalendarReminders "
                            "WHERE RmAccount = :A AND RmDate >= :F AND RmDate <= :L ORDER BY RmDate, rowid"));
     q.setParam(QStringLiteral("A"), account.number);
@@ -160,7 +160,7 @@ void CalendarMonth::ComputeDayBalances() {
         const bool knownBefore = m_balanceBeforeGrid && m_balanceBeforeGrid->first == FCalDate(1);
         if (knownBefore)
             before = m_balanceBeforeGrid->second;
-        Query q(m_dm.database(), QStringLiteral("qDayBalances"),
+        Query q(m_db, QStringLiteral("qDayBalances"),
                 knownBefore ? QStringLiteral("SELECT CrDate AS D, COALESCE(SUM(CrAmountDebit), 0) AS Deb, "
                                              "COALESCE(SUM(CrAmountCredit), 0) AS Cre FROM CheckRegister "
                                              "WHERE CrAcct = :A AND CrDate >= :F AND CrDate < :E GROUP BY CrDate")
@@ -183,7 +183,7 @@ void CalendarMonth::ComputeDayBalances() {
         }
         std::sort(changes.begin(), changes.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
-        Query r(m_dm.database(), QStringLiteral("qDayReminders"),
+        Query r(m_db, QStringLiteral("qDayReminders"),
                 QStringLiteral("SELECT RmDate, SUM(RmAmount) AS Total FROM CalendarReminders "
                                "WHERE RmAccount = :A AND RmDate >= :F AND RmDate <= :L GROUP BY RmDate"));
         r.setParam(QStringLiteral("A"), account.number);
@@ -215,7 +215,7 @@ Currency CalendarMonth::BalanceAsOf(const QDate& dayDate) const {
     const Account account = currentAccount();
     if (!account.valid)
         return {};
-    Query q(m_dm.database(), QStringLiteral("qBalanceAsOf"),
+    Query q(m_db, QStringLiteral("qBalanceAsOf"),
             QStringLiteral("SELECT SUM(CrAmountDebit) AS Deb, SUM(CrAmountCredit) AS Cre FROM CheckRegister "
                            "WHERE CrAcct = :A   AND CrDate < :D"));
     q.setParam(QStringLiteral("A"), account.number);
@@ -229,7 +229,7 @@ Currency CalendarMonth::RemindersTotalOn(const QDate& dayDate) const {
     if (!account.valid)
         return {};
     Query q(
-        m_dm.database(), QStringLiteral("qRemindersTotal"),
+        m_db, QStringLiteral("qRemindersTotal"),
         QStringLiteral("SELECT SUM(RmAmount) AS Total FROM CalendarReminders WHERE RmAccount = :A   AND RmDate = :D"));
     q.setParam(QStringLiteral("A"), account.number);
     q.setParam(QStringLiteral("D"), dayDate);
@@ -241,7 +241,7 @@ Currency CalendarMonth::RemindersTotalBetween(const QDate& from, const QDate& to
     const Account account = currentAccount();
     if (!account.valid || to < from)
         return {};
-    Query q(m_dm.database(), QStringLiteral("qRemindersTotal"),
+    Query q(m_db, QStringLiteral("qRemindersTotal"),
             QStringLiteral("SELECT SUM(RmAmount) AS Total FROM CalendarReminders "
                            "WHERE RmAccount = :A AND RmDate >= :F AND RmDate <= :L"));
     q.setParam(QStringLiteral("A"), account.number);
@@ -265,23 +265,23 @@ QString CalendarMonth::belowMinimumText(int index) const {
              d.DayBalance.format(), Minimum->format());
 }
 
-std::optional<Currency> CalendarMonth::minimumOf(TDataModule2& dm, int account) {
-    const SqlResult r = dm.database().query(QStringLiteral("SELECT AccMinBalance FROM Accounts WHERE AccNumber = :Acc"),
+std::optional<Currency> CalendarMonth::minimumOf(Database& db, int account) {
+    const SqlResult r = db.query(QStringLiteral("SELECT AccMinBalance FROM Accounts WHERE AccNumber = :Acc"),
                                             {{QStringLiteral("Acc"), account}});
     if (r.rows.isEmpty() || r.rows.first().at(0).isNull())
         return std::nullopt;
     return Currency::fromRaw(r.rows.first().at(0).toLongLong());
 }
 
-QList<TLowBalanceDay> CalendarMonth::daysBelowMinimum(TDataModule2& dm, int account, const QDate& from,
+QList<TLowBalanceDay> CalendarMonth::daysBelowMinimum(Database& db, int account, const QDate& from,
                                                        const QDate& to) {
     QList<TLowBalanceDay> days;
     const QDate first = std::max(from, Clock::today());
-    if (!minimumOf(dm, account) || !first.isValid() || !to.isValid() || to < first)
+    if (!minimumOf(db, account) || !first.isValid() || !to.isValid() || to < first)
         return days;
     // Month by month as the calendar builds them, so that the days listed are
     // the days the calendar marks, with the balances it shows.
-    CalendarMonth month(dm, account);
+    CalendarMonth month(db, account);
     for (QDate m(first.year(), first.month(), 1); m <= to; m = m.addMonths(1)) {
         month.BuildMonth(m);
         for (int i = 1; i <= CellCount; ++i) {

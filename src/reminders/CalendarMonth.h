@@ -7,7 +7,8 @@
 #include <array>
 #include <optional>
 
-class TDataModule2;
+class Database;
+class TableView;
 
 // A day whose balance, as the calendar shows it, is below the account's minimum.
 struct TLowBalanceDay {
@@ -40,9 +41,10 @@ public:
     enum class CellKind { Outside, Today, Normal };
 
     // The calendar of the current account, read when the data is read (the calendar window).
-    explicit CalendarMonth(TDataModule2& dm);
-    // The calendar of `account`, whatever the accounts view's current row.
-    CalendarMonth(TDataModule2& dm, int account);
+    // `accounts` (the window's accounts view) outlives the calendar.
+    CalendarMonth(Database& db, const TableView& accounts);
+    // The calendar of `account`.
+    CalendarMonth(Database& db, int account);
 
     // Grid rows 1 to 6 and columns 0 (Sunday) to 6 → cell index 1 to 42.
     static int cellIndex(int row, int column) { return (row - 1) * 7 + column + 1; }
@@ -76,11 +78,11 @@ public:
     // cell without the mark.
     QString belowMinimumText(int index) const;
     // The account's minimum balance; nothing when it has none.
-    static std::optional<Currency> minimumOf(TDataModule2& dm, int account);
+    static std::optional<Currency> minimumOf(Database& db, int account);
     // The days from `from` through `to` whose balance, as the calendar shows
     // it, is below the account's minimum, oldest first; none when the account
     // has no minimum. Days before today are never listed.
-    static QList<TLowBalanceDay> daysBelowMinimum(TDataModule2& dm, int account, const QDate& from, const QDate& to);
+    static QList<TLowBalanceDay> daysBelowMinimum(Database& db, int account, const QDate& from, const QDate& to);
 
     // The rich text of a day cell (index 1 to 42).
     QString CellText(int index) const;
@@ -113,8 +115,9 @@ private:
     TCalendarDay& day(int index) { return m_days.at(size_t(index - 1)); }
     int indexOf(const QDate& date) const; // 0 when outside the grid
 
-    TDataModule2& m_dm;
-    std::optional<int> m_account; // none: the current account
+    Database& m_db;
+    const TableView* m_accounts = nullptr; // the current account's view, when no account is given
+    std::optional<int> m_account;          // none: the current account
     std::array<TCalendarDay, CellCount> m_days;
     // While BuildMonth runs: the register balance at the end of the day
     // before the first cell (that cell's date, the balance), when the carried

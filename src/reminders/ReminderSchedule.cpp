@@ -3,7 +3,9 @@
 #include "Dates.h"
 #include "LedgroveError.h"
 #include "Query.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
+#include "Query.h"
+#include "TableView.h"
 #include "TableView.h"
 
 #include <exception>
@@ -65,10 +67,10 @@ TReminder TReminder::fromView(const TableView& view) {
     return r;
 }
 
-TReminderExpander::TReminderExpander(TDataModule2& dm) : m_dm(dm) {}
+TReminderExpander::TReminderExpander(BooksSession& session) : m_session(session) {}
 
-void TReminderExpander::AddToCalendarShown(int account) {
-    TableView* reminders = m_dm.nxReminders;
+void TReminderExpander::AddToCalendarShown(TableView& view, int account) {
+    TableView* reminders = &view;
     // Storing a reminder still being edited first, so the expansion sees it,
     // and showing the account's first reminder afterwards.
     if (!reminders->isOpen())
@@ -77,19 +79,12 @@ void TReminderExpander::AddToCalendarShown(int account) {
     reminders->setIndexName(QStringLiteral("Index_1"));
     reminders->refresh();
     reminders->first();
-    struct Refresh {
-        TableView* view;
-        ~Refresh() {
-            if (view->isOpen())
-                view->refresh();
-        }
-    } refresh{m_dm.nxCalendarReminders};
     AddToCalendar(account);
 }
 
 void TReminderExpander::AddToCalendar(int account, const QDate& keepUntil) {
     // The reminders in Index_1 order, read before anything is written.
-    Query q(m_dm.database(), QStringLiteral("qReminders"),
+    Query q(m_session.database(), QStringLiteral("qReminders"),
             QStringLiteral("SELECT RmAccount, RmDate, RmEndDate, RmDescription, RmAmount, RmDateIndicator, "
                            "RmWeekNumber FROM Reminders WHERE RmAccount = :Acct ORDER BY RmAccount, RmDate, rowid"));
     q.setParam(QStringLiteral("Acct"), account);
@@ -155,14 +150,12 @@ void TReminderExpander::ExpandReminder(const TReminder& reminder) {
     for (const QDate& d : dates)
         rows.push_back({&reminder, d});
     write(0, rows);
-    if (m_dm.nxCalendarReminders->isOpen())
-        m_dm.nxCalendarReminders->refresh();
     if (failure)
         std::rethrow_exception(failure);
 }
 
 void TReminderExpander::write(int account, const std::vector<Occurrence>& rows) {
-    Database& db = m_dm.database();
+    Database& db = m_session.database();
     // The file is attached before the transaction begins: nothing may be
     // attached or detached inside one.
     db.query(QStringLiteral("SELECT 1 FROM CalendarReminders LIMIT 0"));
@@ -187,6 +180,7 @@ void TReminderExpander::write(int account, const std::vector<Occurrence>& rows) 
         }
         throw;
     }
+    m_session.announceTableWritten(QStringLiteral("CalendarReminders"));
 }
 
 void TReminderExpander::checkReminderRow(const TableView& reminders) {
@@ -198,8 +192,8 @@ void TReminderExpander::checkReminderRow(const TableView& reminders) {
         throw LedgroveError(QStringLiteral("Field 'RmWeekNumber' must be 1 to 5 when RmDateIndicator is 2"));
 }
 
-void TReminderExpander::installStoreRule(TDataModule2& dm) {
-    TableView* view = dm.nxReminders;
+void TReminderExpander::installStoreRule(TableView& reminders) {
+    TableView* view = &reminders;
     const char* installed = "ledgroveWeekNumberRule";
     if (view->property(installed).toBool())
         return;

@@ -6,7 +6,7 @@
 #include <QString>
 #include <vector>
 
-class TDataModule2;
+class BooksSession;
 class TableView;
 
 // The recurrence rules of a reminder (RmDateIndicator):
@@ -59,19 +59,20 @@ struct TReminder {
 // writes nothing.
 class TReminderExpander {
 public:
-    explicit TReminderExpander(TDataModule2& dm);
+    explicit TReminderExpander(BooksSession& session);
 
-    // "Add To Calendar" in the window: stores a reminder still being edited,
-    // then AddToCalendar(account). Re-reads the Reminders view (from its first
-    // row) and, when it is open, the CalendarReminders view.
-    void AddToCalendarShown(int account);
+    // "Add To Calendar" in the window: stores a reminder still being edited
+    // in `reminders` (the window's Reminders view), then AddToCalendar(account).
+    // Re-reads `reminders` (from its first row).
+    void AddToCalendarShown(TableView& reminders, int account);
 
     // Removes every occurrence of `account`, then expands each of its
     // reminders in date order (RmDate, then as stored); with `keepUntil`
     // valid, no occurrence after that day is written. Other accounts'
     // occurrences are untouched. Throws on the first reminder that cannot be
     // expanded, after the occurrences before it (its own first one included)
-    // are written; later reminders are not expanded. Moves no view.
+    // are written; later reminders are not expanded. Moves no view. Every
+    // expansion is announced (BooksSession::announceTableWritten).
     void AddToCalendar(int account, const QDate& keepUntil = QDate());
 
     // Appends the reminder's occurrences, from RmDate through RmEndDate
@@ -87,8 +88,8 @@ public:
     // Store rule of the Reminders view: a rule 2 reminder must have a week
     // number from 1 to 5. Throws LedgroveError naming the field.
     static void checkReminderRow(const TableView& reminders);
-    // Hangs checkReminderRow on every post of the data module's Reminders view.
-    static void installStoreRule(TDataModule2& dm);
+    // Hangs checkReminderRow on every post of a Reminders view.
+    static void installStoreRule(TableView& reminders);
 
 private:
     struct Occurrence {
@@ -99,5 +100,5 @@ private:
     // not 0), then `rows` appended in order.
     void write(int account, const std::vector<Occurrence>& rows);
 
-    TDataModule2& m_dm;
+    BooksSession& m_session;
 };

@@ -158,7 +158,7 @@ private:
 };
 
 TfrmCalendarGrid::TfrmCalendarGrid(TDataModule2& dm, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_dm(dm), m_month(dm) {
+    : QWidget(parent, Qt::Window), m_dm(dm), m_month(dm.database(), *dm.nxAccounts) {
     setObjectName(QStringLiteral("frmCalendarGrid"));
     setWindowTitle(QStringLiteral("Calendar"));
     closeWithEscape(this);

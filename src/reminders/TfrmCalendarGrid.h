@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class TDataModule2;
 class QLabel;
 class QPushButton;
 class QTableView;

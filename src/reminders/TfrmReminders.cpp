@@ -28,7 +28,7 @@ TfrmReminders::TfrmReminders(TDataModule2& dm, QWidget* parent) : QWidget(parent
     setObjectName(QStringLiteral("frmReminders"));
     setWindowTitle(QStringLiteral("Reminders"));
     closeWithEscape(this);
-    TReminderExpander::installStoreRule(dm);
+    TReminderExpander::installStoreRule(*dm.nxReminders);
 
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QWidget(this);
@@ -104,5 +104,5 @@ void TfrmReminders::btnCalendarClick() {
     TableView* accounts = m_dm.nxAccounts;
     if (!accounts->isOpen() || accounts->currentRow() < 0 || accounts->state() == TableView::State::Insert)
         return;
-    TReminderExpander(m_dm).AddToCalendarShown(int(accounts->storedValue(QStringLiteral("AccNumber")).toLongLong()));
+    TReminderExpander(m_dm.session()).AddToCalendarShown(*m_dm.nxReminders, int(accounts->storedValue(QStringLiteral("AccNumber")).toLongLong()));
 }

@@ -2,11 +2,11 @@
 
 #include "ReportKind.h"
 #include "ReportText.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
 #include "TableView.h"
 #include "TdmReports.h"
 
-TReportManager::TReportManager(TDataModule2& dm, TdmReports& reports) : m_dm(dm), m_reports(reports) {}
+TReportManager::TReportManager(BooksSession& session, TdmReports& reports) : m_session(session), m_reports(reports) {}
 
 QString TReportManager::GetPeriodCaption(const QDate& StartDate, const QDate& EndDate) {
     if (StartDate == EndDate)
@@ -18,7 +18,7 @@ QString TReportManager::GetPeriodCaption(const QDate& StartDate, const QDate& En
 QString TReportManager::accountName(int number) const {
     if (number == 0)
         return {};
-    const SqlResult r = m_dm.database().query(QStringLiteral("SELECT AccName FROM Accounts WHERE AccNumber = :Acc"),
+    const SqlResult r = m_session.database().query(QStringLiteral("SELECT AccName FROM Accounts WHERE AccNumber = :Acc"),
                                               {{QStringLiteral("Acc"), number}});
     return r.rows.isEmpty() ? QString() : r.rows[0][0].toString();
 }

@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QString>
 
-class TDataModule2;
+class BooksSession;
 class TableView;
 class TdmReports;
 struct ReportKind;
@@ -18,7 +18,7 @@ struct ReportKind;
 // which account a window shows.
 class TReportManager {
 public:
-    TReportManager(TDataModule2& dm, TdmReports& reports);
+    TReportManager(BooksSession& session, TdmReports& reports);
 
     // The one run behind the reports screen and `ledgrove-cli report`.
     // AccountID is ignored by a report that covers every account.
@@ -47,6 +47,6 @@ private:
     QString parameterValue(const ReportKind& report, int which, const QDate& start, const QDate& end,
                            int account) const;
 
-    TDataModule2& m_dm;
+    BooksSession& m_session;
     TdmReports& m_reports;
 };

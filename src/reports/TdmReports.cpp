@@ -2,7 +2,7 @@
 
 #include "LedgroveError.h"
 #include "ReportKind.h"
-#include "TDataModule2.h"
+#include "BooksSession.h"
 #include "TableView.h"
 
 #include <QCoreApplication>
@@ -13,15 +13,15 @@ struct TdmReports::Entry {
     std::unique_ptr<Query> statement;
 };
 
-TdmReports::TdmReports(TDataModule2& dm, QObject* parent)
+TdmReports::TdmReports(BooksSession& session, QObject* parent)
     : QObject(parent), m_entries([&] {
           std::vector<Entry> entries;
           for (const ReportKind& kind : ReportKind::all()) {
-              auto* table = new TableView(dm.database(), kind.workTable, kind.tableObject, this);
+              auto* table = new TableView(session.database(), kind.workTable, kind.tableObject, this);
               if (!kind.indexName.isEmpty())
                   table->setIndexName(kind.indexName);
               entries.push_back(
-                  {&kind, table, std::make_unique<Query>(dm.database(), kind.statementName, kind.statement())});
+                  {&kind, table, std::make_unique<Query>(session.database(), kind.statementName, kind.statement())});
           }
           return entries;
       }()),

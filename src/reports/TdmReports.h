@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-class TDataModule2;
+class BooksSession;
 class TableView;
 struct ReportKind;
 
@@ -18,7 +18,7 @@ struct ReportKind;
 class TdmReports : public QObject {
     Q_OBJECT
 public:
-    explicit TdmReports(TDataModule2& dm, QObject* parent = nullptr);
+    explicit TdmReports(BooksSession& session, QObject* parent = nullptr);
     ~TdmReports() override;
 
     // The fixed folder of the report project files: "reports" beside the

@@ -31,13 +31,13 @@ const AccountListModel::Agreement& AccountListModel::agreementOf(int account) co
         return *it;
     Agreement a;
     QStringList lines;
-    if (const auto last = LastReconciliation(m_dm, account)) {
+    if (const auto last = LastReconciliation(m_dm.session(), account)) {
         a.reconciled = last->date;
         lines << QStringLiteral("Reconciled on %1 at %2.").arg(Dates::format(last->date), last->balance.format());
     } else {
         lines << QStringLiteral("Not reconciled yet.");
     }
-    if (const auto bank = NewestBankAgreement(m_dm, account)) {
+    if (const auto bank = NewestBankAgreement(m_dm.session(), account)) {
         a.known = true;
         a.agrees = bank->agrees();
         lines << (a.agrees ? QStringLiteral("Agrees with the bank's balance of %1 on %2.")

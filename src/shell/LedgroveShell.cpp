@@ -5,7 +5,7 @@
 #include "BalanceRepair.h"
 #include "ExportCommand.h"
 #include "HelpCommands.h"
-#include "BooksLock.h"
+#include "BooksSession.h"
 #include "ImportCommand.h"
 #include "InquiryCommands.h"
 #include "LedgroveApplication.h"
@@ -50,8 +50,8 @@ void LedgroveShell::createWindows() {
     // reports, calendar, accounts, licence, about, report data, transfer,
     // search, reminders, bank-name mapping. The report data module and the
     // runner come before the reports screen, which holds on to them.
-    dmReports = new TdmReports(dm, this);
-    ReportManager = std::make_unique<TReportManager>(dm, *dmReports);
+    dmReports = new TdmReports(dm.session(), this);
+    ReportManager = std::make_unique<TReportManager>(dm.session(), *dmReports);
     frmReports = new TfrmReports(dm, *dmReports, *ReportManager, frmMain);
     reportPreview = std::make_unique<PreviewReportOutput>(frmReports);
     dmReports->RvProject.setOutput(reportPreview.get());
@@ -140,11 +140,12 @@ void LedgroveShell::wireCommands() {
 int runLedgrove(int argc, char** argv) {
     LedgroveApplication app(argc, argv);
     Prompts::install(std::make_unique<QtPrompts>());
-    const QString folder = TDataModule2::defaultDataFolder();
-    // Held until the books are closed at exit (declared before the data module).
-    std::unique_ptr<BooksLock> lock;
+    const QString folder = BooksSession::defaultDataFolder();
+    // Holds the folder's lock until the books are closed at exit (declared
+    // before the data module, which is built on it).
+    BooksSession session(folder);
     try {
-        lock = std::make_unique<BooksLock>(folder);
+        session.takeLock();
     } catch (const LedgroveError& e) {
         Prompts::instance().error(e.message());
         return 1;
@@ -155,7 +156,7 @@ int runLedgrove(int argc, char** argv) {
     std::unique_ptr<TDataModule2> dm;
     std::unique_ptr<LedgroveShell> shell;
     for (;;) {
-        dm = std::make_unique<TDataModule2>(folder);
+        dm = std::make_unique<TDataModule2>(session);
         QString failure;
         try {
             dm->DataModuleCreate();
@@ -173,7 +174,7 @@ int runLedgrove(int argc, char** argv) {
             // A run that did not close the books may have stopped between a
             // row and its balance; a settled restore may hold either.
             QStringList beyond;
-            if (lock->lastRunUnfinished() || dm->restoreRecovery() != RestoreJournal::Recovery::Nothing)
+            if (session.balancesNeedRepair())
                 RepairStoredBalances(*dm, &beyond);
             // Building the windows reads the books for the first time (the
             // register, the calendar, the reminders): a damaged table file shows
@@ -191,6 +192,7 @@ int runLedgrove(int argc, char** argv) {
         }
         shell.reset();
         dm.reset();
+        session.close();
         Prompts::instance().error(failure);
         if (!offerRestoreAtStartup(folder))
             return 2;

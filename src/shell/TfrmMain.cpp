@@ -7,6 +7,7 @@
 #include "DBNavigator.h"
 #include "GridColumnSizer.h"
 #include "PayeeNaming.h"
+#include "RegisterColumns.h"
 #include "TDataModule2.h"
 #include "TableViewModel.h"
 
@@ -405,7 +406,7 @@ void TfrmMain::DBAdvGrid1RowChanging() {
 }
 
 void TfrmMain::GetRightName(QString& Payee, QString& Category, bool& Found) {
-    PayeeNaming::GetRightName(m_dm, Payee, Category, Found);
+    PayeeNaming::GetRightName(*m_dm.nxNames, Payee, Category, Found);
 }
 
 void TfrmMain::CkRegCellClick(int column) {
@@ -414,7 +415,7 @@ void TfrmMain::CkRegCellClick(int column) {
         return;
     if (!reg->isOpen() || reg->currentRow() < 0)
         return;
-    QString payee = reg->value(QStringLiteral("CrPayee")).toString();
+    QString payee = reg->value(RegisterColumns::Payee).toString();
     QString category;
     bool found = false;
     GetRightName(payee, category, found);
@@ -422,7 +423,7 @@ void TfrmMain::CkRegCellClick(int column) {
         return;
     if (!reg->isEditing())
         reg->edit();
-    reg->setValue(QStringLiteral("CrPayee"), payee);
-    reg->setValue(QStringLiteral("CrChartMajorID"), category.isEmpty() ? QVariant() : QVariant(category));
+    reg->setValue(RegisterColumns::Payee, payee);
+    reg->setValue(RegisterColumns::Major, category.isEmpty() ? QVariant() : QVariant(category));
     reg->post();
 }

@@ -1,4 +1,5 @@
 #include "BackupArchive.h"
+#include "BackupCommands.h"
 #include "BackupRestore.h"
 #include "Clock.h"
 #include "FileSystem.h"

@@ -116,7 +116,7 @@ private slots:
                                     money(qPrintable(w[3])), QDate(2025, 5, 3));
             } else if (w[0] == "api") {
                 RegisterRow row;
-                row.setValue("CrDate", QDate(2025, 5, 2));
+                row.date = QDate(2025, 5, 2);
                 row.setAmount(money(qPrintable(w[2])));
                 dm.books().append(acc, row);
             } else if (w[0] == "begbal") {
@@ -192,9 +192,10 @@ private slots:
         reg->setValue("CrDate", QDate(2025, 1, 2));
         reg->setText(field, text);
         reg->post();
-        RegisterRow row;
-        row.setValue("CrDate", QDate(2025, 1, 3));
-        row.setValue(field, text);
+        QVector<QVariant> values = RegisterRow().values();
+        values[Schema::require("CheckRegister").columnIndex(field)] = text;
+        RegisterRow row = RegisterRow::fromValues(values);
+        row.date = QDate(2025, 1, 3);
         books.dm().books().append(acc, row);
         const SqlResult r = books.dm().database().query("SELECT " + field + " FROM CheckRegister ORDER BY rowid");
         QCOMPARE(r.rows.size(), 2);

@@ -203,8 +203,8 @@ private slots:
         books.dm().books().beginBatch();
         for (int d : {3, 400, 900}) {
             RegisterRow row;
-            row.setValue("CrDate", QDate(2020, 1, 1).addDays(d));
-            row.setValue("CrPayee", QString("Engine%1").arg(d));
+            row.date = QDate(2020, 1, 1).addDays(d);
+            row.payee = QString("Engine%1").arg(d);
             row.setAmount(Currency::fromUnits(d));
             books.dm().books().append(a, row);
         }

@@ -221,9 +221,8 @@ void TestRegisterExport::exportLine() {
         {QDate(2024, 1, 15), number, payee, major, minor, memo, money(qPrintable(debit)), money(qPrintable(credit))});
 
     const QByteArray file =
-        BuildCheckRegisterCSV(books.dm(), account, QDate(2024, 1, 1), QDate(2024, 12, 31), QLocale::c());
+        BuildCheckRegisterCSV(books.dm().session(), account, QDate(2024, 1, 1), QDate(2024, 12, 31), QLocale::c());
     QCOMPARE(file, Bom + Heading + line.toUtf8() + "\r\n");
-    QVERIFY(!books.dm().qTransQuery.isOpen());
 }
 
 void TestRegisterExport::fileShapeAndPeriod() {
@@ -239,7 +238,7 @@ void TestRegisterExport::fileShapeAndPeriod() {
     enterRow(books, savings, {QDate(2024, 3, 15), "1", "Other account", {}, {}, {}, money("6"), {}});
 
     const QByteArray file =
-        BuildCheckRegisterCSV(books.dm(), checking, QDate(2024, 3, 1), QDate(2024, 3, 31), QLocale::c());
+        BuildCheckRegisterCSV(books.dm().session(), checking, QDate(2024, 3, 1), QDate(2024, 3, 31), QLocale::c());
     QVERIFY(file.startsWith(Bom + Heading));
     QVERIFY(file.endsWith("\r\n"));
     const QStringList lines = QString::fromUtf8(file.mid(Bom.size())).split(QStringLiteral("\r\n"));
@@ -250,13 +249,13 @@ void TestRegisterExport::fileShapeAndPeriod() {
     QVERIFY(lines[3].startsWith(QLatin1String("2024-03-31,2,Last day")));
     QVERIFY(!file.contains("\n\n") && file.count('\n') == file.count("\r\n"));
 
-    QCOMPARE(BuildCheckRegisterCSV(books.dm(), checking, QDate(2024, 4, 2), QDate(2024, 3, 1)), Bom + Heading);
-    QCOMPARE(BuildCheckRegisterCSV(books.dm(), checking, QDate(2020, 1, 1), QDate(2020, 12, 31)), Bom + Heading);
+    QCOMPARE(BuildCheckRegisterCSV(books.dm().session(), checking, QDate(2024, 4, 2), QDate(2024, 3, 1)), Bom + Heading);
+    QCOMPARE(BuildCheckRegisterCSV(books.dm().session(), checking, QDate(2020, 1, 1), QDate(2020, 12, 31)), Bom + Heading);
 
     // The current account's export, through the file.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("savings.csv"));
-    ExportCheckRegisterToCSV(books.dm(), savings, path, QDate(2024, 1, 1), QDate(2024, 12, 31));
+    ExportCheckRegisterToCSV(books.dm().session(), savings, path, QDate(2024, 1, 1), QDate(2024, 12, 31));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), Bom + Heading + "2024-03-15,1,Other account,,,6.00,0.00,6.00\r\n");
@@ -286,7 +285,7 @@ void TestRegisterExport::amountsUnderLocales() {
     enterRow(books, account, {QDate(2024, 5, 2), {}, "Bäcker", {}, {}, {}, money("1234.5"), {}});
     enterRow(books, account, {QDate(2024, 5, 3), {}, "Café", {}, {}, {}, {}, money("6.6")});
     const QStringList lines =
-        QString::fromUtf8(BuildCheckRegisterCSV(books.dm(), account, QDate(2024, 1, 1), QDate(2024, 12, 31)))
+        QString::fromUtf8(BuildCheckRegisterCSV(books.dm().session(), account, QDate(2024, 1, 1), QDate(2024, 12, 31)))
             .split(QStringLiteral("\r\n"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QCOMPARE(lines.size(), 4);
@@ -308,7 +307,7 @@ void TestRegisterExport::replacesAnExistingFile() {
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(5000, 'x'));
     }
-    ExportCheckRegisterToCSV(books.dm(), account, path, QDate(2024, 1, 1), QDate(2024, 12, 31));
+    ExportCheckRegisterToCSV(books.dm().session(), account, path, QDate(2024, 1, 1), QDate(2024, 12, 31));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), Bom + Heading);
@@ -326,7 +325,7 @@ void TestRegisterExport::unwritableTargetsLeaveNoHalfFile() {
     const QString missing = dir.filePath(QStringLiteral("no/such/folder/out.csv"));
     for (const QString& path : {folder, missing}) {
         try {
-            ExportCheckRegisterToCSV(books.dm(), 1, path, QDate(2024, 1, 1), QDate(2024, 12, 31));
+            ExportCheckRegisterToCSV(books.dm().session(), 1, path, QDate(2024, 1, 1), QDate(2024, 12, 31));
             QFAIL("the export should have failed");
         } catch (const LedgroveError& e) {
             QVERIFY2(e.message().startsWith(QStringLiteral("Cannot write the file ") + QDir::toNativeSeparators(path)),
@@ -352,7 +351,7 @@ void TestRegisterExport::fullDiskKeepsTheOldFile() {
     }
     FileSystem::setWriteFault([](const QString&, qint64) { return QStringLiteral("No space left on device"); });
     try {
-        ExportCheckRegisterToCSV(books.dm(), account, path, QDate(2024, 1, 1), QDate(2024, 12, 31));
+        ExportCheckRegisterToCSV(books.dm().session(), account, path, QDate(2024, 1, 1), QDate(2024, 12, 31));
         FileSystem::setWriteFault({});
         QFAIL("the export should have failed");
     } catch (const LedgroveError& e) {

@@ -201,8 +201,8 @@ void TestCSVMappingWindow::settingsAreStoredAndProposedAgain() {
     expected.IndicatorCol = QStringLiteral("CreditDebet");
     expected.IndicatorDebit = QStringLiteral("D");
     expected.IndicatorCredit = QStringLiteral("C");
-    QCOMPARE(LoadCSVSettings(f.books.dm(), f.account), expected);
-    QCOMPARE(LoadCSVMapping(f.books.dm(), f.account),
+    QCOMPARE(LoadCSVSettings(f.books.dm().session(), f.account), expected);
+    QCOMPARE(LoadCSVMapping(f.books.dm().session(), f.account),
              (TCSVMap{"Datum", "Bedrag", {}, {}, "Omschrijving", {}, {}, {}, {}}));
 
     // Proposed again next time, and the preview signs the unsigned amounts.
@@ -247,8 +247,8 @@ void TestCSVMappingWindow::settingsRereadTheHeader() {
     QCOMPARE(w.currentSettings().HeaderLine, 4);
     QCOMPARE(items(w.cbAmount).mid(1), (QStringList{"Buchungstag", "Verwendungszweck", "Betrag", "Währung"}));
     QTest::mouseClick(w.btnOK, Qt::LeftButton);
-    QCOMPARE(LoadCSVSettings(f.books.dm(), f.account).HeaderLine, 4);
-    QCOMPARE(LoadCSVSettings(f.books.dm(), f.account).Delimiter, QStringLiteral(";"));
+    QCOMPARE(LoadCSVSettings(f.books.dm().session(), f.account).HeaderLine, 4);
+    QCOMPARE(LoadCSVSettings(f.books.dm().session(), f.account).Delimiter, QStringLiteral(";"));
 }
 
 void TestCSVMappingWindow::previewAsPosted_data() {
@@ -314,7 +314,7 @@ void TestCSVMappingWindow::keys() {
     QCOMPARE(w.result(), accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QVERIFY(!w.isVisible());
     QCOMPARE(f.books.rowCount(QStringLiteral("CSVMapping")), accepted ? 1 : 0);
-    QCOMPARE(LoadCSVSettings(f.books.dm(), f.account) == TCSVSettings(), !accepted);
+    QCOMPARE(LoadCSVSettings(f.books.dm().session(), f.account) == TCSVSettings(), !accepted);
 }
 
 void TestCSVMappingWindow::tabOrder() {

@@ -336,20 +336,20 @@ private slots:
         const int a = books.addAccount(QStringLiteral("A"));
         const int b = books.addAccount(QStringLiteral("B"));
         books.select(a);
-        QCOMPARE(LoadCSVMapping(books.dm(), currentAccount(books)), TCSVMap());
+        QCOMPARE(LoadCSVMapping(books.dm().session(), currentAccount(books)), TCSVMap());
         TCSVMap m;
         m.DateCol = QStringLiteral("Transaction Date Posted To The Account"); // longer than the column
         m.AmountDebitCol = QStringLiteral("Debit");
         m.AmountCreditCol = QStringLiteral("Credit");
         m.MemoCol = QStringLiteral("Memo");
-        SaveCSVMapping(books.dm(), currentAccount(books), m); // amount and category unmapped
-        QCOMPARE(LoadCSVMapping(books.dm(), currentAccount(books)), m);
+        SaveCSVMapping(books.dm().session(), currentAccount(books), m); // amount and category unmapped
+        QCOMPARE(LoadCSVMapping(books.dm().session(), currentAccount(books)), m);
         m.TransIDCol = QStringLiteral("Ref");
-        SaveCSVMapping(books.dm(), currentAccount(books), m);
-        QCOMPARE(LoadCSVMapping(books.dm(), currentAccount(books)), m);
+        SaveCSVMapping(books.dm().session(), currentAccount(books), m);
+        QCOMPARE(LoadCSVMapping(books.dm().session(), currentAccount(books)), m);
         QCOMPARE(books.rowCount(QStringLiteral("CSVMapping")), 1);
         books.select(b);
-        QCOMPARE(LoadCSVMapping(books.dm(), currentAccount(books)), TCSVMap());
+        QCOMPARE(LoadCSVMapping(books.dm().session(), currentAccount(books)), TCSVMap());
     }
 
     void unreadableFiles_data() {

@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(rows[0].status, QStringLiteral("P"));
         QCOMPARE(rows[0].payee, QStringLiteral("COFFEE SHOP"));
         QCOMPARE(lastImport(books, acc), QDate(2025, 6, 15));
-        TCSVMap stored = LoadCSVMapping(books.dm(), currentAccount(books));
+        TCSVMap stored = LoadCSVMapping(books.dm().session(), currentAccount(books));
         QCOMPARE(stored.DateCol, QStringLiteral("Date"));
         QCOMPARE(stored.CategoryCol, QString());
 
@@ -167,7 +167,7 @@ private slots:
         w.clickImport();
         VERIFY_PROMPTS(p);
         QCOMPARE(proposed, QStringLiteral("Amount"));
-        QCOMPARE(LoadCSVMapping(books.dm(), currentAccount(books)).MemoCol, QString());
+        QCOMPARE(LoadCSVMapping(books.dm().session(), currentAccount(books)).MemoCol, QString());
         // Without the memo the fingerprint differs: the stored row came from the
         // bank and is matched by its own fingerprint alone, so the row is new.
         QCOMPARE(storedRows(books, acc).size(), 2);
@@ -190,7 +190,7 @@ private slots:
         VERIFY_PROMPTS(p);
         QCOMPARE(storedRows(books, acc).size(), 1);
         QCOMPARE(storedRows(books, acc)[0].status, QStringLiteral("C")); // promoted before the reader failed
-        QCOMPARE(LoadCSVMapping(books.dm(), currentAccount(books)).AmountCol, QStringLiteral("Amount"));
+        QCOMPARE(LoadCSVMapping(books.dm().session(), currentAccount(books)).AmountCol, QStringLiteral("Amount"));
         QVERIFY(!lastImport(books, acc).isValid());
     }
 

@@ -62,7 +62,7 @@ struct ImportBooks {
     }
     ImportOutcome import(const QString& name, const QByteArray& bytes) {
         SilentProgress progress;
-        return RunImport(books.dm(), account, writeFile(files.path(), name, bytes), nullptr, answers, progress);
+        return RunImport(books.dm().session(), account, writeFile(files.path(), name, bytes), nullptr, answers, progress);
     }
     Currency balance() { return books.storedBalance(account); }
 };

@@ -50,7 +50,7 @@ struct Fixture {
     }
     ImportOutcome import(const QString& name, const QByteArray& bytes) {
         SilentProgress progress;
-        return RunImport(books.dm(), account, writeFile(files.path(), name, bytes), nullptr, answers, progress);
+        return RunImport(books.dm().session(), account, writeFile(files.path(), name, bytes), nullptr, answers, progress);
     }
     // A row typed into the register, as the user does.
     void type(const QDate& day, const QString& credit, const QString& payee) {
@@ -378,8 +378,8 @@ private slots:
         map.AmountCol = QStringLiteral("Amount");
         map.NoteCol = QStringLiteral("Purpose");
         map.BalanceCol = QStringLiteral("Kontostand");
-        SaveCSVMapping(f.books.dm(), f.account, map);
-        QCOMPARE(LoadCSVMapping(f.books.dm(), f.account), map);
+        SaveCSVMapping(f.books.dm().session(), f.account, map);
+        QCOMPARE(LoadCSVMapping(f.books.dm().session(), f.account), map);
     }
 
     void keptPerAccountAndDay() {

@@ -74,7 +74,7 @@ void TestInquiryCli::exportIsTheWindowsFile() {
     const QString windows = dir.filePath(QStringLiteral("window.csv"));
     const QString script = dir.filePath(QStringLiteral("cli.csv"));
     QLocale::setDefault(locale);
-    ExportCheckRegisterToCSV(b.dm(), b.checking, windows, b.start, b.end);
+    ExportCheckRegisterToCSV(b.dm().session(), b.checking, windows, b.start, b.end);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     const Run r = cli(b.books.folder(),

@@ -75,45 +75,42 @@ void TestTransactionInquiry::loads() {
     InquiryBooks b;
     switch (TQueryMode(mode)) {
     case qmPayeeSummary:
-        loadPayeeSummary(b.dm(), b.start, b.end);
+        loadPayeeSummary(b.dm().session(), b.start, b.end);
         break;
     case qmPayeeDetail:
-        loadPayeeDetail(b.dm(), b.start, b.end, key);
+        loadPayeeDetail(b.dm().session(), b.start, b.end, key);
         break;
     case qmCategorySummary:
-        loadCategorySummary(b.dm(), b.start, b.end);
+        loadCategorySummary(b.dm().session(), b.start, b.end);
         break;
     case qmCategoryDetail:
-        loadCategoryDetail(b.dm(), b.start, b.end, key);
+        loadCategoryDetail(b.dm().session(), b.start, b.end, key);
         break;
     case qmNone:
         break;
     }
-    const SqlResult& r = InquiryResults::of(b.dm()).rows();
+    const SqlResult& r = InquiryResults::of(b.dm().session()).rows();
     QCOMPARE(r.columns, columns);
     QCOMPARE(texts(r), rows);
     QCOMPARE(inquiryFooter(r), footer);
-    // The shared query holds the same rows and stays open.
-    QVERIFY(b.dm().qTransQuery.isOpen());
-    QCOMPARE(b.dm().qTransQuery.rowCount(), rows.size());
 }
 
 void TestTransactionInquiry::emptyPeriods() {
     InquiryBooks b;
-    loadPayeeSummary(b.dm(), b.end, b.start); // start after end
-    QCOMPARE(InquiryResults::of(b.dm()).rows().rows.size(), 0);
-    QCOMPARE(inquiryFooter(InquiryResults::of(b.dm()).rows()), (QStringList{"", "0.00", "0"}));
-    loadCategorySummary(b.dm(), QDate(2030, 1, 1), QDate(2030, 12, 31));
-    QCOMPARE(InquiryResults::of(b.dm()).rows().rows.size(), 0);
+    loadPayeeSummary(b.dm().session(), b.end, b.start); // start after end
+    QCOMPARE(InquiryResults::of(b.dm().session()).rows().rows.size(), 0);
+    QCOMPARE(inquiryFooter(InquiryResults::of(b.dm().session()).rows()), (QStringList{"", "0.00", "0"}));
+    loadCategorySummary(b.dm().session(), QDate(2030, 1, 1), QDate(2030, 12, 31));
+    QCOMPARE(InquiryResults::of(b.dm().session()).rows().rows.size(), 0);
 }
 
 void TestTransactionInquiry::aSecondLoadReplacesTheRowsForEveryone() {
     InquiryBooks b;
-    InquiryResults& results = InquiryResults::of(b.dm());
-    QCOMPARE(&InquiryResults::of(b.dm()), &results);
+    InquiryResults& results = InquiryResults::of(b.dm().session());
+    QCOMPARE(&InquiryResults::of(b.dm().session()), &results);
     QSignalSpy spy(&results, &InquiryResults::loaded);
-    loadPayeeSummary(b.dm(), b.start, b.end);
-    loadCategorySummary(b.dm(), b.start, b.end);
+    loadPayeeSummary(b.dm().session(), b.start, b.end);
+    loadCategorySummary(b.dm().session(), b.start, b.end);
     QCOMPARE(spy.count(), 2);
     QCOMPARE(results.rows().columns.first(), QStringLiteral("CrChartMajorID"));
     // A failing load keeps the rows shown and tells no one.
@@ -141,8 +138,8 @@ void TestTransactionInquiry::textsUnderLocales() {
     QFETCH(QString, line);
     QFETCH(QString, sum);
     InquiryBooks b;
-    loadPayeeDetail(b.dm(), b.start, b.end, QStringLiteral("Grocer"));
-    const SqlResult& r = InquiryResults::of(b.dm()).rows();
+    loadPayeeDetail(b.dm().session(), b.start, b.end, QStringLiteral("Grocer"));
+    const SqlResult& r = InquiryResults::of(b.dm().session()).rows();
     QCOMPARE(texts(r, locale).last(), line);
     QCOMPARE(inquiryFooter(r, locale).last(), sum);
 }

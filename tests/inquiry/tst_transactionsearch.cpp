@@ -144,7 +144,7 @@ void TestTransactionSearch::search() {
     QFETCH(QStringList, found);
     SearchBooks& b = *m_books;
     SilentProgress progress;
-    QCOMPARE(SearchAllTransactions(b.books.dm(), text, progress, locale), found.size());
+    QCOMPARE(SearchAllTransactions(b.books.dm().session(), text, progress, locale), found.size());
     QVERIFY(b.books.dm().nxSearchResults->isOpen());
     QCOMPARE(results(b.books.dm()), found);
     QCOMPARE(b.books.rowCount(QStringLiteral("CheckRegister")), 7);
@@ -169,7 +169,7 @@ void TestTransactionSearch::caseIgnoredBeyondAscii() {
     for (const char* payee : {"CAFÉ MÜLLER", "école d'été", "Αθήνα taverna", "snake_case", "cafe au lait"})
         enterAmount(books, account, QDate(2025, 1, 10), Currency::fromCents(-100), payee, "FOOD");
     SilentProgress progress;
-    QCOMPARE(SearchAllTransactions(books.dm(), text, progress), found.size());
+    QCOMPARE(SearchAllTransactions(books.dm().session(), text, progress), found.size());
     QStringList payees;
     for (const QString& r : results(books.dm()))
         payees << r.section(QStringLiteral(" ("), 0, 0);
@@ -183,7 +183,7 @@ void TestTransactionSearch::resultRowHoldsTheRegisterRow() {
                  QStringLiteral("0123456789abcdef0123456789abcdef"));
     books.dm().database().exec(QStringLiteral("UPDATE CheckRegister SET CrChartMajorID = 'FOOD'"));
     SilentProgress progress;
-    QCOMPARE(SearchAllTransactions(books.dm(), QStringLiteral("bak"), progress), 1);
+    QCOMPARE(SearchAllTransactions(books.dm().session(), QStringLiteral("bak"), progress), 1);
     TableView* v = books.dm().nxSearchResults;
     v->first();
     QCOMPARE(v->asString(QStringLiteral("Hash")), QStringLiteral("0123456789abcdef0123456789abcdef"));
@@ -197,14 +197,14 @@ void TestTransactionSearch::resultRowHoldsTheRegisterRow() {
 void TestTransactionSearch::aNewSearchReplacesTheResults() {
     SearchBooks& b = *m_books;
     SilentProgress progress;
-    SearchAllTransactions(b.books.dm(), QStringLiteral("store"), progress);
+    SearchAllTransactions(b.books.dm().session(), QStringLiteral("store"), progress);
     QCOMPARE(b.books.rowCount(QStringLiteral("SearchResults")), 2);
     // Rows of every account, in the register's stored order, whatever account is current.
     b.books.select(b.savings);
-    SearchAllTransactions(b.books.dm(), QStringLiteral("e"), progress);
+    SearchAllTransactions(b.books.dm().session(), QStringLiteral("e"), progress);
     QCOMPARE(b.books.rowCount(QStringLiteral("SearchResults")), 7);
     QCOMPARE(results(b.books.dm()).first(), QStringLiteral("Grocery Store (Checking)"));
-    SearchAllTransactions(b.books.dm(), QString(), progress);
+    SearchAllTransactions(b.books.dm().session(), QString(), progress);
     QCOMPARE(b.books.rowCount(QStringLiteral("SearchResults")), 0);
 }
 
@@ -217,7 +217,7 @@ void TestTransactionSearch::cancelKeepsWhatWasFound() {
                        "SELECT :a, '2025-01-01', 'Row ' || i, -10000 FROM n"),
         {{QStringLiteral("a"), account}});
     StopAtOnce stop;
-    const int found = SearchAllTransactions(books.dm(), QStringLiteral("row"), stop);
+    const int found = SearchAllTransactions(books.dm().session(), QStringLiteral("row"), stop);
     QVERIFY(found > 0 && found < 40000);
     QCOMPARE(books.rowCount(QStringLiteral("SearchResults")), found);
 }

@@ -160,8 +160,8 @@ private slots:
         QVERIFY(w.btnFinish->isEnabled());
         QTest::mouseClick(w.btnFinish, Qt::LeftButton);
         QCOMPARE(f.reconciled(), 2);
-        QCOMPARE(LastReconciliation(f.books.dm(), f.account)->date, QDate(2026, 12, 31));
-        QCOMPARE(Reconciliation(f.books.dm(), f.account).startBalance(), money("50.00"));
+        QCOMPARE(LastReconciliation(f.books.dm().session(), f.account)->date, QDate(2026, 12, 31));
+        QCOMPARE(Reconciliation(f.books.dm().session(), f.account).startBalance(), money("50.00"));
     }
 
     void proposedFromTheBankBalance() {
@@ -183,7 +183,7 @@ private slots:
             bool importUnsigned(const TIndicatorColumn&) override { return false; }
         } answers;
         SilentProgress progress;
-        QVERIFY(RunImport(f.books.dm(), f.account, file, nullptr, answers, progress).Summary.Balance->agrees());
+        QVERIFY(RunImport(f.books.dm().session(), f.account, file, nullptr, answers, progress).Summary.Balance->agrees());
         const qint64 typedRow = f.type(QDate(2026, 11, 29), "3.00", QStringLiteral("CASH"));
         TfrmReconcile w(f.books.dm(), f.account);
         QCOMPARE(w.edStatementDate->date(), QDate(2026, 12, 1));
@@ -209,7 +209,7 @@ private slots:
                   "<STMTTRN><DTPOSTED>20261130<TRNAMT>-3.00<FITID>A2<NAME>ATM</STMTTRN>"
                   "</BANKTRANLIST><LEDGERBAL><BALAMT>54.90<DTASOF>20261202</LEDGERBAL></STMTRS></OFX>");
         out.close();
-        const ImportOutcome again = RunImport(f.books.dm(), f.account, file, nullptr, answers, progress);
+        const ImportOutcome again = RunImport(f.books.dm().session(), f.account, file, nullptr, answers, progress);
         QCOMPARE(again.Summary.Posted, 0);
         QCOMPARE(again.Summary.Matched, 1);
         QCOMPARE(again.Summary.Confirmed, 1);

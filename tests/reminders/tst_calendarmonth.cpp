@@ -105,7 +105,7 @@ void TestCalendarMonth::cellDates() {
     QFETCH(int, index);
     QFETCH(QDate, expected);
     TestBooks books;
-    CalendarMonth m(books.dm());
+    CalendarMonth m(books.dm().database(), *books.dm().nxAccounts);
     m.FillMonth(x);
     QCOMPARE(m.FCalDate(index), expected);
     QCOMPARE(m.CalendarDays(index).DayDate, expected);
@@ -133,7 +133,7 @@ void TestCalendarMonth::dayBalances() {
     QFETCH(QDate, day);
     QFETCH(QString, balance);
     JuneBooks f;
-    CalendarMonth m(f.books.dm());
+    CalendarMonth m(f.books.dm().database(), *f.books.dm().nxAccounts);
     m.BuildMonth(Clock::today());
     QCOMPARE(m.CalendarDays(indexOf(m, day)).DayBalance.format(), balance);
 }
@@ -172,7 +172,7 @@ void TestCalendarMonth::dayBalancesAgreeWithDaySums() {
     addOccurrence(books, other, QDate(2025, 6, 25), QStringLiteral("Elsewhere"), money(-900));
     books.select(account);
 
-    CalendarMonth m(books.dm());
+    CalendarMonth m(books.dm().database(), *books.dm().nxAccounts);
     m.BuildMonth(QDate(2025, 6, 15));
     Currency expected = m.CarriedBalance;
     for (int i = 1; i <= CalendarMonth::CellCount; ++i) {
@@ -189,7 +189,7 @@ void TestCalendarMonth::dayLines() {
     JuneBooks f;
     addRawRow(f.books, f.checking, QDate(2025, 6, 4), QStringLiteral("Both amounts"), money(12.5), money(3));
     addRawRow(f.books, f.checking, QDate(2025, 6, 4), QStringLiteral("Nothing"), Currency(), Currency());
-    CalendarMonth m(f.books.dm());
+    CalendarMonth m(f.books.dm().database(), *f.books.dm().nxAccounts);
     m.BuildMonth(Clock::today());
     QCOMPARE(m.CalendarDays(2).EntryLines, QStringList{"Deposit Payr  500.00"});
     QCOMPARE(m.CalendarDays(4).EntryLines, (QStringList{"Both amounts  12.50", "Both amounts  3.00"}));
@@ -214,7 +214,7 @@ void TestCalendarMonth::cellText() {
     JuneBooks f;
     addOccurrence(f.books, f.checking, QDate(2025, 6, 2), QStringLiteral("Fees <& co>"), money(-1234.5));
     f.books.addRow(f.checking, QDate(2025, 6, 2), money(-12), QStringLiteral("Shop"));
-    CalendarMonth m(f.books.dm());
+    CalendarMonth m(f.books.dm().database(), *f.books.dm().nxAccounts);
     m.BuildMonth(Clock::today());
     QCOMPARE(
         m.CellText(2),
@@ -247,7 +247,7 @@ void TestCalendarMonth::depositColour() {
     TestBooks books;
     const int account = books.addAccount(QStringLiteral("Checking"));
     books.addRow(account, QDate(2025, 6, 3), money(10), payee);
-    CalendarMonth m(books.dm());
+    CalendarMonth m(books.dm().database(), *books.dm().nxAccounts);
     m.BuildMonth(Clock::today());
     QVERIFY2(m.CellText(3).contains(QStringLiteral("color=\"%1\">%2  10.00</FONT>").arg(colour, payee.left(12))),
              qPrintable(m.CellText(3)));
@@ -258,7 +258,7 @@ void TestCalendarMonth::emptyRegisterShowsOpeningBalance() {
     const int account = books.addAccount(QStringLiteral("Checking"), money(321.09));
     addOccurrence(books, account, QDate(2025, 6, 20), QStringLiteral("Rent"), money(-21.09));
     books.select(account);
-    CalendarMonth m(books.dm());
+    CalendarMonth m(books.dm().database(), *books.dm().nxAccounts);
     m.BuildMonth(Clock::today());
     QCOMPARE(m.CalendarDays(1).DayBalance, money(321.09));
     QCOMPARE(m.CalendarDays(15).DayBalance, money(321.09));
@@ -286,7 +286,7 @@ void TestCalendarMonth::cellKinds() {
     QFETCH(int, kind);
     TestBooks books;
     Clock::pin(today);
-    CalendarMonth m(books.dm());
+    CalendarMonth m(books.dm().database(), *books.dm().nxAccounts);
     m.BuildMonth(QDate(2025, 6, 1));
     QCOMPARE(int(m.cellKind(indexOf(m, day))), kind);
 }
@@ -325,7 +325,7 @@ void TestCalendarMonth::carriedBalance() {
         addOccurrence(books, account, date, QStringLiteral("Due"), money(amount));
     books.select(account);
 
-    CalendarMonth m(books.dm());
+    CalendarMonth m(books.dm().database(), *books.dm().nxAccounts);
     m.BuildMonth(Clock::today());
     for (QChar move : moves) {
         QDate next = QDate(m.FYear, m.FMonth, 1).addMonths(move == QLatin1Char('N') ? 1 : -1);

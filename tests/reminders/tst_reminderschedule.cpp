@@ -60,7 +60,7 @@ void expand(TestBooks& books, int account) {
     books.select(account);
     if (books.dm().nxReminders->isOpen())
         books.dm().nxReminders->refresh();
-    TReminderExpander(books.dm()).AddToCalendar(account);
+    TReminderExpander(books.dm().session()).AddToCalendar(account);
 }
 
 // Runs the command and returns the error text, empty when it succeeded.
@@ -258,7 +258,7 @@ void TestReminderSchedule::pendingEditIsStoredBeforeExpansion() {
     reminders->refresh();
     reminders->setText(QStringLiteral("RmAmount"), QStringLiteral("-99.95"));
     QVERIFY(reminders->isEditing());
-    TReminderExpander(books.dm()).AddToCalendarShown(account);
+    TReminderExpander(books.dm().session()).AddToCalendarShown(*books.dm().nxReminders, account);
     QVERIFY(!reminders->isEditing());
     QCOMPARE(occurrences(books), QStringList{QStringLiteral("2025-01-05|Rent|-99.95|%1").arg(account)});
 }
@@ -284,8 +284,8 @@ void TestReminderSchedule::storeRuleOnWeekNumber() {
     TestBooks books;
     const int account = books.addAccount(QStringLiteral("Checking"));
     books.select(account);
-    TReminderExpander::installStoreRule(books.dm());
-    TReminderExpander::installStoreRule(books.dm()); // once is enough
+    TReminderExpander::installStoreRule(*books.dm().nxReminders);
+    TReminderExpander::installStoreRule(*books.dm().nxReminders); // once is enough
     TableView* reminders = books.dm().nxReminders;
     reminders->append();
     reminders->setValue(QStringLiteral("RmDate"), QDate(2025, 1, 14));

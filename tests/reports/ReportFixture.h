@@ -49,7 +49,7 @@ struct ReportFixture {
         enter(savings, QDate(2025, 1, 2), "Transfer out", "-100.00", nullptr, nullptr);
         enter(savings, QDate(2025, 6, 1), "Interest", "1.30", "SAL", "INT");
         books.select(savings);
-        TransferFunds(books.dm())
+        TransferFunds(books.dm().books(), books.dm().nxCkReg)
             .transfer({savings, QStringLiteral("Savings")}, {checking, QStringLiteral("Checking")},
                       QLocale().toString(500.0, 'f', 2), QDate(2025, 6, 20));
         books.select(checking);

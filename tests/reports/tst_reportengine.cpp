@@ -31,7 +31,8 @@ struct Runner {
     std::unique_ptr<PdfReportOutput> output;
 
     explicit Runner(TDataModule2& dataModule)
-        : dm(dataModule), reports(dataModule), manager(dataModule, reports), pdf(out.filePath("report.pdf")) {
+        : dm(dataModule), reports(dataModule.session()), manager(dataModule.session(), reports),
+          pdf(out.filePath("report.pdf")) {
         reports.setReportFolder(QStringLiteral(LEDGROVE_REPORT_PROJECTS));
         output = std::make_unique<PdfReportOutput>(pdf);
         reports.RvProject.setOutput(output.get());

@@ -52,7 +52,7 @@ class TestReportStatements : public QObject {
 private slots:
     void initTestCase() {
         m_fixture = std::make_unique<ReportFixture>();
-        m_reports = std::make_unique<TdmReports>(m_fixture->dm());
+        m_reports = std::make_unique<TdmReports>(m_fixture->dm().session());
     }
     void cleanupTestCase() {
         m_reports.reset();
@@ -218,7 +218,7 @@ private slots:
     // A missing work table is the engine's error, naming the table.
     void missingWorkTable() {
         TestBooks books;
-        TdmReports reports(books.dm());
+        TdmReports reports(books.dm().session());
         books.dm().database().close();
         QVERIFY(QFile::remove(books.folder() + "/Rpt_CategorySpending.nx1"));
         books.dm().database().open(books.folder());

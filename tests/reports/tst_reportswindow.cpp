@@ -28,8 +28,8 @@ namespace {
 // to a PDF file.
 struct Screen {
     ReportFixture f;
-    TdmReports reports{f.dm()};
-    TReportManager manager{f.dm(), reports};
+    TdmReports reports{f.dm().session()};
+    TReportManager manager{f.dm().session(), reports};
     QTemporaryDir out;
     QString pdf = out.filePath("report.pdf");
     PdfReportOutput output{pdf};
