@@ -142,7 +142,7 @@ void TfrmTransfer::btnOKClick() {
         m_posting = false;
         updateOk();
     });
-    TransferFunds(m_dm.books(), m_dm.nxCkReg).transfer(from, to, amountText, date);
+    TransferFunds(m_dm.books(), m_dm.nxCkReg).transfer(from, to, amountText, date, edMemo->toPlainText());
     const QString message = confirmation(amount->format(), from.name, to.name, date);
     // Cleared for the next transfer: OK waits for a new amount.
     edAmount->clear();

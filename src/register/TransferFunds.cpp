@@ -5,7 +5,13 @@
 #include "LedgroveError.h"
 #include "TableView.h"
 
-int TransferFunds::transfer(const Side& from, const Side& to, const QString& amountText, const QDate& date) {
+QString TransferFunds::memo(const QString& lead, const QString& other, const QString& note) {
+    const QString kept = note.simplified();
+    return lead + other + (kept.isEmpty() ? QString() : QStringLiteral(": ") + kept);
+}
+
+int TransferFunds::transfer(const Side& from, const Side& to, const QString& amountText, const QDate& date,
+                            const QString& note) {
     const auto amount = Currency::parse(amountText.trimmed());
     if (!amount)
         throw LedgroveError(QStringLiteral("'%1' is not a valid floating point value").arg(amountText));
@@ -13,9 +19,9 @@ int TransferFunds::transfer(const Side& from, const Side& to, const QString& amo
     // A register row being typed is stored first, as moving to a new row would store it.
     if (reg && reg->isOpen())
         reg->checkBrowseMode();
-    const int transferId = m_books.transfer({from.account, QStringLiteral("Transfer to ") + to.name},
-                                                 {to.account, QStringLiteral("Transfer from ") + from.name},
-                                                 *amount, date);
+    const int transferId = m_books.transfer({from.account, memo(QStringLiteral("Transfer to "), to.name, note)},
+                                            {to.account, memo(QStringLiteral("Transfer from "), from.name, note)},
+                                            *amount, date);
     // The register has re-read the current account's rows: stay on this
     // transfer's row when the current account is one of its two sides.
     if (reg && reg->isOpen())

@@ -23,12 +23,18 @@ public:
         : m_books(books), m_register(registerView) {}
 
     // Moves the amount typed in `amountText` (user's number format) from
-    // `from` to `to` on `date`; returns the transfer identifier. Errors, with
+    // `from` to `to` on `date`; returns the transfer identifier. A `note`
+    // (blanks around it dropped) follows both rows' memo after a colon:
+    // "Transfer to Savings: monthly saving", as `ledgrove-cli transfer --memo`
+    // writes it. Errors, with
     // nothing written: "'%s' is not a valid floating point value", "Cannot
     // transfer within the same account.", "IDGenerator missing key: TransferID";
     // a row that cannot be stored gives its own error and leaves neither row;
     // a balance that would go beyond what it can hold names the account.
-    int transfer(const Side& from, const Side& to, const QString& amountText, const QDate& date);
+    int transfer(const Side& from, const Side& to, const QString& amountText, const QDate& date,
+                 const QString& note = QString());
+    // "Transfer to " + `other` with the note after a colon (none when blank).
+    static QString memo(const QString& lead, const QString& other, const QString& note);
 
 private:
     Books& m_books;

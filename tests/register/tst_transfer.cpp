@@ -102,6 +102,7 @@ void TestTransfer::showFillsBothLists() {
 void TestTransfer::transfer_data() {
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("memo"); // typed into the Memo box
     // Stored cells: CrDate|CrAmountDebit|CrAmountCredit|CrTransAmount|CrMemo|CrTransferID|CrPayee ("-" = null)
     QTest::addColumn<QString>("sourceRow");
     QTest::addColumn<QString>("destinationRow");
@@ -109,22 +110,28 @@ void TestTransfer::transfer_data() {
     const QString out = QStringLiteral("2025-06-15|-|1000000|-1000000|Transfer to Savings|1|-");
     const QString in = QStringLiteral("2025-06-15|1000000|-|1000000|Transfer from Checking|1|-");
     QTest::newRow("100.00, source current") << "Checking"
-                                            << "100.00" << out << in << qint64(10000);
+                                            << "100.00" << "" << out << in << qint64(10000);
     QTest::newRow("100.00, destination current") << "Savings"
-                                                 << "100.00" << out << in << qint64(10000);
+                                                 << "100.00" << "  " << out << in << qint64(10000);
     QTest::newRow("100.00, other account current") << "Visa"
-                                                   << "100" << out << in << qint64(10000);
+                                                   << "100" << "" << out << in << qint64(10000);
+    QTest::newRow("typed memo follows both memos")
+        << "Checking"
+        << "100.00"
+        << " monthly saving\n"
+        << "2025-06-15|-|1000000|-1000000|Transfer to Savings: monthly saving|1|-"
+        << "2025-06-15|1000000|-|1000000|Transfer from Checking: monthly saving|1|-" << qint64(10000);
     QTest::newRow("grouped amount") << "Checking"
-                                    << "1,250.75"
+                                    << "1,250.75" << ""
                                     << "2025-06-15|-|12507500|-12507500|Transfer to Savings|1|-"
                                     << "2025-06-15|12507500|-|12507500|Transfer from Checking|1|-" << qint64(125075);
     QTest::newRow("zero") << "Checking"
-                          << "0"
+                          << "0" << ""
                           << "2025-06-15|0|-|0|Transfer to Savings|1|-"
                           << "2025-06-15|0|-|0|Transfer from Checking|1|-" << qint64(0);
     QTest::newRow("negative moves the other way")
         << "Checking"
-        << "-5"
+        << "-5" << ""
         << "2025-06-15|50000|-|50000|Transfer to Savings|1|-"
         << "2025-06-15|-|50000|-50000|Transfer from Checking|1|-" << qint64(-500);
 }
@@ -132,6 +139,7 @@ void TestTransfer::transfer_data() {
 void TestTransfer::transfer() {
     QFETCH(QString, current);
     QFETCH(QString, amount);
+    QFETCH(QString, memo);
     QFETCH(QString, sourceRow);
     QFETCH(QString, destinationRow);
     QFETCH(qint64, movedCents);
@@ -142,7 +150,7 @@ void TestTransfer::transfer() {
     f.books.select(currentAcc);
     f.show();
     f.choose(f.checking, f.savings, amount);
-    f.form->edMemo->setPlainText(QStringLiteral("not stored"));
+    f.form->edMemo->setPlainText(memo);
     const int id = f.nextId();
     QCOMPARE(id, 1);
     QTest::mouseClick(f.form->btnOK, Qt::LeftButton);
