@@ -76,7 +76,7 @@ void CalendarMonth::ComputeCarriedBalance(const QDate& x) {
         if (currentAccount().valid)
             m_balanceBeforeGrid.emplace(firstCellDate(x), CarriedBalance);
     } else
-        CarriedBalance = BalanceAsOf(today) + RemindersTotalBetween(today.addDays(1), before);
+        CarriedBalance = BalanceAsOf(before) + RemindersTotalBetween(today.addDays(1), before);
 }
 
 void CalendarMonth::FillMonth(const QDate& x) {
@@ -201,12 +201,13 @@ void CalendarMonth::ComputeDayBalances() {
     for (int i = 1; i <= CellCount; ++i) {
         TCalendarDay& d = day(i);
         const QString end = Dates::toIso(d.DayDate.addDays(1));
+        const Currency dayBefore = actual;
         while (next < changes.size() && changes[next].first < end)
             actual += changes[next++].second;
         if (d.DayDate <= today)
             c = account.valid ? actual : Currency();
-        else
-            c += reminders.value(Dates::toIso(d.DayDate));
+        else // the rows already entered for the day count as surely as its reminders
+            c += (actual - dayBefore) + reminders.value(Dates::toIso(d.DayDate));
         d.DayBalance = c;
     }
 }

@@ -29,7 +29,8 @@ struct TCalendarDay {
 // rich text. Cells are numbered 1 (top left) to 42 (bottom right), row by row.
 //
 // Days up to today show the register balance at the end of the day; later days
-// project it: the previous day's balance plus the day's reminder occurrences.
+// project it: the previous day's balance plus the day's register rows (entered
+// ahead of their date) and the day's reminder occurrences.
 // The account is the current row of the accounts view when the data is read.
 //
 // An account with a minimum balance (AccMinBalance) has every day from today
@@ -54,8 +55,8 @@ public:
     // ComputeCarriedBalance, then FillMonth.
     void BuildMonth(const QDate& x);
     // The balance at the end of the day before the first cell of x's month:
-    // the register balance when that day is not after today, otherwise today's
-    // register balance plus the reminder occurrences after today up to it.
+    // the register balance at the end of that day, plus, when it is after
+    // today, the reminder occurrences after today up to it.
     void ComputeCarriedBalance(const QDate& x);
     // Year, month, cell dates, then register lines, reminder lines and balances.
     void FillMonth(const QDate& x);

@@ -84,6 +84,8 @@ private slots:
     void cellKinds();
     void carriedBalance_data();
     void carriedBalance();
+    void postDatedRows_data();
+    void postDatedRows();
     void titles();
 };
 
@@ -124,9 +126,9 @@ void TestCalendarMonth::dayBalances_data() {
     QTest::newRow("today") << QDate(2025, 6, 15) << "1,340.00";
     QTest::newRow("first projected day") << QDate(2025, 6, 16) << "1,340.00";
     QTest::newRow("two reminders on 18 June") << QDate(2025, 6, 18) << "1,265.00";
-    QTest::newRow("future register row is not counted") << QDate(2025, 6, 20) << "1,265.00";
-    QTest::newRow("reminder on an outside day") << QDate(2025, 7, 1) << "1,235.00";
-    QTest::newRow("last cell") << QDate(2025, 7, 12) << "1,235.00";
+    QTest::newRow("row entered ahead of its date counts on its day") << QDate(2025, 6, 20) << "1,215.00";
+    QTest::newRow("reminder on an outside day") << QDate(2025, 7, 1) << "1,185.00";
+    QTest::newRow("last cell") << QDate(2025, 7, 12) << "1,185.00";
 }
 
 void TestCalendarMonth::dayBalances() {
@@ -177,7 +179,8 @@ void TestCalendarMonth::dayBalancesAgreeWithDaySums() {
     Currency expected = m.CarriedBalance;
     for (int i = 1; i <= CalendarMonth::CellCount; ++i) {
         const QDate d = m.FCalDate(i);
-        expected = d <= today ? m.BalanceAsOf(d) : expected + m.RemindersTotalOn(d);
+        expected = d <= today ? m.BalanceAsOf(d)
+                              : expected + (m.BalanceAsOf(d) - m.BalanceAsOf(d.addDays(-1))) + m.RemindersTotalOn(d);
         QVERIFY2(m.CalendarDays(i).DayBalance == expected,
                  qPrintable(QStringLiteral("%1: %2, expected %3")
                                 .arg(d.toString(Qt::ISODate), m.CalendarDays(i).DayBalance.format(),
@@ -334,6 +337,51 @@ void TestCalendarMonth::carriedBalance() {
     QCOMPARE(m.FCalDate(1), firstCell);
     QCOMPARE(m.CarriedBalance.format(), carried);
     QCOMPARE(m.CalendarDays(1).DayBalance.format(), firstBalance);
+}
+
+void TestCalendarMonth::postDatedRows_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("balance");
+    const std::pair<const char*, const char*> locales[] = {{"en_US", "en_US"}, {"de_DE", "de_DE"}};
+    for (const auto& [name, code] : locales) {
+        const bool german = QByteArray(code) == "de_DE";
+        QTest::addRow("%s, today", name) << code << QDate(2025, 6, 14) << (german ? "1.309,57" : "1,309.57");
+        QTest::addRow("%s, refund entered for the 15th", name)
+            << code << QDate(2025, 6, 15) << (german ? "1.329,56" : "1,329.56");
+        QTest::addRow("%s, payment entered for the 21st", name)
+            << code << QDate(2025, 6, 21) << (german ? "1.321,76" : "1,321.76");
+        QTest::addRow("%s, rent reminder on the 28th", name)
+            << code << QDate(2025, 6, 28) << (german ? "871,76" : "871.76");
+        QTest::addRow("%s, July carries it on", name) << code << QDate(2025, 7, 12) << (german ? "871,76" : "871.76");
+    }
+}
+
+// Rows entered ahead of their date (a refund on the 15th, a payment on the
+// 21st, today the 14th) count on their day, in the cell and in every later one.
+void TestCalendarMonth::postDatedRows() {
+    QFETCH(QString, locale);
+    QFETCH(QDate, day);
+    QFETCH(QString, balance);
+    TestBooks books;
+    QLocale::setDefault(QLocale(locale));
+    Clock::pin(QDate(2025, 6, 14));
+    const int account = books.addAccount(QStringLiteral("Checking"), money(1000));
+    books.addRow(account, QDate(2025, 6, 2), money(309.57), QStringLiteral("Deposit Payroll"));
+    books.addRow(account, QDate(2025, 6, 15), money(19.99), QStringLiteral("Refund"));
+    books.addRow(account, QDate(2025, 6, 21), money(-7.80), QStringLiteral("Bakery"));
+    addOccurrence(books, account, QDate(2025, 6, 28), QStringLiteral("Rent"), money(-450));
+    books.select(account);
+    CalendarMonth m(books.dm());
+    m.BuildMonth(Clock::today());
+    const int i = indexOf(m, day);
+    QCOMPARE(m.CalendarDays(i).DayBalance.format(), balance);
+    QVERIFY2(m.CellText(i).contains(QStringLiteral("&nbsp;") + balance + QStringLiteral("</B>")),
+             qPrintable(m.CellText(i)));
+    // A month wholly after today starts from the same projection.
+    m.BuildMonth(QDate(2025, 8, 1));
+    QCOMPARE(m.CarriedBalance, money(871.76));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 void TestCalendarMonth::titles() {
