@@ -8,6 +8,8 @@
 #include "Clock.h"
 #include "Currency.h"
 #include "Dates.h"
+#include "QuickFill.h"
+#include "RegisterGuard.h"
 #include "BooksSession.h"
 #include "TableView.h"
 
@@ -23,6 +25,7 @@ const QString kCleared = QStringLiteral("cleared");
 const QString kFrom = QStringLiteral("from");
 const QString kTo = QStringLiteral("to");
 const QString kYes = QStringLiteral("yes");
+const QString kForce = QStringLiteral("force");
 
 void addRowOptions(QCommandLineParser& p, bool editing) {
     const QString keep = editing ? QStringLiteral(" Unchanged unless given; \"\" empties it.") : QString();
@@ -30,7 +33,9 @@ void addRowOptions(QCommandLineParser& p, bool editing) {
                  QStringLiteral("DATE")});
     p.addOption({kAmount,
                  QStringLiteral("Positive is money in (Credit), negative money out (Debit).") +
-                     (editing ? QString() : QStringLiteral(" Required.")),
+                     (editing ? QString()
+                              : QStringLiteral(" Without it, the amount (and the category and memo not given) "
+                                               "of the payee's latest row in the account is copied.")),
                  QStringLiteral("AMOUNT")});
     p.addOption(
         {kPayee, QStringLiteral("The payee or description (50 characters are kept).") + keep, QStringLiteral("TEXT")});
@@ -178,16 +183,30 @@ int addRow(CliContext& ctx) {
     ctx.addOutputOption();
     if (!ctx.parse(1, 1))
         return 0;
-    for (const QString& required : {kDate, kAmount})
-        if (!ctx.isSet(required))
-            throw CliUsageError(QStringLiteral("--%1 is required").arg(required));
+    if (!ctx.isSet(kDate))
+        throw CliUsageError(QStringLiteral("--date is required"));
+    // Without an amount the payee's history gives it: there must be a payee.
+    if (!ctx.isSet(kAmount) && ctx.option(kPayee).trimmed().isEmpty())
+        throw CliUsageError(QStringLiteral("--amount is required (or --payee of an earlier row to copy it from)"));
     // Refused before the books are opened.
     ctx.dateOption(kDate);
-    CliContext::parseAmount(ctx.option(kAmount));
+    if (ctx.isSet(kAmount))
+        CliContext::parseAmount(ctx.option(kAmount));
     const int account = ctx.selectAccount(ctx.positional().first());
     BooksSession& session = ctx.books();
     RegisterRow row;
     applyOptions(ctx, row, session.database());
+    if (!ctx.isSet(kAmount)) {
+        // Quick-fill: the payee's latest row in the account; the options given win.
+        const QuickFill fill(session.books());
+        const auto latest = fill.latestRowOf(account, ctx.option(kPayee));
+        const auto from = latest ? session.books().row(*latest) : std::nullopt;
+        if (!from)
+            throw CliUsageError(QStringLiteral("--amount is required: account '%1' has no earlier row of '%2' to "
+                                               "copy it from")
+                                    .arg(ctx.positional().first(), ctx.option(kPayee).trimmed()));
+        QuickFill::fillFrom(*from, row);
+    }
     const qint64 rowid = session.books().append(account, row);
     printRow(ctx, session, account, rowid);
     return 0;
@@ -197,6 +216,7 @@ int editRow(CliContext& ctx) {
     QCommandLineParser& p = ctx.parser();
     addAccountAndRowArguments(p);
     addRowOptions(p, true);
+    p.addOption({kForce, QStringLiteral("Change the row even though it is reconciled (or its other transfer row is).")});
     ctx.addOutputOption();
     if (!ctx.parse(2, 2))
         return 0;
@@ -211,6 +231,10 @@ int editRow(CliContext& ctx) {
     const int account = ctx.selectAccount(ctx.positional().first());
     BooksSession& session = ctx.books();
     RegisterRow row = rowOf(ctx, account, rowid);
+    if (!ctx.isSet(kForce))
+        if (const QString refused = RegisterGuard(session.books()).refusal(rowid, row, ctx.positional().first(), false);
+            !refused.isEmpty())
+            throw LedgroveError(refused);
     applyOptions(ctx, row, session.database());
     session.books().update(rowid, row);
     printRow(ctx, session, account, rowid);
@@ -221,6 +245,7 @@ int deleteRow(CliContext& ctx) {
     QCommandLineParser& p = ctx.parser();
     addAccountAndRowArguments(p);
     p.addOption({kYes, QStringLiteral("Delete without asking (required).")});
+    p.addOption({kForce, QStringLiteral("Delete the row even though it is reconciled (or its other transfer row is).")});
     if (!ctx.parse(2, 2))
         return 0;
     const qint64 rowid = rowIdArgument(ctx);
@@ -228,6 +253,10 @@ int deleteRow(CliContext& ctx) {
     const int account = ctx.selectAccount(ctx.positional().first());
     BooksSession& session = ctx.books();
     const RegisterRow row = rowOf(ctx, account, rowid);
+    if (!ctx.isSet(kForce))
+        if (const QString refused = RegisterGuard(session.books()).refusal(rowid, row, ctx.positional().first(), true);
+            !refused.isEmpty())
+            throw LedgroveError(refused);
     session.books().remove(rowid);
     const QVariant balance = session.books().storedBalance(account);
     ctx.out() << "Row " << rowid << " deleted; the balance is now " << cliCellText(balance) << ".\n";

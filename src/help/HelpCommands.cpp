@@ -1,5 +1,6 @@
 #include "HelpCommands.h"
 
+#include "LedgroveApplication.h"
 #include "Prompts.h"
 #include "TfrmAbout.h"
 #include "TfrmHelpViewer.h"
@@ -10,6 +11,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWidget>
@@ -28,14 +31,63 @@ void HelpCommands::setDocumentOpener(DocumentOpener open) {
     opener() = std::move(open);
 }
 
-void HelpCommands::openDocument(const QString& fileName) {
+QString HelpCommands::topicOf(const QWidget* window) {
+    static const QHash<QString, QString> topics{
+        {QStringLiteral("frmMain"), QStringLiteral("register")},
+        {QStringLiteral("frmAccountsForm"), QStringLiteral("accounts")},
+        {QStringLiteral("frmTransfer"), QStringLiteral("transfer")},
+        {QStringLiteral("frmReconcile"), QStringLiteral("register")},
+        {QStringLiteral("frmMajorBudgetCodes"), QStringLiteral("categories")},
+        {QStringLiteral("frmMinorBudgetCodes"), QStringLiteral("categories")},
+        {QStringLiteral("frmNameLookUp"), QStringLiteral("names")},
+        {QStringLiteral("frmCSVMapping"), QStringLiteral("import")},
+        {QStringLiteral("frmDateRange"), QStringLiteral("export")},
+        {QStringLiteral("frmTransactionQuery"), QStringLiteral("inquiries")},
+        {QStringLiteral("frmTransSearchAll"), QStringLiteral("search")},
+        {QStringLiteral("frmReports"), QStringLiteral("reports")},
+        {QStringLiteral("frmReminders"), QStringLiteral("reminders")},
+        {QStringLiteral("frmCalendarGrid"), QStringLiteral("calendar")},
+        {QStringLiteral("frmRestorePreview"), QStringLiteral("restore")},
+        {QStringLiteral("frmAbout"), QStringLiteral("help")},
+        {QStringLiteral("frmLicense"), QStringLiteral("help")},
+    };
+    for (const QWidget* w = window; w; w = w->parentWidget())
+        if (const auto it = topics.constFind(w->objectName()); it != topics.cend())
+            return *it;
+    return {};
+}
+
+void HelpCommands::showHelpFor(const QWidget* window) {
+    openDocument(QStringLiteral("Ledgrove_UserGuide.html"), topicOf(window));
+}
+
+void HelpCommands::handleF1() {
+    qApp->installEventFilter(this);
+}
+
+bool HelpCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && watched->isWidgetType()) {
+        const QWidget* window = static_cast<QWidget*>(watched)->window();
+        // The help window itself has no section: F1 there does nothing more.
+        if (window && window != m_viewer) {
+            showingErrors([this, window] { showHelpFor(window); })();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void HelpCommands::openDocument(const QString& fileName, const QString& topic) {
     const QString folder = m_folder.isEmpty() ? QCoreApplication::applicationDirPath() : m_folder;
     const QString path = QDir(folder).filePath(fileName);
     if (!QFileInfo(path).isFile()) {
         Prompts::instance().error(QStringLiteral("Help file not found. Please reinstall Ledgrove."));
         return;
     }
-    const QUrl url = QUrl::fromLocalFile(path);
+    QUrl url = QUrl::fromLocalFile(path);
+    if (!topic.isEmpty())
+        url.setFragment(topic);
     const bool opened = opener() ? opener()(url) : openWithDesktop(url);
     if (opened)
         return;

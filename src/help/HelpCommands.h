@@ -26,6 +26,15 @@ public:
     // still busy opening it after a few seconds).
     static bool openWithDesktop(const QUrl& document);
 
+    // The user guide's section about `window` (by the window's object name,
+    // or that of the window it belongs to): "register" for the main window,
+    // "calendar" for the calendar; the guide's top for a window it has none for.
+    static QString topicOf(const QWidget* window);
+    // Opens the user guide at the section about `window`.
+    void showHelpFor(const QWidget* window);
+    // F1 in any window of the program opens the user guide at its section.
+    void handleF1();
+
     // The program's own help window, once a document was shown in it.
     TfrmHelpViewer* helpViewer() const { return m_viewer; }
 
@@ -35,8 +44,11 @@ public slots:
     void AdvGlowButton14Click(); // "License Agreement"
     void AboutLedgrove1Click();  // "About"
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void openDocument(const QString& fileName);
+    void openDocument(const QString& fileName, const QString& topic = QString());
     TfrmAbout* m_about;
     QWidget* m_parent;
     QString m_folder;

@@ -4,6 +4,7 @@
 #include "GridColumnSizer.h"
 #include "LedgroveApplication.h"
 #include "Progress.h"
+#include "Prompts.h"
 #include "TDataModule2.h"
 #include "TableViewModel.h"
 #include "TransactionSearch.h"
@@ -98,6 +99,9 @@ TfrmTransSearchAll::TfrmTransSearchAll(TDataModule2& dm, QWidget* parent) : QWid
     sizeGridColumns(grdResults);
     layout->addWidget(grdResults, 1);
 
+    connect(grdResults, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        showingErrors([this, row = index.row()] { grdResultsDblClick(row); })();
+    });
     connect(btnSearch, &QPushButton::clicked, this, showingErrors(this, &TfrmTransSearchAll::btnSearchClick));
     connect(edtSearch, &QLineEdit::returnPressed, this, showingErrors(this, &TfrmTransSearchAll::btnSearchClick));
 }
@@ -109,6 +113,24 @@ void TfrmTransSearchAll::btnSearchClick() {
         ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
     } restore;
     SearchAllTransactions(m_dm.session(), edtSearch->text(), progress);
+}
+
+void TfrmTransSearchAll::grdResultsDblClick(int row) {
+    TableView* results = m_dm.nxSearchResults;
+    if (row < 0 || row >= results->rowCount())
+        return;
+    const auto found = RegisterRowOfResult(m_dm.database(), results->rowIdAt(row));
+    if (!found) {
+        Prompts::instance().information(
+            QStringLiteral("The register no longer holds the row of %1, %2, %3 in %4: it was changed or deleted "
+                           "after the search. Search again to see the rows as they are.")
+                .arg(results->displayText(row, results->fieldIndex(QStringLiteral("CrDate"))),
+                     results->displayText(row, results->fieldIndex(QStringLiteral("CrPayee"))),
+                     results->displayText(row, results->fieldIndex(QStringLiteral("CrTransAmount"))),
+                     results->displayText(row, results->fieldIndex(QStringLiteral("AcctName")))));
+        return;
+    }
+    emit openRegisterRow(found->account, found->rowid);
 }
 
 void TfrmTransSearchAll::showEvent(QShowEvent* event) {

@@ -18,12 +18,19 @@ public:
     explicit TfrmTransSearchAll(TDataModule2& dm, QWidget* parent = nullptr);
 
     void btnSearchClick();
+    // A double-click on a result: asks for the register to show its row
+    // (openRegisterRow), or says that the register no longer holds it.
+    void grdResultsDblClick(int row);
 
     TableViewModel* model() const { return m_model; }
 
     QLineEdit* edtSearch;
     QPushButton* btnSearch;
     QTableView* grdResults;
+
+signals:
+    // The register of `account` is to be shown on its row `rowid`.
+    void openRegisterRow(int account, qint64 rowid);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -90,7 +90,7 @@ QString inquiryCellText(const SqlResult& rows, int row, int column, const QLocal
         return QString();
     const QString& name = rows.columns.at(column);
     if (isInquiryAmountColumn(name))
-        return FormatAmount2(amountOf(v), locale);
+        return amountOf(v).format(locale); // grouped, as the register shows amounts
     if (name.compare(QLatin1String("CrDate"), Qt::CaseInsensitive) == 0)
         return Dates::format(Dates::fromIso(v.toString()), locale);
     return v.toString();
@@ -112,7 +112,7 @@ QStringList inquiryFooter(const SqlResult& rows, const QLocale& locale) {
             else
                 count += r.at(c).toLongLong();
         }
-        footer << (isInquiryAmountColumn(name) ? FormatAmount2(sum, locale) : QString::number(count));
+        footer << (isInquiryAmountColumn(name) ? sum.format(locale) : locale.toString(count));
     }
     return footer;
 }

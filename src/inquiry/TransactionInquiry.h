@@ -53,13 +53,14 @@ void loadCategorySummary(BooksSession& session, const QDate& startDate, const QD
 // detail); the empty major category stands for rows without one.
 void loadCategoryDetail(BooksSession& session, const QDate& startDate, const QDate& endDate, const QString& major);
 
-// Money columns of the inquiries (ten-thousandths in the rows), shown "0.00".
+// Money columns of the inquiries (ten-thousandths in the rows), shown "#,##0.00".
 bool isInquiryAmountColumn(const QString& column);
 // Columns that the footer sums: the amounts and the counts.
 bool isInquirySummedColumn(const QString& column);
-// A cell as the user reads it: amounts "0.00" with the locale's decimal
-// separator, dates in the short date format, the rest as text.
+// A cell as the user reads it: amounts "#,##0.00" with the locale's
+// separators (as the register shows them), dates in the short date format,
+// the rest as text.
 QString inquiryCellText(const SqlResult& rows, int row, int column, const QLocale& locale = QLocale());
 // The footer line: for every result column the sum of a summed column over
-// all rows (amounts "0.00", counts as whole numbers), else an empty text.
+// all rows (amounts "#,##0.00", counts as whole numbers), else an empty text.
 QStringList inquiryFooter(const SqlResult& rows, const QLocale& locale = QLocale());

@@ -1,5 +1,7 @@
 #include "TransactionSearch.h"
 
+#include "Database.h"
+
 #include "DateReader.h"
 #include "Dates.h"
 #include "MoneyReader.h"
@@ -122,4 +124,33 @@ int SearchAllTransactions(BooksSession& session, const QString& text, Progress& 
     }
     progress.end();
     return found;
+}
+
+std::optional<FoundRegisterRow> RegisterRowOfResult(Database& db, qint64 resultRowid) {
+    const SqlResult r = db.query(QStringLiteral("SELECT CrAcct, CrDate, CrPayee, CrTransAmount FROM SearchResults "
+                                                "WHERE rowid = :R"),
+                                 {{QStringLiteral("R"), resultRowid}});
+    if (r.rows.isEmpty())
+        return std::nullopt;
+    const SqlParams key{{QStringLiteral("A"), r.rows[0][0]},
+                        {QStringLiteral("D"), r.rows[0][1]},
+                        {QStringLiteral("P"), r.rows[0][2]},
+                        {QStringLiteral("T"), r.rows[0][3]},
+                        {QStringLiteral("R"), resultRowid}};
+    const QString same = QStringLiteral("CrAcct IS :A AND CrDate IS :D AND CrPayee IS :P AND CrTransAmount IS :T");
+    const qint64 before =
+        db.query(QStringLiteral("SELECT COUNT(*) FROM SearchResults WHERE ") + same + QStringLiteral(" AND rowid < :R"),
+                 key)
+            .rows.value(0)
+            .value(0)
+            .toLongLong();
+    SqlParams find = key;
+    find.remove(QStringLiteral("R"));
+    find.insert(QStringLiteral("K"), before);
+    const SqlResult row = db.query(QStringLiteral("SELECT CrAcct, rowid FROM CheckRegister WHERE ") + same +
+                                       QStringLiteral(" ORDER BY rowid LIMIT 1 OFFSET :K"),
+                                   find);
+    if (row.rows.isEmpty())
+        return std::nullopt;
+    return FoundRegisterRow{row.rows[0][0].toInt(), row.rows[0][1].toLongLong()};
 }

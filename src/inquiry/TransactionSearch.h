@@ -2,7 +2,9 @@
 
 #include <QLocale>
 #include <QString>
+#include <optional>
 
+class Database;
 class Progress;
 class BooksSession;
 
@@ -50,3 +52,14 @@ private:
 // Returns the number of rows stored. Throws LedgroveError on an engine error
 // (the matches of the ranges before it stay).
 int SearchAllTransactions(BooksSession& session, const QString& text, Progress& progress, const QLocale& locale = QLocale());
+
+// The register row that the search result `resultRowid` (a rowid of
+// SearchResults) stands for: the row of the same account with the same date,
+// payee and amount; of several such rows, the one in the same place among
+// them as the result among its equals (results keep the register's stored
+// order). Nothing when the register no longer holds it.
+struct FoundRegisterRow {
+    int account = 0;
+    qint64 rowid = 0;
+};
+std::optional<FoundRegisterRow> RegisterRowOfResult(Database& db, qint64 resultRowid);

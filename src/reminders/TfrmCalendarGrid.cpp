@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QShortcut>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
@@ -162,6 +163,10 @@ TfrmCalendarGrid::TfrmCalendarGrid(TDataModule2& dm, QWidget* parent)
     setObjectName(QStringLiteral("frmCalendarGrid"));
     setWindowTitle(QStringLiteral("Calendar"));
     closeWithEscape(this);
+    // Esc closes the calendar wherever the keyboard is in it (the month grid takes keys of its own).
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

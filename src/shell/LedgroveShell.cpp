@@ -34,7 +34,11 @@
 #include "TfrmTransfer.h"
 #include "WindowPlacement.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QPushButton>
+#include <QTableView>
+#include <QWindow>
 
 LedgroveShell::LedgroveShell(TDataModule2& dataModule, QObject* parent) : QObject(parent), dm(dataModule) {}
 
@@ -64,6 +68,36 @@ void LedgroveShell::createWindows() {
     frmReminders = new TfrmReminders(dm, frmMain);
     frmNameLookUp = new TfrmNameLookUp(dm, frmMain);
     wireCommands();
+    qApp->installEventFilter(this);
+}
+
+bool LedgroveShell::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && frmMain && watched != frmMain && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        const Qt::WindowType type = w->windowType();
+        if (w->isWindow() && (type == Qt::Window || type == Qt::Dialog) && w->windowHandle() &&
+            frmMain->windowHandle() && !w->windowHandle()->transientParent())
+            w->windowHandle()->setTransientParent(frmMain->windowHandle());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void LedgroveShell::showRegisterRow(int account, qint64 rowid) {
+    TableView* acc = dm.nxAccounts;
+    TableView* reg = dm.nxCkReg;
+    if (!acc->locate(QStringLiteral("AccNumber"), account))
+        throw LedgroveError(QStringLiteral("The account of this row (number %1) no longer exists.").arg(account));
+    for (int row = reg->rowCount() - 1; row >= 0; --row)
+        if (reg->rowIdAt(row) == rowid) {
+            reg->moveTo(row);
+            break;
+        }
+    frmMain->show();
+    frmMain->raise();
+    frmMain->activateWindow();
+    frmMain->CkReg->setFocus();
+    if (frmMain->CkReg->currentIndex().isValid())
+        frmMain->CkReg->scrollTo(frmMain->CkReg->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 void LedgroveShell::wireCommands() {
@@ -126,7 +160,13 @@ void LedgroveShell::wireCommands() {
             showingErrors(backupCommands, &BackupCommands::mnuBackupClick));
     connect(frmMain->commandButton(QStringLiteral("Restore Data")), &QPushButton::clicked, backupCommands,
             showingErrors(backupCommands, &BackupCommands::mnuRestoreClick));
+    connect(frmTransSearchAll, &TfrmTransSearchAll::openRegisterRow, this,
+            [this](int account, qint64 rowid) { showingErrors([=, this] { showRegisterRow(account, rowid); })(); });
     auto* helpCommands = new HelpCommands(frmAbout, frmMain);
+    // F1 opens the user guide at the section of the window it is pressed in.
+    helpCommands->handleF1();
+    connect(frmMain->actHelpOnWindow, &QAction::triggered, helpCommands,
+            showingErrors([this, helpCommands] { helpCommands->showHelpFor(frmMain); }));
     connect(frmMain->commandButton(QStringLiteral("User Guide")), &QPushButton::clicked, helpCommands,
             showingErrors(helpCommands, &HelpCommands::AdvGlowButton13Click));
     connect(frmMain->commandButton(QStringLiteral("Quick Start Guide")), &QPushButton::clicked, helpCommands,

@@ -44,6 +44,14 @@ public:
     std::unique_ptr<ReportOutput> reportPreview; // where reports go: the print preview
     TfrmTransSearchAll* frmTransSearchAll = nullptr;
 
+    // Shows the register of `account` on its row `rowid` in the main window.
+    void showRegisterRow(int account, qint64 rowid);
+
+protected:
+    // Every window the program opens is transient for the main window: it
+    // stays in front of it and goes with it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void wireCommands();
 };

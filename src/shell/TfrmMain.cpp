@@ -8,10 +8,16 @@
 #include "GridColumnSizer.h"
 #include "PayeeNaming.h"
 #include "RegisterColumns.h"
+#include "RegisterGridModel.h"
+#include "RegisterGuard.h"
 #include "TDataModule2.h"
 #include "TableViewModel.h"
 
+#include <QAction>
 #include <QEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -71,6 +77,7 @@ const RegisterColumn registerColumns[] = {
     {"CrAmountDebit", 106, Qt::AlignRight | Qt::AlignVCenter},
     {"CrAmountCredit", 111, Qt::AlignRight | Qt::AlignVCenter},
     {"CrTransAmount", 114, Qt::AlignRight | Qt::AlignVCenter},
+    {"RunningBalance", 88, Qt::AlignRight | Qt::AlignVCenter}, // the balance after the row, read-only
 };
 
 // From this window width up the side panels start at their specified widths.
@@ -155,6 +162,7 @@ TfrmMain::TfrmMain(TDataModule2& dm, QWidget* parent) : QMainWindow(parent), m_d
     buildCommandGroups();
     buildAccountList();
     buildRegister();
+    buildMenus();
     CategoryPanelGroup1->setMinimumWidth(CategoryPanelGroup1->leastWidth());
     const QVariantList saved = QSettings().value(panelsKey).toList();
     if (saved.size() == 2 && saved[0].toInt() > 0 && saved[1].toInt() > 0)
@@ -186,6 +194,103 @@ void TfrmMain::buildCommandGroups() {
         m_commands.insert(caption, panel->addButton(caption, QString::fromLatin1(c.name)));
     }
     // "Import Processor" has no command: clicking it does nothing.
+}
+
+namespace {
+
+// The menu bar: every command of the command groups, the register's own
+// commands and help, each with its shortcut where it has one. A menu entry
+// does what its button (or navigator button) does.
+struct MenuEntry {
+    const char* menu;
+    const char* text;   // as the menu shows it; "&&" shows as "&"
+    const char* button; // the command button's caption, or a register command below
+    const char* keys;   // QKeySequence text, portable form; empty: none
+};
+const MenuEntry menuEntries[] = {
+    {"&File", "&Import...", "Import", "Ctrl+I"},
+    {"&File", "&Export...", "Export", "Ctrl+Shift+E"},
+    {"&File", "", nullptr, ""},
+    {"&File", "&Backup Data...", "Backup Data", "Ctrl+B"},
+    {"&File", "&Restore Data...", "Restore Data", ""},
+    {"&File", "", nullptr, ""},
+    {"&File", "E&xit", "#exit", "Ctrl+Q"},
+    {"&Edit", "&New Row", "#insert", "Ins"},
+    {"&Edit", "&Store Row", "#post", "Ctrl+S"},
+    {"&Edit", "&Delete Row...", "#delete", "Del"},
+    {"&Edit", "", nullptr, ""},
+    {"&Edit", "&Transfer Funds...", "Transfer Funds", "Ctrl+T"},
+    {"&Edit", "&Reconcile...", "#reconcile", "Ctrl+Shift+R"},
+    {"&View", "&Search...", "Search", "Ctrl+F"},
+    {"&View", "&Calendar", "Calendar", "Ctrl+L"},
+    {"&View", "&Reports Screen", "Reports Screen", "Ctrl+P"},
+    {"&View", "", nullptr, ""},
+    {"&View", "&Payee Inquiry...", "Payee Inquiry", "Ctrl+Shift+P"},
+    {"&View", "C&ategory Inquiry...", "Category Inquiry", "Ctrl+Shift+C"},
+    {"&Tools", "&Account Maintenance", "Account Maintenance", "Ctrl+M"},
+    {"&Tools", "Ma&jor Categories", "Major Categories", ""},
+    {"&Tools", "Mi&nor Categories", "Minor Categories", ""},
+    {"&Tools", "&Payees && Descriptons", "Payees && Descriptons", ""},
+    {"&Tools", "&Reminders", "Reminders", "Ctrl+Shift+M"},
+    {"&Help", "&Help on This Window", "#help", "F1"},
+    {"&Help", "", nullptr, ""},
+    {"&Help", "&User Guide", "User Guide", ""},
+    {"&Help", "&Quick Start Guide", "Quick Start Guide", ""},
+    {"&Help", "&License Agreement", "License Agreement", ""},
+    {"&Help", "", nullptr, ""},
+    {"&Help", "&About", "About", ""},
+};
+
+} // namespace
+
+void TfrmMain::buildMenus() {
+    QHash<QString, QMenu*> menus;
+    for (const MenuEntry& e : menuEntries) {
+        const QString title = QString::fromLatin1(e.menu);
+        QMenu* menu = menus.value(title);
+        if (!menu) {
+            menu = menuBar()->addMenu(title);
+            menus.insert(title, menu);
+        }
+        if (!e.button) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromLatin1(e.text));
+        const QString command = QString::fromLatin1(e.button);
+        if (*e.keys)
+            action->setShortcut(QKeySequence(QString::fromLatin1(e.keys), QKeySequence::PortableText));
+        m_menuActions.insert(withoutMnemonics(action->text()), action);
+        if (command == QLatin1String("#insert") || command == QLatin1String("#post") ||
+            command == QLatin1String("#delete")) {
+            // The register's own keys: they act while the register has the keyboard.
+            const DBNavigator::Button b = command == QLatin1String("#insert") ? DBNavigator::Insert
+                                          : command == QLatin1String("#post") ? DBNavigator::Post
+                                                                               : DBNavigator::Delete;
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            CkReg->addAction(action);
+            connect(action, &QAction::triggered, this,
+                    showingErrors([this, b] { DBNavigator1->click(b); }));
+        } else if (command == QLatin1String("#reconcile")) {
+            connect(action, &QAction::triggered, btnReconcile, &QPushButton::click);
+        } else if (command == QLatin1String("#exit")) {
+            connect(action, &QAction::triggered, this, &QWidget::close);
+        } else if (command == QLatin1String("#help")) {
+            actHelpOnWindow = action;
+        } else if (QPushButton* button = commandButton(command)) {
+            connect(action, &QAction::triggered, button, &QPushButton::click);
+        }
+    }
+}
+
+QString TfrmMain::withoutMnemonics(QString text) {
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    return text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
+QAction* TfrmMain::menuAction(const QString& caption) const {
+    return m_menuActions.value(caption);
 }
 
 void TfrmMain::showConfirmation(const QString& message) {
@@ -230,7 +335,7 @@ void TfrmMain::buildAccountList() {
 void TfrmMain::buildRegister() {
     QStringList fields;
     QVector<int> widths;
-    m_registerModel = new TableViewModel(m_dm.nxCkReg, this);
+    m_registerModel = new RegisterGridModel(m_dm.books(), m_dm.nxCkReg, this);
     for (const RegisterColumn& c : registerColumns)
         fields << QString::fromLatin1(c.field);
     m_registerModel->setFields(fields);
@@ -421,6 +526,8 @@ void TfrmMain::CkRegCellClick(int column) {
     GetRightName(payee, category, found);
     if (!found)
         return;
+    if (!reg->isEditing() && !RegisterGuard(m_dm.books()).confirmChange(*reg))
+        return; // a reconciled row stays as the statement agreed it
     if (!reg->isEditing())
         reg->edit();
     reg->setValue(RegisterColumns::Payee, payee);

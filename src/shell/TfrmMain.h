@@ -4,6 +4,7 @@
 #include <QMainWindow>
 
 class CategoryPanelGroup;
+class QAction;
 class DBNavigator;
 class GridColumnSizer;
 class QLabel;
@@ -34,6 +35,13 @@ public:
     // A command button by its caption as written in the command table
     // ("Payees && Descriptons"); null if there is none.
     QPushButton* commandButton(const QString& caption) const;
+    // The menu bar's entry of a command by its caption as the menu shows it
+    // ("Transfer Funds..."); null if there is none.
+    QAction* menuAction(const QString& caption) const;
+    // A menu text as it reads: "&&" shows as "&", the mnemonic marks go.
+    static QString withoutMnemonics(QString text);
+    // "Help on This Window" (F1 in the main window).
+    QAction* actHelpOnWindow = nullptr;
     CategoryPanelGroup* CategoryPanelGroup1 = nullptr;
     QLabel* DBText2 = nullptr;
     DBNavigator* DBNavigator1 = nullptr;
@@ -72,6 +80,7 @@ private:
     void fitAccountColumns();
     int accountListWidth(bool withReconciled) const;
     void buildCommandGroups();
+    void buildMenus();
     void buildAccountList();
     void buildRegister();
     void updateHeader();
@@ -82,6 +91,7 @@ private:
     TableViewModel* m_registerModel = nullptr;
     GridColumnSizer* m_registerSizer = nullptr;
     QHash<QString, QPushButton*> m_commands;
+    QHash<QString, QAction*> m_menuActions;
     QVariant m_lastAccount;
     bool m_shown = false;
     bool m_panelsSet = false; // the user has sized the side panels

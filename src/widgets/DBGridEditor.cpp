@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QTableView>
@@ -49,6 +50,14 @@ DBGridEditor::DBGridEditor(QTableView* grid, TableViewModel* model)
     grid->viewport()->installEventFilter(this);
     // Typed text not yet written belongs to the row: write it before the row is stored or left.
     connect(m_view, &TableView::updateRecord, this, &DBGridEditor::commitEditor);
+    // A closed cell lets go of its completions at once: the list must not
+    // answer keys or focus changes meant for the next cell.
+    connect(this, &QAbstractItemDelegate::closeEditor, this, [](QWidget* editor) {
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && line->completer()) {
+            line->completer()->popup()->hide();
+            line->setCompleter(nullptr);
+        }
+    });
     // A new row is typed from its first column, however it was started.
     connect(m_view, &TableView::stateChanged, this, [this] {
         if (m_view->state() == TableView::State::Insert)
@@ -121,6 +130,33 @@ QStringList DBGridEditor::typingChoices(const QString& field) const {
     return m_typingChoices.value(field.toLower());
 }
 
+void DBGridEditor::setCompletions(const QString& field, CompletionsFn completions) {
+    m_completions.insert(field.toLower(), std::move(completions));
+}
+
+void DBGridEditor::setAfterWrite(const QString& field, std::function<void()> afterWrite) {
+    m_afterWrite.insert(field.toLower(), std::move(afterWrite));
+}
+
+void DBGridEditor::setCheck(const QString& field, CheckFn check) {
+    m_checks.insert(field.toLower(), std::move(check));
+}
+
+bool DBGridEditor::confirmDelete() const {
+    return m_confirmDelete ? m_confirmDelete() : Prompts::instance().okCancel(QStringLiteral("Delete record?"));
+}
+
+bool DBGridEditor::mayStartEditing() {
+    if (!m_editGuard || !m_view->isOpen() || m_view->state() != TableView::State::Browse ||
+        m_view->currentRow() < 0)
+        return true;
+    if (!m_editGuard())
+        return false;
+    // Agreed once for the row: its other cells do not ask again.
+    m_view->edit();
+    return true;
+}
+
 // --- Editors ---
 
 QWidget* DBGridEditor::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
@@ -139,6 +175,23 @@ QWidget* DBGridEditor::createEditor(QWidget* parent, const QStyleOptionViewItem&
         for (const Choice& c : m_pickLists.value(field.toLower()).choices())
             combo->addItem(c.text, c.key);
         combo->setMaxVisibleItems(20);
+        if (m_typedPicks.contains(field.toLower())) {
+            // Typed: the entries' texts and codes complete, in any case.
+            QStringList words;
+            for (int i = 1; i < combo->count(); ++i)
+                for (const QString& w : {combo->itemText(i), combo->itemData(i).toString()})
+                    if (!w.isEmpty() && !words.contains(w))
+                        words << w;
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            auto* completer = new QCompleter(words, combo);
+            completer->setCaseSensitivity(Qt::CaseInsensitive);
+            completer->setCompletionMode(QCompleter::PopupCompletion);
+            combo->setCompleter(completer);
+            connect(combo->lineEdit(), &QLineEdit::textEdited, this, [this] { startRowEdit(); });
+            // Keys typed into the text reach the cell's key handling, as in a text cell.
+            combo->lineEdit()->installEventFilter(const_cast<DBGridEditor*>(this));
+        }
         editor = combo;
         kind = Kind::Pick;
     } else if (m_typingChoices.contains(field.toLower())) {
@@ -164,6 +217,15 @@ QWidget* DBGridEditor::createEditor(QWidget* parent, const QStyleOptionViewItem&
         if ((type == ColumnType::Text || type == ColumnType::Memo) && m_view->fieldSize(f) > 0)
             line->setMaxLength(m_view->fieldSize(f));
         connect(line, &QLineEdit::textEdited, this, [this] { startRowEdit(); });
+        if (const auto it = m_completions.constFind(field.toLower()); it != m_completions.cend()) {
+            auto* completer = new QCompleter((*it)(), line);
+            completer->setCaseSensitivity(Qt::CaseInsensitive);
+            completer->setCompletionMode(QCompleter::PopupCompletion);
+            completer->setMaxVisibleItems(12);
+            line->setCompleter(completer);
+            // A completion taken starts changing the row, as typing does.
+            connect(completer, qOverload<const QString&>(&QCompleter::activated), line, [this] { startRowEdit(); });
+        }
         editor = line;
     }
     editor->setProperty(kField, field);
@@ -208,6 +270,10 @@ void DBGridEditor::setEditorData(QWidget* editor, const QModelIndex& index) cons
                 break;
             }
         combo->setCurrentIndex(found);
+        if (combo->isEditable()) {
+            combo->setEditText(combo->itemText(found));
+            combo->lineEdit()->selectAll();
+        }
         break;
     }
     case Kind::Boolean: {
@@ -236,10 +302,15 @@ void DBGridEditor::setModelData(QWidget* editor, QAbstractItemModel*, const QMod
             m_view->setValue(field, readDate(editorText(editor)));
         else
             m_view->setText(field, editorText(editor));
+        if (const auto it = m_afterWrite.constFind(field.toLower()); it != m_afterWrite.cend())
+            (*it)();
         break;
     case Kind::Pick: {
         auto* combo = static_cast<QComboBox*>(editor);
-        m_view->setValue(m_pickLists.value(field.toLower()).keyField, combo->currentData());
+        const int entry = pickIndex(combo);
+        m_view->setValue(m_pickLists.value(field.toLower()).keyField, entry > 0 ? combo->itemData(entry) : QVariant());
+        if (combo->isEditable())
+            combo->setCurrentIndex(std::max(0, entry));
         break;
     }
     case Kind::Boolean:
@@ -251,13 +322,19 @@ void DBGridEditor::setModelData(QWidget* editor, QAbstractItemModel*, const QMod
 
 bool DBGridEditor::editorModified(QWidget* editor) const {
     switch (kindOf(editor)) {
-    case Kind::Line:
-        return static_cast<QLineEdit*>(editor)->isModified();
+    case Kind::Line: {
+        // A completion taken sets the text without marking it typed.
+        auto* line = static_cast<QLineEdit*>(editor);
+        return line->isModified() || (line->completer() && editor->property(kInitial).isValid() &&
+                                      editor->property(kInitial).toString() != line->text());
+    }
     case Kind::Typing:
         return static_cast<QComboBox*>(editor)->lineEdit()->isModified() ||
                (editor->property(kInitial).isValid() &&
                 editor->property(kInitial).toString() != static_cast<QComboBox*>(editor)->currentText());
     case Kind::Pick:
+        return editor->property(kInitial).isValid() &&
+               editor->property(kInitial).toInt() != pickIndex(static_cast<QComboBox*>(editor));
     case Kind::Boolean:
         return editor->property(kInitial).isValid() &&
                editor->property(kInitial).toInt() != static_cast<QComboBox*>(editor)->currentIndex();
@@ -269,12 +346,15 @@ void DBGridEditor::markUnmodified(QWidget* editor) const {
     switch (kindOf(editor)) {
     case Kind::Line:
         static_cast<QLineEdit*>(editor)->setModified(false);
+        editor->setProperty(kInitial, static_cast<QLineEdit*>(editor)->text());
         break;
     case Kind::Typing:
         static_cast<QComboBox*>(editor)->lineEdit()->setModified(false);
         editor->setProperty(kInitial, static_cast<QComboBox*>(editor)->currentText());
         break;
     case Kind::Pick:
+        editor->setProperty(kInitial, pickIndex(static_cast<QComboBox*>(editor)));
+        break;
     case Kind::Boolean:
         editor->setProperty(kInitial, static_cast<QComboBox*>(editor)->currentIndex());
         break;
@@ -302,7 +382,9 @@ QString DBGridEditor::problem(const QString& field, const QString& text) const {
     if (isDateField(field))
         return text.trimmed().isEmpty() || readDate(text).isValid() ? QString() : DateEntry::refusal(text, name);
     try {
-        m_view->parseText(field, text);
+        const QVariant value = m_view->parseText(field, text);
+        if (const auto it = m_checks.constFind(field.toLower()); it != m_checks.cend())
+            return (*it)(value);
     } catch (const LedgroveError& e) {
         // The conversion message as it stands, then what the field takes.
         switch (m_view->fieldType(f)) {
@@ -321,7 +403,29 @@ QString DBGridEditor::problem(const QString& field, const QString& text) const {
     return {};
 }
 
+int DBGridEditor::pickIndex(QComboBox* combo) {
+    if (!combo->isEditable())
+        return combo->currentIndex();
+    const QString text = combo->currentText().trimmed();
+    if (text.isEmpty())
+        return 0;
+    // The entry chosen from the list, of two with one text the one chosen.
+    const int current = combo->currentIndex();
+    if (current > 0 && combo->itemText(current).compare(text, Qt::CaseInsensitive) == 0)
+        return current;
+    int i = combo->findText(text, Qt::MatchFixedString);
+    if (i < 0)
+        i = combo->findData(text, Qt::UserRole, Qt::MatchFixedString);
+    return i;
+}
+
 QString DBGridEditor::editorProblem(QWidget* editor) const {
+    if (kindOf(editor) == Kind::Pick && editorModified(editor) && pickIndex(static_cast<QComboBox*>(editor)) < 0) {
+        const QString field = editor->property(kField).toString();
+        const QString title = m_model->headerData(m_model->columnOf(field), Qt::Horizontal).toString();
+        return QStringLiteral("'%1' is not in the list.\n%2: choose an entry, or type its description or code.")
+            .arg(static_cast<QComboBox*>(editor)->currentText(), title);
+    }
     if (kindOf(editor) != Kind::Line || !editorModified(editor))
         return {};
     return problem(editor->property(kField).toString(), editorText(editor));
@@ -388,8 +492,17 @@ bool DBGridEditor::eventFilter(QObject* watched, QEvent* event) {
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         QWidget* editor = openEditor();
         const QString bad = editor ? editorProblem(editor) : QString();
-        if (bad.isEmpty())
-            return false;
+        if (bad.isEmpty()) {
+            if (event->type() != QEvent::MouseButtonDblClick || editor)
+                return false;
+            // A double-click opens a cell of the row it lands on.
+            const QModelIndex at = m_grid->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (!at.isValid() || !(m_model->flags(at) & Qt::ItemIsEditable))
+                return false;
+            if (at.row() != m_view->currentRow())
+                m_grid->setCurrentIndex(at);
+            return at.row() == m_view->currentRow() && !mayStartEditing();
+        }
         // The cell keeps its unreadable text: the click does not leave it.
         if (!m_justReported)
             reportProblem(bad);
@@ -403,10 +516,16 @@ bool DBGridEditor::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_gridObject || watched == m_viewportObject)
         return false;
     auto* editor = qobject_cast<QWidget*>(watched);
+    if (editor && m_editor && editor != m_editor.data() && event->type() == QEvent::KeyPress &&
+        editor->parentWidget() == m_editor.data() && qobject_cast<QLineEdit*>(editor))
+        watched = editor = m_editor.data(); // the text of a drop-down that takes typing
     if (editor && editor == m_editor.data()) {
         if (event->type() == QEvent::KeyPress && editorKeyPress(editor, static_cast<QKeyEvent*>(event)))
             return true;
         if (event->type() == QEvent::FocusOut) {
+            // A list that pops up over the cell (the completions) leaves it open.
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason)
+                return true;
             const QString bad = editorProblem(editor);
             if (!bad.isEmpty()) {
                 const auto reason = static_cast<QFocusEvent*>(event)->reason();
@@ -482,11 +601,15 @@ bool DBGridEditor::gridKeyPress(QKeyEvent* key) {
         storeAndMoveNext();
         return true;
     case Qt::Key_Delete:
-        if (mods != Qt::ControlModifier)
+        if (mods != Qt::ControlModifier && mods != Qt::NoModifier)
             return false;
-        if (m_view->rowCount() > 0 && Prompts::instance().okCancel(QStringLiteral("Delete record?")))
+        if (m_view->rowCount() > 0 && m_view->currentRow() >= 0 && confirmDelete())
             m_view->remove();
         return true;
+    case Qt::Key_F2:
+        if (mods != Qt::NoModifier)
+            return false;
+        return !mayStartEditing(); // refused: the key opens nothing
     case Qt::Key_Insert:
         if (mods != Qt::NoModifier)
             return false;
@@ -499,7 +622,15 @@ bool DBGridEditor::gridKeyPress(QKeyEvent* key) {
             return false;
         m_view->append();
         return true;
-    default:
-        return false;
+    default: {
+        // A key that types into a cell starts changing the row.
+        const QString text = key->text();
+        if (text.isEmpty() || !text.at(0).isPrint() || (mods & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        const QModelIndex current = m_grid->currentIndex();
+        if (!current.isValid() || !(m_model->flags(current) & Qt::ItemIsEditable))
+            return false;
+        return !mayStartEditing();
+    }
     }
 }

@@ -88,7 +88,8 @@ void DBNavigator::click(Button b) {
         m_view->append();
         break;
     case Delete:
-        if (m_view->currentRow() >= 0 && Prompts::instance().okCancel(QStringLiteral("Delete record?")))
+        if (m_view->currentRow() >= 0 &&
+            (m_confirmDelete ? m_confirmDelete() : Prompts::instance().okCancel(QStringLiteral("Delete record?"))))
             m_view->remove();
         break;
     case Edit:

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QToolButton;
 class TableView;
@@ -20,6 +21,8 @@ public:
     DBNavigator(TableView* view, const QList<Button>& buttons, QWidget* parent = nullptr);
 
     QToolButton* button(Button b) const { return m_buttons.value(b); }
+    // Asked before Delete removes the current row, in place of "Delete record?"; true deletes.
+    void setDeleteConfirmation(std::function<bool()> confirm) { m_confirmDelete = std::move(confirm); }
     void click(Button b);
 
 signals:
@@ -30,4 +33,5 @@ private:
 
     QPointer<TableView> m_view;
     QHash<int, QToolButton*> m_buttons;
+    std::function<bool()> m_confirmDelete;
 };

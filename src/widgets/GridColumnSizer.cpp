@@ -103,6 +103,12 @@ bool GridColumnSizer::mustShowWhole(int column) const {
             }
         }
     }
+    // A model may say what a column holds by its heading's UserRole (a value of that kind).
+    if (const QVariant kind = model->headerData(column, Qt::Horizontal, Qt::UserRole); kind.isValid()) {
+        const int type = kind.metaType().id();
+        return type == qMetaTypeId<Currency>() || type == QMetaType::QDate || type == QMetaType::QDateTime ||
+               type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double;
+    }
     const int rows = model->rowCount();
     for (int r = 0; r < rows && r < 50; ++r) {
         const QVariant v = model->data(model->index(r, column), Qt::UserRole);

@@ -12,7 +12,8 @@ class QWidget;
 // - every column is at least its design width (or the width the user last
 //   gave it) and at least as wide as its title; a column of dates, amounts
 //   or numbers is at least as wide as its widest value at the grid's font,
-//   so none is ever cut;
+//   so none is ever cut (what a column holds is told by its view's field,
+//   by the heading's UserRole (a value of its kind), or by its values);
 // - when the columns need less than the grid's width, the columns the user
 //   has not sized grow in proportion to their widths to fill it; when they
 //   need more, the grid scrolls horizontally;

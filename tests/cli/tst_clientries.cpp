@@ -5,12 +5,15 @@
 #include "CliRunner.h"
 #include "Database.h"
 #include "RegisterFixture.h"
+#include "RegisterGridModel.h"
 #include "TfrmTransfer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -253,6 +256,150 @@ private slots:
         QVERIFY(t.out.isEmpty());
         QCOMPARE(storedBooks(folder()), before);
         VERIFY_CLI(cli({"check"}), 0);
+    }
+
+    // add without --amount copies the payee's latest row in the account.
+    void quickFill_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("result"); // the new row's cells, or the message
+        const QStringList add{"add", "Cash", "--date", "2026-03-10"};
+        QTest::newRow("history in this account: its latest row")
+            << add + QStringList{"--payee", "corner MARKET"} << 0 << "corner MARKET|FOOD|GROC|weekly|-|421000|-421000";
+        QTest::newRow("options given win") << add + QStringList{"--payee", "Corner Market", "--memo", "special"} << 0
+                                           << "Corner Market|FOOD|GROC|special|-|421000|-421000";
+        QTest::newRow("a category given keeps its own minor one")
+            << add + QStringList{"--payee", "Corner Market", "--category", "FOOD"} << 0
+            << "Corner Market|FOOD|-|weekly|-|421000|-421000";
+        QTest::newRow("with --amount nothing is copied") << add + QStringList{"--payee", "Corner Market", "--amount", "-1"}
+                                                        << 0 << "Corner Market|-|-|-|-|10000|-10000";
+        QTest::newRow("history in another account only")
+            << add + QStringList{"--payee", "Gym"} << 2
+            << "--amount is required: account 'Cash' has no earlier row of 'Gym' to copy it from";
+        QTest::newRow("no history") << add + QStringList{"--payee", "New Shop"} << 2
+                                    << "--amount is required: account 'Cash' has no earlier row of 'New Shop'";
+        QTest::newRow("no payee") << add << 2 << "--amount is required";
+    }
+    void quickFill() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, result);
+        VERIFY_CLI(cli({"accounts", "add", "Cash", "--opening", "100"}), 0);
+        VERIFY_CLI(cli({"accounts", "add", "Savings"}), 0);
+        VERIFY_CLI(cli({"categories", "add", "FOOD", "--description", "Food"}), 0);
+        VERIFY_CLI(cli({"categories", "add-minor", "FOOD", "GROC", "--description", "Groceries"}), 0);
+        VERIFY_CLI(cli({"add", "Cash", "--date", "2026-03-02", "--payee", "Corner Market", "--amount", "-42.10",
+                        "--category", "FOOD:GROC", "--memo", "weekly"}),
+                   0);
+        VERIFY_CLI(cli({"add", "Cash", "--date", "2026-02-20", "--payee", "Corner Market", "--amount", "-30",
+                        "--memo", "older"}),
+                   0);
+        VERIFY_CLI(cli({"add", "Savings", "--date", "2026-03-04", "--payee", "Gym", "--amount", "-30"}), 0);
+        const QStringList before = storedBooks(folder());
+        const CliRun r = cli(args);
+        VERIFY_CLI(r, status);
+        if (status != 0) {
+            QVERIFY2(r.err.contains(result), qPrintable(r.err));
+            QCOMPARE(storedBooks(folder()), before);
+            return;
+        }
+        const QString added = storedBooks(folder()).at(3);
+        // rowid|CrAcct|CrDate|CrNumber|CrPayee|CrMemo|CrChartMajorID|CrChartMinorID|CrClearedStat|Debit|Credit|Amount|Transfer
+        const QStringList c = added.split(QLatin1Char('|'));
+        QCOMPARE(QStringList({c[4], c[6], c[7], c[5], c[9], c[10], c[11]}).join(QLatin1Char('|')), result);
+    }
+
+    // edit and delete refuse a reconciled row, or a transfer row whose other
+    // row is reconciled, unless --force is given.
+    void reconciledRowsNeedForce_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("edit a reconciled row")
+            << QStringList{"edit", "Checking", "1", "--memo", "x"}
+            << "Row 1 of account 'Checking' (2026-03-01, Bakery, -12.40) is not changed. It is reconciled with the "
+               "statement of 2026-03-31 (ending balance 937.60). Give --force to change it anyway.";
+        QTest::newRow("delete a reconciled row")
+            << QStringList{"delete", "Checking", "1", "--yes"}
+            << "Row 1 of account 'Checking' (2026-03-01, Bakery, -12.40) is not deleted. It is reconciled";
+        QTest::newRow("edit a transfer row whose other row is reconciled")
+            << QStringList{"edit", "Cash", "3", "--amount", "60"}
+            << "Its other transfer row, in Checking, is reconciled with the statement of 2026-03-31";
+    }
+    void reconciledRowsNeedForce() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        VERIFY_CLI(cli({"accounts", "add", "Checking", "--opening", "1000"}), 0);
+        VERIFY_CLI(cli({"accounts", "add", "Cash"}), 0);
+        VERIFY_CLI(cli({"add", "Checking", "--date", "2026-03-01", "--payee", "Bakery", "--amount", "-12.40"}), 0);
+        VERIFY_CLI(cli({"transfer", "--from", "Checking", "--to", "Cash", "--amount", "50", "--date", "2026-03-05"}), 0);
+        VERIFY_CLI(cli({"reconcile", "Checking", "--date", "2026-03-31", "--balance", "937.60", "--mark", "1,2"}), 0);
+        const QStringList before = storedBooks(folder());
+        const CliRun refused = cli(args);
+        VERIFY_CLI(refused, 1);
+        QVERIFY2(refused.err.contains(message), qPrintable(refused.err));
+        QCOMPARE(storedBooks(folder()), before);
+        VERIFY_CLI(cli(args + QStringList{"--force"}), 0);
+        QVERIFY(storedBooks(folder()) != before);
+    }
+
+    // The register window's Balance column against 'ledgrove-cli register',
+    // on an account of 1,500 rows read page by page, after edits made in the
+    // window.
+    void balanceColumnAgreesWithRegister() {
+        QStringList window;
+        {
+            RegisterFixture f;
+            Database& db = f.dm().database();
+            db.exec(QStringLiteral("BEGIN"));
+            for (int i = 0; i < 1500; ++i)
+                db.exec(QStringLiteral("INSERT INTO CheckRegister (CrAcct, CrDate, CrPayee, CrAmountCredit, "
+                                       "CrTransAmount) VALUES (:a, :d, :p, :c, :t)"),
+                        {{QStringLiteral("a"), f.savings},
+                         {QStringLiteral("d"), QDate(2024, 1, 1).addDays(i / 3)},
+                         {QStringLiteral("p"), QStringLiteral("Row %1").arg(i)},
+                         {QStringLiteral("c"), QVariant::fromValue(Currency::fromCents(100 + i))},
+                         {QStringLiteral("t"), QVariant::fromValue(Currency::fromCents(-100 - i))}});
+            db.exec(QStringLiteral("COMMIT"));
+            db.exec(QStringLiteral("UPDATE Accounts SET AccBegBal = 500000000, AccBalance = 500000000 + "
+                                   "(SELECT SUM(CrTransAmount) FROM CheckRegister WHERE CrAcct = :a) "
+                                   "WHERE AccNumber = :a"),
+                    {{QStringLiteral("a"), f.savings}});
+            f.books.refreshViews();
+            f.books.select(f.savings);
+            QCOMPARE(f.reg()->rowCount(), 1500);
+            // Shown balances read before the edits, at both ends and in the middle.
+            for (int row : {0, 1499, 700})
+                QVERIFY(!f.cell(row, "RunningBalance").data().toString().isEmpty());
+            // An amount changed early on, a row deleted in the middle, a row added.
+            f.type(10, "CrAmountCredit", QStringLiteral("2,000.00"), Qt::Key_Return);
+            f.reg()->moveTo(700);
+            f.books.prompts().expect(ScriptedPrompts::Kind::YesNo, QStringLiteral("Delete the row"), true);
+            f.navigator(DBNavigator::Delete);
+            f.navigator(DBNavigator::Insert);
+            const int row = f.reg()->currentRow();
+            f.type(row, "CrDate", QStringLiteral("3/1/2024"));
+            f.type(row, "CrAmountDebit", QStringLiteral("123.45"));
+            f.navigator(DBNavigator::Post);
+            VERIFY_PROMPTS(f.books.prompts());
+            for (int r = 0; r < f.reg()->rowCount(); ++r)
+                window << QStringLiteral("%1,%2").arg(f.reg()->rowIdAt(r)).arg(
+                              f.cell(r, "RunningBalance").data(Qt::UserRole).value<Currency>().formatPlain());
+            f.main.reset();
+            f.dm().CloseAllTables();
+            f.dm().database().close();
+            for (const QString& file : QDir(f.books.folder()).entryList({QStringLiteral("*.nx1")}, QDir::Files))
+                QVERIFY(QFile::copy(QDir(f.books.folder()).filePath(file), QDir(folder()).filePath(file)));
+        }
+        const CliRun listed = cli({"register", "Savings", "--output", "csv"});
+        VERIFY_CLI(listed, 0);
+        QStringList cliLines = listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(!cliLines.isEmpty());
+        cliLines.removeFirst(); // the heading
+        QStringList viaCli;
+        for (const QString& line : cliLines)
+            viaCli << line.section(QLatin1Char(','), 0, 0) + QLatin1Char(',') + line.section(QLatin1Char(','), -1);
+        QCOMPARE(window.size(), 1500);
+        QCOMPARE(viaCli, window);
     }
 
     // One table of entries, each made in the window on one set of books and

@@ -30,6 +30,9 @@ class TestCliMinimum : public QObject, public CliFolder {
     QDate today;
     QDate first;
     QDate second;
+    // A row entered ahead of its date, when a test adds one.
+    QDate postDated;
+    Currency postDatedAmount;
 
     void makeBooks() {
         today = QDate::currentDate();
@@ -45,7 +48,8 @@ class TestCliMinimum : public QObject, public CliFolder {
     }
     // What the calendar projects for a day of the next months.
     Currency projected(const QDate& day) const {
-        return Currency::fromUnits(day < first ? 1000 : day < second ? 500 : 0);
+        const Currency entered = postDated.isValid() && day >= postDated ? postDatedAmount : Currency();
+        return Currency::fromUnits(day < first ? 1000 : day < second ? 500 : 0) + entered;
     }
     // The CSV that "calendar --below" should print for `minimum` over `months`.
     QString expectedCsv(Currency minimum, int months) const {
@@ -61,6 +65,8 @@ private slots:
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
+        postDated = QDate();
+        postDatedAmount = Currency();
     }
 
     void setShownAndRemoved_data() {
@@ -189,6 +195,34 @@ private slots:
         VERIFY_CLI(month, 0);
         const QString line = month.out.section(marked.toString(Qt::ISODate), 1, 1).section(QLatin1Char('\n'), 0, 0);
         QCOMPARE(line.endsWith(QStringLiteral("  below the minimum of ") + minimum), projected(marked) < min);
+    }
+
+    void postDatedRows_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en_US") << "en_US";
+        QTest::newRow("de_DE") << "de_DE";
+    }
+    // A payment entered for a day after today counts from that day on, in the
+    // month calendar and in the days listed below the minimum alike.
+    void postDatedRows() {
+        QFETCH(QString, locale);
+        makeBooks();
+        postDated = today.addDays(3);
+        postDatedAmount = Currency::fromUnits(-600);
+        VERIFY_CLI(cliIn(locale, {"add", "Checking", "--date", postDated.toString(Qt::ISODate), "--amount", "-600",
+                                  "--payee", "Insurance"}),
+                   0);
+        VERIFY_CLI(cliIn(locale, {"accounts", "edit", "Checking", "--minimum", typedIn(locale, "0.00")}), 0);
+        QCOMPARE(csvOf({"calendar", "Checking", "--below"}), expectedCsv(Currency(), 3));
+        const CliRun month =
+            cliIn(locale, {"calendar", "Checking", "--month", postDated.toString(QStringLiteral("yyyy-MM"))});
+        VERIFY_CLI(month, 0);
+        const QString line = month.out.section(postDated.toString(Qt::ISODate), 1, 1).section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(line.contains(QStringLiteral("400.00  projected")), qPrintable(line));
+        const QString before =
+            month.out.section(postDated.addDays(-1).toString(Qt::ISODate), 1, 1).section(QLatin1Char('\n'), 0, 0);
+        if (postDated.addDays(-1).month() == postDated.month())
+            QVERIFY2(before.contains(QStringLiteral("1000.00")), qPrintable(before));
     }
 
     void belowWithoutAMinimumOrAhead() {

@@ -56,6 +56,8 @@ private slots:
     void helpDocuments_data();
     void helpDocuments();
     void helpWithoutLauncher();
+    void f1OpensTheWindowsSection_data();
+    void f1OpensTheWindowsSection();
     void licenceWindow();
     void documentsBesideTheProgram();
     void mainWindowButtons();
@@ -169,6 +171,48 @@ void tst_Help::helpDocuments() {
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(folder.filePath(document))});
     VERIFY_PROMPTS(books.prompts());
     HelpCommands::setDocumentOpener({});
+}
+
+void tst_Help::f1OpensTheWindowsSection_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("section");
+    QTest::newRow("main window") << "frmMain" << "register";
+    QTest::newRow("calendar") << "frmCalendarGrid" << "calendar";
+    QTest::newRow("transfer") << "frmTransfer" << "transfer";
+    QTest::newRow("accounts") << "frmAccountsForm" << "accounts";
+    QTest::newRow("search") << "frmTransSearchAll" << "search";
+    QTest::newRow("a window the guide has no section for") << "frmSomethingElse" << "";
+}
+
+// F1, wherever the keyboard is in a window, opens the user guide at that window's section.
+void tst_Help::f1OpensTheWindowsSection() {
+    QFETCH(QString, window);
+    QFETCH(QString, section);
+    TestBooks books(false);
+    QTemporaryDir folder;
+    writeText(folder.filePath(QStringLiteral("Ledgrove_UserGuide.html")), "<html></html>");
+    QList<QUrl> opened;
+    HelpCommands::setDocumentOpener([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    auto restore = qScopeGuard([] { HelpCommands::setDocumentOpener({}); });
+    QWidget main;
+    TfrmAbout about(&main);
+    HelpCommands commands(&about, &main, folder.path());
+    commands.handleF1();
+    QWidget w;
+    w.setObjectName(window);
+    auto* edit = new QLineEdit(&w);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::keyClick(edit, Qt::Key_F1);
+    QUrl expected = QUrl::fromLocalFile(folder.filePath(QStringLiteral("Ledgrove_UserGuide.html")));
+    if (!section.isEmpty())
+        expected.setFragment(section);
+    QCOMPARE(opened, QList<QUrl>{expected});
+    QCOMPARE(HelpCommands::topicOf(edit), section);
+    VERIFY_PROMPTS(books.prompts());
 }
 
 void tst_Help::helpWithoutLauncher() {

@@ -112,6 +112,13 @@ void TestRegisterEditing::unreadableTextKeepsTheCell_data() {
                                 << "abc" << int(Qt::Key_Up) << "'abc' is not a valid floating point value";
     QTest::newRow("amount, Down") << "CrTransAmount"
                                   << "1.2.3" << int(Qt::Key_Down) << "'1.2.3' is not a valid floating point value";
+    // A negative figure is not turned into money going the other way.
+    QTest::newRow("negative under Debit, Tab") << "CrAmountCredit"
+                                               << "-450.00" << int(Qt::Key_Tab)
+                                               << "'Debit' takes a positive figure, not -450.00.";
+    QTest::newRow("negative under Credit, Enter") << "CrAmountDebit"
+                                                  << "-12" << int(Qt::Key_Return)
+                                                  << "'Credit' takes a positive figure, not -12.00.";
 }
 
 void TestRegisterEditing::unreadableTextKeepsTheCell() {
@@ -388,30 +395,29 @@ void TestRegisterEditing::keysStartANewRow() {
 }
 
 void TestRegisterEditing::deleteAsksFirst_data() {
-    QTest::addColumn<bool>("keyboard");
-    QTest::addColumn<bool>("ok");
-    QTest::newRow("navigator, OK") << false << true;
-    QTest::newRow("navigator, Cancel") << false << false;
-    QTest::newRow("Ctrl+Delete, OK") << true << true;
-    QTest::newRow("Ctrl+Delete, Cancel") << true << false;
+    QTest::addColumn<int>("way"); // 0: navigator, else the key with these modifiers - 1
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("navigator, Yes") << 0 << true;
+    QTest::newRow("navigator, No") << 0 << false;
+    QTest::newRow("Delete, Yes") << 1 << true;
+    QTest::newRow("Delete, No") << 1 << false;
+    QTest::newRow("Ctrl+Delete, Yes") << int(Qt::ControlModifier) + 1 << true;
 }
 
+// Every way of deleting names the row (date, payee, amount) and asks Yes/No.
 void TestRegisterEditing::deleteAsksFirst() {
-    QFETCH(bool, keyboard);
-    QFETCH(bool, ok);
+    QFETCH(int, way);
+    QFETCH(bool, yes);
     RegisterFixture f;
-    f.books.prompts().expect(Kind::OkCancel, QStringLiteral("Delete record?"), ok);
+    f.books.prompts().expect(Kind::YesNo, QStringLiteral("Delete the row 6/3/2025, amazon mktp us*2k4, -10.00?"), yes);
     f.grid()->setFocus();
-    if (keyboard)
-        QTest::keyClick(f.grid(), Qt::Key_Delete, Qt::ControlModifier);
+    if (way > 0)
+        QTest::keyClick(f.grid(), Qt::Key_Delete, Qt::KeyboardModifiers(way - 1));
     else
         f.navigator(DBNavigator::Delete);
     VERIFY_PROMPTS(f.books.prompts());
-    QCOMPARE(f.books.rowCount(QStringLiteral("CheckRegister")), ok ? 1 : 2);
-    QCOMPARE(f.books.storedBalance(f.checking), Currency::fromUnits(ok ? 75 : 65));
-    // A plain Delete key deletes nothing.
-    QTest::keyClick(f.grid(), Qt::Key_Delete);
-    QCOMPARE(f.books.rowCount(QStringLiteral("CheckRegister")), ok ? 1 : 2);
+    QCOMPARE(f.books.rowCount(QStringLiteral("CheckRegister")), yes ? 1 : 2);
+    QCOMPARE(f.books.storedBalance(f.checking), Currency::fromUnits(yes ? 75 : 65));
 }
 
 void TestRegisterEditing::editorsLimitTextToColumnWidth_data() {

@@ -9,7 +9,12 @@
 #include "TfrmMain.h"
 #include "WindowPlacement.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+#include <QSignalSpy>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -147,6 +152,83 @@ private slots:
         VERIFY_PROMPTS(books.prompts());
     }
 
+    // The menu bar lists every command with its shortcut; an entry does what its button does.
+    void menuBar_data() {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("button"); // the command button it clicks
+        QTest::addColumn<QString>("keys");
+        const char* const rows[][4] = {
+            {"File", "Import...", "Import", "Ctrl+I"},
+            {"File", "Export...", "Export", "Ctrl+Shift+E"},
+            {"File", "Backup Data...", "Backup Data", "Ctrl+B"},
+            {"File", "Restore Data...", "Restore Data", ""},
+            {"Edit", "Transfer Funds...", "Transfer Funds", "Ctrl+T"},
+            {"View", "Search...", "Search", "Ctrl+F"},
+            {"View", "Calendar", "Calendar", "Ctrl+L"},
+            {"View", "Reports Screen", "Reports Screen", "Ctrl+P"},
+            {"View", "Payee Inquiry...", "Payee Inquiry", "Ctrl+Shift+P"},
+            {"View", "Category Inquiry...", "Category Inquiry", "Ctrl+Shift+C"},
+            {"Tools", "Account Maintenance", "Account Maintenance", "Ctrl+M"},
+            {"Tools", "Major Categories", "Major Categories", ""},
+            {"Tools", "Minor Categories", "Minor Categories", ""},
+            {"Tools", "Payees & Descriptons", "Payees && Descriptons", ""},
+            {"Tools", "Reminders", "Reminders", "Ctrl+Shift+M"},
+            {"Help", "User Guide", "User Guide", ""},
+            {"Help", "Quick Start Guide", "Quick Start Guide", ""},
+            {"Help", "License Agreement", "License Agreement", ""},
+            {"Help", "About", "About", ""},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r[1]) << r[0] << r[1] << r[2] << r[3];
+    }
+    void menuBar() {
+        QFETCH(QString, menu);
+        QFETCH(QString, entry);
+        QFETCH(QString, button);
+        QFETCH(QString, keys);
+        TestBooks books;
+        TfrmMain w(books.dm());
+        QStringList menus;
+        for (QAction* a : w.menuBar()->actions())
+            menus << TfrmMain::withoutMnemonics(a->text());
+        QCOMPARE(menus, QStringList({"File", "Edit", "View", "Tools", "Help"}));
+        QAction* action = w.menuAction(entry);
+        QVERIFY(action);
+        QCOMPARE(action->shortcut().toString(QKeySequence::PortableText), keys);
+        bool inMenu = false;
+        for (QAction* m : w.menuBar()->actions())
+            if (TfrmMain::withoutMnemonics(m->text()) == menu)
+                inMenu = m->menu()->actions().contains(action);
+        QVERIFY(inMenu);
+        // The window alone: its buttons lead nowhere, the entry only clicks one.
+        QSignalSpy clicked(w.commandButton(button), &QPushButton::clicked);
+        action->trigger();
+        QCOMPARE(clicked.size(), 1);
+    }
+
+    // Every command group button has its menu entry; the register's own
+    // commands show their keys.
+    void menuBarCoversEveryCommand() {
+        TestBooks books;
+        TfrmMain w(books.dm());
+        QSet<QString> entries;
+        for (QAction* m : w.menuBar()->actions())
+            for (QAction* a : m->menu()->actions())
+                if (!a->isSeparator())
+                    entries << TfrmMain::withoutMnemonics(a->text());
+        for (const char* c : {"Account Maintenance", "Search", "Transfer Funds", "Major Categories", "Minor Categories",
+                              "Payees & Descriptons", "Reminders", "Backup Data", "Restore Data", "Calendar",
+                              "Reports Screen", "Import", "Export", "Category Inquiry", "Payee Inquiry", "User Guide",
+                              "License Agreement", "Quick Start Guide", "About"})
+            QVERIFY2(entries.contains(QString::fromLatin1(c)) || entries.contains(QString::fromLatin1(c) + "..."), c);
+        QCOMPARE(w.menuAction("New Row")->shortcut(), QKeySequence(Qt::Key_Insert));
+        QCOMPARE(w.menuAction("Delete Row...")->shortcut(), QKeySequence(Qt::Key_Delete));
+        QCOMPARE(w.menuAction("Store Row")->shortcut(), QKeySequence(QKeySequence::fromString("Ctrl+S")));
+        QCOMPARE(w.menuAction("Help on This Window")->shortcut(), QKeySequence(Qt::Key_F1));
+        QVERIFY(w.menuAction("Reconcile..."));
+    }
+
     void switchingAccounts() {
         TestBooks books;
         const int a = books.addAccount("Checking", money("100"));
@@ -264,9 +346,11 @@ private slots:
         const TableViewModel* model = w.registerModel();
         QTRY_VERIFY(inView(w.CkReg, model->columnOf("CrTransAmount")));
         QCOMPARE(w.CkReg->horizontalScrollBar()->value(), 0);
-        for (const char* field : {"CrDate", "CrPayee", "CrAmountDebit", "CrAmountCredit", "CrTransAmount"})
+        QTRY_VERIFY(inView(w.CkReg, model->columnOf("RunningBalance")));
+        for (const char* field :
+             {"CrDate", "CrPayee", "CrAmountDebit", "CrAmountCredit", "CrTransAmount", "RunningBalance"})
             QVERIFY2(inView(w.CkReg, model->columnOf(field)), field);
-        for (const char* field : {"CrDate", "CrAmountCredit", "CrTransAmount"}) {
+        for (const char* field : {"CrDate", "CrAmountCredit", "CrTransAmount", "RunningBalance"}) {
             const int column = model->columnOf(field);
             const QString shown = model->index(0, column).data().toString();
             QVERIFY2(w.CkReg->columnWidth(column) >= wholeWidth(w.CkReg, shown), qPrintable(shown));

@@ -2,9 +2,14 @@
 #include "LedgroveShell.h"
 #include "TestBooks.h"
 #include "TfrmMain.h"
+#include "TfrmTransSearchAll.h"
 #include "WindowPlacement.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QLineEdit>
+#include <QTableView>
+#include <QWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -69,6 +74,7 @@ private slots:
         // presses then; modal windows are looked at while they run.
         QPointer<QWidget> shown;
         bool seen = false;
+        bool transient = false;
         QRect placed;
         QTimer watch;
         watch.setInterval(10);
@@ -78,7 +84,11 @@ private slots:
                     seen = true;
                     shown = w;
                     placed = w->frameGeometry();
+                    transient = w->windowHandle() && w->windowHandle()->transientParent() == main->windowHandle();
                     watch.stop();
+                    // In the calendar, from its month grid, which takes keys of its own.
+                    if (auto* grid = w->findChild<QAbstractItemView*>(QStringLiteral("CalendarGrid")))
+                        grid->setFocus();
                     QWidget* focus = w->focusWidget() ? w->focusWidget() : w;
                     QTest::keyClick(focus, Qt::Key_Escape);
                 }
@@ -93,6 +103,8 @@ private slots:
         QTRY_VERIFY(seen);
         // Closed: hidden, or gone where the window frees itself on close.
         QTRY_VERIFY2(!shown || !shown->isVisible(), qPrintable(window + " stays open after Esc"));
+        // It stays in front of the main window and goes with it.
+        QVERIFY2(transient, qPrintable(window + " is not transient for the main window"));
 
         QVERIFY2(screen.contains(placed), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
                                                          .arg(window)
@@ -107,6 +119,40 @@ private slots:
             QVERIFY2(off.manhattanLength() <= 2,
                      qPrintable(QStringLiteral("%1 is %2,%3 off the middle").arg(window).arg(off.x()).arg(off.y())));
         }
+        VERIFY_PROMPTS(books.prompts());
+    }
+
+    // A double-click on a search result shows the main window's register on that row.
+    void searchResultOpensItsRow() {
+        TestBooks books;
+        const int checking = books.addAccount("Checking", Currency::fromUnits(100));
+        const int savings = books.addAccount("Savings");
+        books.addRow(checking, QDate(2025, 6, 1), Currency::fromCents(-2500), "Bakery");
+        books.addRow(savings, QDate(2025, 6, 2), Currency::fromCents(-700), "Bakery");
+        books.addRow(savings, QDate(2025, 6, 2), Currency::fromCents(-700), "Bakery");
+        books.addRow(savings, QDate(2025, 6, 9), Currency::fromCents(-100), "Other");
+        books.select(checking);
+        LedgroveShell shell(books.dm());
+        shell.createWindows();
+        shell.frmMain->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.frmMain));
+        TfrmTransSearchAll* search = shell.frmTransSearchAll;
+        search->show();
+        QVERIFY(QTest::qWaitForWindowExposed(search));
+        search->edtSearch->setText("bakery");
+        QTest::mouseClick(search->btnSearch, Qt::LeftButton);
+        QCOMPARE(search->grdResults->model()->rowCount(), 3);
+        // The second of two equal rows of Savings: the register's third row of that account, not the first.
+        const QModelIndex third = search->grdResults->model()->index(2, 3);
+        // As a mouse sends a double-click: the first click, then the second.
+        const QPoint at = search->grdResults->visualRect(third).center();
+        QTest::mouseClick(search->grdResults->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(search->grdResults->viewport(), Qt::LeftButton, {}, at);
+        TableView* reg = books.dm().nxCkReg;
+        QCOMPARE(books.dm().nxAccounts->value("AccNumber").toInt(), savings);
+        QCOMPARE(reg->currentRow(), 1);
+        QCOMPARE(reg->rowIdAt(1), qint64(3));
+        QCOMPARE(shell.frmMain->CkReg->currentIndex().row(), 1);
         VERIFY_PROMPTS(books.prompts());
     }
 };
