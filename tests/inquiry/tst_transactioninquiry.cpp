@@ -144,8 +144,8 @@ void TestTransactionInquiry::textsUnderLocales() {
     QCOMPARE(inquiryFooter(r, locale).last(), sum);
     // Amounts of four digits and more are grouped, as the register groups them.
     b.books.addRow(b.checking, QDate(2024, 1, 20), Currency::fromCents(-123450), QStringLiteral("Grocer"));
-    loadPayeeDetail(b.dm(), b.start, b.end, QStringLiteral("Grocer"));
-    const SqlResult& grouped = InquiryResults::of(b.dm()).rows();
+    loadPayeeDetail(b.dm().session(), b.start, b.end, QStringLiteral("Grocer"));
+    const SqlResult& grouped = InquiryResults::of(b.dm().session()).rows();
     QCOMPARE(inquiryCellText(grouped, 2, 4, locale), Currency::fromCents(-123450).format(locale));
     QCOMPARE(inquiryFooter(grouped, locale).last(), Currency::fromCents(-125175).format(locale));
     QVERIFY(locale == QLocale::c() || inquiryFooter(grouped, locale).last().contains(locale.groupSeparator()));
