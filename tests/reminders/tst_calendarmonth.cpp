@@ -372,7 +372,7 @@ void TestCalendarMonth::postDatedRows() {
     books.addRow(account, QDate(2025, 6, 21), money(-7.80), QStringLiteral("Bakery"));
     addOccurrence(books, account, QDate(2025, 6, 28), QStringLiteral("Rent"), money(-450));
     books.select(account);
-    CalendarMonth m(books.dm());
+    CalendarMonth m(books.dm().database(), *books.dm().nxAccounts);
     m.BuildMonth(Clock::today());
     const int i = indexOf(m, day);
     QCOMPARE(m.CalendarDays(i).DayBalance.format(), balance);
