@@ -121,20 +121,20 @@ bool HelpCommands::openWithDesktop(const QUrl& document) {
     return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
 }
 
-void HelpCommands::AdvGlowButton13Click() {
+void HelpCommands::showUserGuide() {
     openDocument(QStringLiteral("Ledgrove_UserGuide.html"));
 }
 
-void HelpCommands::AdvGlowButton6Click() {
+void HelpCommands::showQuickStartGuide() {
     openDocument(QStringLiteral("Ledgrove_QuickStart.html"));
 }
 
-void HelpCommands::AdvGlowButton14Click() {
+void HelpCommands::showLicenceAgreement() {
     TfrmLicense license(m_parent, m_folder);
     license.exec();
 }
 
-void HelpCommands::AboutLedgrove1Click() {
+void HelpCommands::showAbout() {
     m_about->show();
     m_about->raise();
     m_about->activateWindow();

@@ -39,10 +39,10 @@ public:
     TfrmHelpViewer* helpViewer() const { return m_viewer; }
 
 public slots:
-    void AdvGlowButton13Click(); // "User Guide"
-    void AdvGlowButton6Click();  // "Quick Start Guide"
-    void AdvGlowButton14Click(); // "License Agreement"
-    void AboutLedgrove1Click();  // "About"
+    void showUserGuide(); // "User Guide"
+    void showQuickStartGuide();  // "Quick Start Guide"
+    void showLicenceAgreement(); // "License Agreement"
+    void showAbout();  // "About"
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

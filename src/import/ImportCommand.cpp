@@ -89,7 +89,7 @@ QString ImportCommand::downloadFolder() {
     return QFileInfo(downloads).isDir() ? downloads : QDir::homePath();
 }
 
-void ImportCommand::AdvGlowButton9Click() {
+void ImportCommand::importBankFile() {
     const std::optional<int> account = m_selectedAccount ? m_selectedAccount() : std::nullopt;
     if (!account) {
         Prompts::instance().error(QStringLiteral("There is no account to import into. Add an account first."));

@@ -22,7 +22,7 @@ public:
     // `window` parents the command's dialogs and outlives the command.
     ImportCommand(TDataModule2& dm, QWidget* window, SelectedAccount selectedAccount, QObject* parent = nullptr);
 
-    void AdvGlowButton9Click();
+    void importBankFile();
 
     // Yes and No choose the first two formats of the table.
     static QString formatQuestion();

@@ -19,10 +19,10 @@ void openInquiry(QWidget* parent, TDataModule2& dm, TQueryMode mode) {
 
 } // namespace
 
-void Bypayee1Click(QWidget* parent, TDataModule2& dm) {
+void openPayeeInquiry(QWidget* parent, TDataModule2& dm) {
     openInquiry(parent, dm, qmPayeeSummary);
 }
 
-void Categorry1Click(QWidget* parent, TDataModule2& dm) {
+void openCategoryInquiry(QWidget* parent, TDataModule2& dm) {
     openInquiry(parent, dm, qmCategorySummary);
 }

@@ -129,9 +129,9 @@ void LedgroveShell::wireCommands() {
             showingErrors([this] { mnuExportTransactionsClick(frmMain, dm); }));
     // Each inquiry opens a window of its own that frees itself on close.
     connect(frmMain->commandButton(QStringLiteral("Payee Inquiry")), &QPushButton::clicked, this,
-            showingErrors([this] { Bypayee1Click(frmMain, dm); }));
+            showingErrors([this] { openPayeeInquiry(frmMain, dm); }));
     connect(frmMain->commandButton(QStringLiteral("Category Inquiry")), &QPushButton::clicked, this,
-            showingErrors([this] { Categorry1Click(frmMain, dm); }));
+            showingErrors([this] { openCategoryInquiry(frmMain, dm); }));
     // The import and the reconciliation take the account selected in the account list.
     const auto selectedAccount = [this]() -> std::optional<int> {
         TableView* acc = dm.nxAccounts;
@@ -154,7 +154,7 @@ void LedgroveShell::wireCommands() {
                                                Dates::format(window.edStatementDate->date())));
     }));
     connect(frmMain->commandButton(QStringLiteral("Import")), &QPushButton::clicked, importCommand,
-            showingErrors(importCommand, &ImportCommand::AdvGlowButton9Click));
+            showingErrors(importCommand, &ImportCommand::importBankFile));
     auto* backupCommands = new BackupCommands(dm, frmMain);
     connect(frmMain->commandButton(QStringLiteral("Backup Data")), &QPushButton::clicked, backupCommands,
             showingErrors(backupCommands, &BackupCommands::mnuBackupClick));
@@ -168,13 +168,13 @@ void LedgroveShell::wireCommands() {
     connect(frmMain->actHelpOnWindow, &QAction::triggered, helpCommands,
             showingErrors([this, helpCommands] { helpCommands->showHelpFor(frmMain); }));
     connect(frmMain->commandButton(QStringLiteral("User Guide")), &QPushButton::clicked, helpCommands,
-            showingErrors(helpCommands, &HelpCommands::AdvGlowButton13Click));
+            showingErrors(helpCommands, &HelpCommands::showUserGuide));
     connect(frmMain->commandButton(QStringLiteral("Quick Start Guide")), &QPushButton::clicked, helpCommands,
-            showingErrors(helpCommands, &HelpCommands::AdvGlowButton6Click));
+            showingErrors(helpCommands, &HelpCommands::showQuickStartGuide));
     connect(frmMain->commandButton(QStringLiteral("License Agreement")), &QPushButton::clicked, helpCommands,
-            showingErrors(helpCommands, &HelpCommands::AdvGlowButton14Click));
+            showingErrors(helpCommands, &HelpCommands::showLicenceAgreement));
     connect(frmMain->commandButton(QStringLiteral("About")), &QPushButton::clicked, helpCommands,
-            showingErrors(helpCommands, &HelpCommands::AboutLedgrove1Click));
+            showingErrors(helpCommands, &HelpCommands::showAbout));
 }
 
 int runLedgrove(int argc, char** argv) {

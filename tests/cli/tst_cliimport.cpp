@@ -123,7 +123,7 @@ private slots:
                 p.expect(K::OpenFile, QStringLiteral("Select OFX or QFX File"), path);
                 p.expect(K::Information, QString());
             }
-            command.AdvGlowButton9Click();
+            command.importBankFile();
             VERIFY_PROMPTS(p);
         }
 

@@ -39,7 +39,7 @@ QString licenceText(HelpCommands& commands) {
         text = window->Memo1->toPlainText();
         QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("btnClose")), Qt::LeftButton);
     });
-    commands.AdvGlowButton14Click();
+    commands.showLicenceAgreement();
     return text;
 }
 
@@ -127,7 +127,7 @@ void tst_Help::aboutBox() {
     QCOMPARE(about.lblBuild->text(), QStringLiteral("Build Date: ") + TfrmAbout::GetBuildDate());
     QVERIFY(TfrmAbout::GetBuildDate() != QStringLiteral("Unknown"));
     QVERIFY(!(about.windowFlags() & Qt::WindowCloseButtonHint));
-    commands.AboutLedgrove1Click();
+    commands.showAbout();
     QVERIFY(about.isVisible());
     QVERIFY(!about.isModal());
     if (!qEnvironmentVariableIsEmpty("LEDGROVE_SHOTS"))
@@ -157,7 +157,7 @@ void tst_Help::helpDocuments() {
     QWidget main;
     TfrmAbout about(&main);
     HelpCommands commands(&about, &main, folder.path());
-    auto click = [&] { userGuide ? commands.AdvGlowButton13Click() : commands.AdvGlowButton6Click(); };
+    auto click = [&] { userGuide ? commands.showUserGuide() : commands.showQuickStartGuide(); };
 
     // Missing: the error box, and nothing is opened.
     books.prompts().expect(ScriptedPrompts::Kind::Error,
@@ -228,7 +228,7 @@ void tst_Help::helpWithoutLauncher() {
     QWidget main;
     TfrmAbout about(&main);
     HelpCommands commands(&about, &main, folder.path());
-    commands.AdvGlowButton13Click();
+    commands.showUserGuide();
     TfrmHelpViewer* viewer = commands.helpViewer();
     QVERIFY(viewer && viewer->isVisible());
     QVERIFY(viewer->browser->toPlainText().contains(QStringLiteral("Start here.")));
@@ -252,7 +252,7 @@ void tst_Help::helpWithoutLauncher() {
     QVERIFY(viewer->find(QStringLiteral("register holds")));
     QVERIFY(!viewer->find(QStringLiteral("no such words")));
     // The same button shows the same window again; Esc closes it.
-    commands.AdvGlowButton13Click();
+    commands.showUserGuide();
     QCOMPARE(commands.helpViewer(), viewer);
     QTest::keyClick(viewer->browser, Qt::Key_Escape);
     QVERIFY(!viewer->isVisible());

@@ -35,7 +35,7 @@ struct Window {
         : main(books.dm()),
           command(books.dm(), &main, [&books]() -> std::optional<int> { return selectedAccount(books); }) {
         QObject::connect(main.commandButton(QStringLiteral("Import")), &QPushButton::clicked, &command,
-                         &ImportCommand::AdvGlowButton9Click);
+                         &ImportCommand::importBankFile);
     }
     void clickImport() { QTest::mouseClick(main.commandButton(QStringLiteral("Import")), Qt::LeftButton); }
     TfrmMain main;

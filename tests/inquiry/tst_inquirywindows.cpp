@@ -74,7 +74,7 @@ void TestInquiryWindows::payeeInquiryDrillsDownOnce() {
     InquiryBooks b;
     QWidget owner;
     answerDateRange(b.start, b.end);
-    Bypayee1Click(&owner, b.dm());
+    openPayeeInquiry(&owner, b.dm());
     QCOMPARE(inquiryWindows(&owner).size(), 1);
     TfrmTransactionQuery* w = inquiryWindows(&owner).first();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -114,7 +114,7 @@ void TestInquiryWindows::categoryInquiryWidthsAndDrillDown() {
     InquiryBooks b;
     QWidget owner;
     answerDateRange(b.start, b.end);
-    Categorry1Click(&owner, b.dm());
+    openCategoryInquiry(&owner, b.dm());
     TfrmTransactionQuery* w = inquiryWindows(&owner).first();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QCOMPARE(w->Mode, qmCategorySummary);
@@ -135,18 +135,18 @@ void TestInquiryWindows::windowsShareTheLastLoad() {
     InquiryBooks b;
     QWidget owner;
     answerDateRange(b.start, b.end);
-    Bypayee1Click(&owner, b.dm());
+    openPayeeInquiry(&owner, b.dm());
     TfrmTransactionQuery* first = inquiryWindows(&owner).first();
     QVERIFY(QTest::qWaitForWindowExposed(first));
     answerDateRange(b.start, b.end);
-    Categorry1Click(&owner, b.dm());
+    openCategoryInquiry(&owner, b.dm());
     QCOMPARE(inquiryWindows(&owner).size(), 2);
     // The first window now shows the category totals as well.
     QCOMPARE(first->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("CrChartMajorID"));
     QCOMPARE(first->model()->rowCount(), 5);
     // An empty period in a third: every window is empty, the footer stays.
     answerDateRange(b.end, b.start);
-    Bypayee1Click(&owner, b.dm());
+    openPayeeInquiry(&owner, b.dm());
     QCOMPARE(first->model()->rowCount(), 0);
     QCOMPARE(columnTexts(first->footerModel(), 2), QStringList{"0.00"});
     // Double-clicking an empty summary runs the detail of the empty payee.
@@ -166,9 +166,9 @@ void TestInquiryWindows::cancelledDateRangeOpensNothing() {
     InquiryBooks b;
     QWidget owner;
     answerDateRange(b.start, b.end, false);
-    Bypayee1Click(&owner, b.dm());
+    openPayeeInquiry(&owner, b.dm());
     answerDateRange(b.start, b.end, false);
-    Categorry1Click(&owner, b.dm());
+    openCategoryInquiry(&owner, b.dm());
     QCOMPARE(inquiryWindows(&owner).size(), 0);
 }
 
