@@ -30,6 +30,17 @@ Kind kindOf(const QWidget* editor) {
     return Kind(editor->property(kKind).toInt());
 }
 
+// False while the editor is being destroyed: its own class is already gone
+// (QWidget's destructor still sends it the focus-out), so nothing of its
+// kind may be asked of it.
+bool editorAlive(const QObject* editor) {
+    const auto* widget = qobject_cast<const QWidget*>(editor);
+    if (!widget)
+        return false;
+    return kindOf(widget) == Kind::Line ? qobject_cast<const QLineEdit*>(widget) != nullptr
+                                        : qobject_cast<const QComboBox*>(widget) != nullptr;
+}
+
 QString editorText(QWidget* editor) {
     if (auto* line = qobject_cast<QLineEdit*>(editor))
         return line->text();
@@ -520,6 +531,8 @@ bool DBGridEditor::eventFilter(QObject* watched, QEvent* event) {
         editor->parentWidget() == m_editor.data() && qobject_cast<QLineEdit*>(editor))
         watched = editor = m_editor.data(); // the text of a drop-down that takes typing
     if (editor && editor == m_editor.data()) {
+        if (!editorAlive(editor))
+            return false;
         if (event->type() == QEvent::KeyPress && editorKeyPress(editor, static_cast<QKeyEvent*>(event)))
             return true;
         if (event->type() == QEvent::FocusOut) {
