@@ -36,7 +36,8 @@ void generate(const QString& folder) {
     db.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999999) "
             "INSERT INTO CheckRegister (CrAcct, CrDate, CrPayee, CrClearedStat, CrAmountDebit, CrAmountCredit, "
             "CrTransAmount, CrFitID, CrHash) "
-            "SELECT CASE WHEN i < 20000 THEN 1 WHEN i < 120000 THEN 2 ELSE 3 + (i % 48) END, date('2015-01-01', '+' || (i % 3650) || ' days'), "
+            "SELECT CASE WHEN i < 20000 THEN 1 WHEN i < 120000 THEN 2 ELSE 3 + (i % 48) END, date('2015-01-01', '+' || "
+            "(i % 3650) || ' days'), "
             "'Payee ' || (i % 500), 'C', CASE WHEN i % 3 = 0 THEN 250000 ELSE 0 END, "
             "CASE WHEN i % 3 = 0 THEN 0 ELSE 125000 END, CASE WHEN i % 3 = 0 THEN 250000 ELSE -125000 END, "
             "'FIT' || i, lower(hex(randomblob(16))) FROM n");
@@ -67,8 +68,7 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(&w))
         return 1;
     const double startup = t.nsecsElapsed() / 1e6;
-    std::printf("start-up to shown main window: %.1f ms (register rows loaded: %d)\n", startup,
-                dm.nxCkReg->rowCount());
+    std::printf("start-up to shown main window: %.1f ms (register rows loaded: %d)\n", startup, dm.nxCkReg->rowCount());
 
     QElapsedTimer s;
     s.start();

@@ -15,9 +15,9 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTextStream>
@@ -54,24 +54,25 @@ void generate(const QString& folder, int rows, bool oneAccount) {
                            "('FOOD', 'Food', 1, 0), ('HOME', 'Household', 1, 0), ('CAR', 'Car', 1, 0)"));
     db.exec(QStringLiteral("INSERT INTO ChartSub (ChartMajorID, ChartMinorID, ChartMinorDesc) VALUES "
                            "('FOOD', 'GRO', 'Groceries'), ('HOME', 'REP', 'Repairs'), ('CAR', 'FUEL', 'Fuel')"));
-    db.exec(QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < :rows - 1) "
-                "INSERT INTO CheckRegister (CrAcct, CrDate, CrNumber, CrPayee, CrChartMajorID, CrChartMinorID, "
-                "CrClearedStat, CrAmountDebit, CrAmountCredit, CrTransAmount, CrHash, CrMemo) "
-                "SELECT CASE WHEN :one THEN 1 ELSE 1 + i % :accounts END, "
-                "date('2016-01-01', '+' || (i * 3650 / :rows) || ' days'), "
-                "CASE WHEN i % 4 = 0 THEN CAST(1000 + i % 9000 AS TEXT) END, "
-                "CASE i % 10 WHEN 0 THEN 'GROCERY MART #' WHEN 1 THEN 'COFFEE & CO #' WHEN 2 THEN 'Smith, Jones #' "
-                "WHEN 3 THEN 'CITY WATER #' WHEN 4 THEN 'FUEL STATION 7 #' WHEN 5 THEN 'ONLINE BOOKS #' "
-                "WHEN 6 THEN 'PHARMACY 24 #' WHEN 7 THEN 'RENT PAYMENT #' WHEN 8 THEN 'CINEMA #' "
-                "ELSE 'PAYROLL #' END || (i % 97), "
-                "CASE i % 3 WHEN 0 THEN 'FOOD' WHEN 1 THEN 'HOME' ELSE 'CAR' END, "
-                "CASE i % 3 WHEN 0 THEN 'GRO' WHEN 1 THEN 'REP' ELSE 'FUEL' END, 'C', "
-                "CASE WHEN i % 10 = 9 THEN (i * 7919) % 50000000 ELSE 0 END, "
-                "CASE WHEN i % 10 = 9 THEN 0 ELSE (i * 7919) % 5000000 END, "
-                "CASE WHEN i % 10 = 9 THEN (i * 7919) % 50000000 ELSE -((i * 7919) % 5000000) END, "
-                "printf('%032x', i), CASE WHEN i % 7 = 0 THEN 'memo ' || i END FROM n"),
-            {{QStringLiteral("rows"), rows}, {QStringLiteral("one"), oneAccount}, {QStringLiteral("accounts"), Accounts}});
+    db.exec(
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < :rows - 1) "
+            "INSERT INTO CheckRegister (CrAcct, CrDate, CrNumber, CrPayee, CrChartMajorID, CrChartMinorID, "
+            "CrClearedStat, CrAmountDebit, CrAmountCredit, CrTransAmount, CrHash, CrMemo) "
+            "SELECT CASE WHEN :one THEN 1 ELSE 1 + i % :accounts END, "
+            "date('2016-01-01', '+' || (i * 3650 / :rows) || ' days'), "
+            "CASE WHEN i % 4 = 0 THEN CAST(1000 + i % 9000 AS TEXT) END, "
+            "CASE i % 10 WHEN 0 THEN 'GROCERY MART #' WHEN 1 THEN 'COFFEE & CO #' WHEN 2 THEN 'Smith, Jones #' "
+            "WHEN 3 THEN 'CITY WATER #' WHEN 4 THEN 'FUEL STATION 7 #' WHEN 5 THEN 'ONLINE BOOKS #' "
+            "WHEN 6 THEN 'PHARMACY 24 #' WHEN 7 THEN 'RENT PAYMENT #' WHEN 8 THEN 'CINEMA #' "
+            "ELSE 'PAYROLL #' END || (i % 97), "
+            "CASE i % 3 WHEN 0 THEN 'FOOD' WHEN 1 THEN 'HOME' ELSE 'CAR' END, "
+            "CASE i % 3 WHEN 0 THEN 'GRO' WHEN 1 THEN 'REP' ELSE 'FUEL' END, 'C', "
+            "CASE WHEN i % 10 = 9 THEN (i * 7919) % 50000000 ELSE 0 END, "
+            "CASE WHEN i % 10 = 9 THEN 0 ELSE (i * 7919) % 5000000 END, "
+            "CASE WHEN i % 10 = 9 THEN (i * 7919) % 50000000 ELSE -((i * 7919) % 5000000) END, "
+            "printf('%032x', i), CASE WHEN i % 7 = 0 THEN 'memo ' || i END FROM n"),
+        {{QStringLiteral("rows"), rows}, {QStringLiteral("one"), oneAccount}, {QStringLiteral("accounts"), Accounts}});
     // Three monthly reminders per account until 2030: about 27,000 occurrences.
     db.exec(QStringLiteral(
         "WITH RECURSIVE a(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM a WHERE i < 50), k(j) AS (VALUES (1), (2), (3)) "
@@ -207,22 +208,28 @@ double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
-double lo(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
-double hi(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+double lo(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+double hi(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
 
-QString seconds(double ms) { return QString::number(ms / 1000.0, 'f', ms < 10000 ? 3 : 1); }
+QString seconds(double ms) {
+    return QString::number(ms / 1000.0, 'f', ms < 10000 ? 3 : 1);
+}
 
 void printTable(const std::vector<Figures>& all) {
     std::printf("\n%-34s %8s  %-24s %-24s %-20s %s\n", "case", "rows", "ledgrove s (min-max)", "limit s (min-max)",
                 "ratio (min-max)", "aim / limit");
     for (const Figures& f : all) {
-        const QString p = QStringLiteral("%1 (%2-%3)").arg(seconds(median(f.program)), seconds(lo(f.program)),
-                                                           seconds(hi(f.program)));
-        const QString l = QStringLiteral("%1 (%2-%3)").arg(seconds(median(f.limit)), seconds(lo(f.limit)),
-                                                           seconds(hi(f.limit)));
-        const QString r = QStringLiteral("%1 (%2-%3)").arg(QString::number(median(f.ratio), 'f', 2),
-                                                           QString::number(lo(f.ratio), 'f', 2),
-                                                           QString::number(hi(f.ratio), 'f', 2));
+        const QString p = QStringLiteral("%1 (%2-%3)")
+                              .arg(seconds(median(f.program)), seconds(lo(f.program)), seconds(hi(f.program)));
+        const QString l =
+            QStringLiteral("%1 (%2-%3)").arg(seconds(median(f.limit)), seconds(lo(f.limit)), seconds(hi(f.limit)));
+        const QString r = QStringLiteral("%1 (%2-%3)")
+                              .arg(QString::number(median(f.ratio), 'f', 2), QString::number(lo(f.ratio), 'f', 2),
+                                   QString::number(hi(f.ratio), 'f', 2));
         const QString aim = f.aimMs > 0 ? QStringLiteral("< %1 s; %2").arg(f.aimMs / 1000.0).arg(f.limitName)
                                         : QStringLiteral("<= %1x %2").arg(f.aim).arg(f.limitName);
         std::printf("%-34s %8d  %-24s %-24s %-20s %s\n", qPrintable(f.name), f.rows, qPrintable(p), qPrintable(l),
@@ -318,15 +325,15 @@ int main(int argc, char** argv) {
                               registerSelect.arg(from, to));
         };
         const auto calendarLimit = [&](const QString& reg) {
-            return sqlite(reg, {QStringLiteral("CalendarReminders")},
-                          QStringLiteral(
-                              "SELECT COALESCE(SUM(CrAmountDebit), 0) - COALESCE(SUM(CrAmountCredit), 0) FROM "
-                              "CheckRegister WHERE CrAcct = 1 AND CrDate < '2020-05-31'; "
-                              "SELECT CrDate, CrPayee, CrAmountDebit, CrAmountCredit, SUM(CrAmountDebit - "
-                              "CrAmountCredit) OVER (ORDER BY CrDate) FROM CheckRegister WHERE CrAcct = 1 AND CrDate "
-                              "BETWEEN '2020-05-31' AND '2020-07-11' ORDER BY CrDate, rowid; "
-                              "SELECT RmDate, RmDescription, RmAmount FROM CalendarReminders WHERE RmAccount = 1 AND "
-                              "RmDate BETWEEN '2020-05-31' AND '2020-07-11' ORDER BY RmDate, rowid;"));
+            return sqlite(
+                reg, {QStringLiteral("CalendarReminders")},
+                QStringLiteral("SELECT COALESCE(SUM(CrAmountDebit), 0) - COALESCE(SUM(CrAmountCredit), 0) FROM "
+                               "CheckRegister WHERE CrAcct = 1 AND CrDate < '2020-05-31'; "
+                               "SELECT CrDate, CrPayee, CrAmountDebit, CrAmountCredit, SUM(CrAmountDebit - "
+                               "CrAmountCredit) OVER (ORDER BY CrDate) FROM CheckRegister WHERE CrAcct = 1 AND CrDate "
+                               "BETWEEN '2020-05-31' AND '2020-07-11' ORDER BY CrDate, rowid; "
+                               "SELECT RmDate, RmDescription, RmAmount FROM CalendarReminders WHERE RmAccount = 1 AND "
+                               "RmDate BETWEEN '2020-05-31' AND '2020-07-11' ORDER BY RmDate, rowid;"));
         };
         const auto checkLimit = [&](const QString& pragma) {
             return shell(QStringLiteral("for f in '%1'/*.nx1; do sqlite3 \"$f\" 'PRAGMA %2' >/dev/null || exit 1; "
@@ -339,64 +346,82 @@ int main(int argc, char** argv) {
                            "WHERE ");
 
         std::vector<Case> cases;
-        cases.push_back({QStringLiteral("accounts"), QStringLiteral("sqlite3 SELECT"),
+        cases.push_back({QStringLiteral("accounts"),
+                         QStringLiteral("sqlite3 SELECT"),
                          cli(spread, {QStringLiteral("accounts")}),
                          sqlite(spread + QStringLiteral("/Accounts.nx1"), {},
                                 QStringLiteral("SELECT AccNumber, AccName, AccType, AccBalance FROM Accounts "
                                                "ORDER BY AccNumber")),
                          {}});
-        cases.push_back({QStringLiteral("register, one month"), QStringLiteral("sqlite3 sum + SELECT"),
-                         cli(spread, {QStringLiteral("register"), QStringLiteral("1"), QStringLiteral("--from"),
-                                      QStringLiteral("2020-06-01"), QStringLiteral("--to"), QStringLiteral("2020-06-30")}),
-                         registerLimit(spreadReg, QStringLiteral("2020-06-01"), QStringLiteral("2020-06-30")),
-                         {}});
-        cases.push_back({QStringLiteral("register, one month, 1 account"), QStringLiteral("sqlite3 sum + SELECT"),
+        cases.push_back(
+            {QStringLiteral("register, one month"),
+             QStringLiteral("sqlite3 sum + SELECT"),
+             cli(spread, {QStringLiteral("register"), QStringLiteral("1"), QStringLiteral("--from"),
+                          QStringLiteral("2020-06-01"), QStringLiteral("--to"), QStringLiteral("2020-06-30")}),
+             registerLimit(spreadReg, QStringLiteral("2020-06-01"), QStringLiteral("2020-06-30")),
+             {}});
+        cases.push_back({QStringLiteral("register, one month, 1 account"),
+                         QStringLiteral("sqlite3 sum + SELECT"),
                          cli(one, {QStringLiteral("register"), QStringLiteral("1"), QStringLiteral("--from"),
                                    QStringLiteral("2020-06-01"), QStringLiteral("--to"), QStringLiteral("2020-06-30")}),
                          registerLimit(oneReg, QStringLiteral("2020-06-01"), QStringLiteral("2020-06-30")),
                          {}});
-        cases.push_back({QStringLiteral("calendar"), QStringLiteral("sqlite3 running sum"),
+        cases.push_back({QStringLiteral("calendar"),
+                         QStringLiteral("sqlite3 running sum"),
                          cli(spread, {QStringLiteral("calendar"), QStringLiteral("1"), QStringLiteral("--month"),
                                       QStringLiteral("2020-06")}),
-                         calendarLimit(spreadReg), {}});
-        cases.push_back({QStringLiteral("calendar, 1 account"), QStringLiteral("sqlite3 running sum"),
+                         calendarLimit(spreadReg),
+                         {}});
+        cases.push_back({QStringLiteral("calendar, 1 account"),
+                         QStringLiteral("sqlite3 running sum"),
                          cli(one, {QStringLiteral("calendar"), QStringLiteral("1"), QStringLiteral("--month"),
                                    QStringLiteral("2020-06")}),
-                         calendarLimit(oneReg), {}});
-        cases.push_back({QStringLiteral("reminders expand"), QStringLiteral("sqlite3 one transaction"),
-                         cli(spread, {QStringLiteral("reminders"), QStringLiteral("expand")}),
-                         {{QStringLiteral("sqlite3"), QStringLiteral("-batch"),
-                           spread + QStringLiteral("/CalendarReminders.nx1")},
-                          expandSql,
-                          false},
+                         calendarLimit(oneReg),
                          {}});
-        cases.push_back({QStringLiteral("check"), QStringLiteral("sqlite3 quick_check per file"),
-                         cli(spread, {QStringLiteral("check")}), checkLimit(QStringLiteral("quick_check")), {}});
-        cases.push_back({QStringLiteral("check --full"), QStringLiteral("sqlite3 integrity_check per file"),
-                         cli(spread, {QStringLiteral("check"), QStringLiteral("--full")}),
-                         checkLimit(QStringLiteral("integrity_check")), {}});
         cases.push_back(
-            {QStringLiteral("search a word"), QStringLiteral("sqlite3 SELECT"),
+            {QStringLiteral("reminders expand"),
+             QStringLiteral("sqlite3 one transaction"),
+             cli(spread, {QStringLiteral("reminders"), QStringLiteral("expand")}),
+             {{QStringLiteral("sqlite3"), QStringLiteral("-batch"), spread + QStringLiteral("/CalendarReminders.nx1")},
+              expandSql,
+              false},
+             {}});
+        cases.push_back({QStringLiteral("check"),
+                         QStringLiteral("sqlite3 quick_check per file"),
+                         cli(spread, {QStringLiteral("check")}),
+                         checkLimit(QStringLiteral("quick_check")),
+                         {}});
+        cases.push_back({QStringLiteral("check --full"),
+                         QStringLiteral("sqlite3 integrity_check per file"),
+                         cli(spread, {QStringLiteral("check"), QStringLiteral("--full")}),
+                         checkLimit(QStringLiteral("integrity_check")),
+                         {}});
+        cases.push_back(
+            {QStringLiteral("search a word"),
+             QStringLiteral("sqlite3 SELECT"),
              cli(spread, {QStringLiteral("search"), QStringLiteral("payroll")}),
              sqlite(spreadReg, {QStringLiteral("Accounts")},
                     searchSelect + QStringLiteral("instr(lower(CrPayee), 'payroll') OR instr(lower(CrChartMajorID), "
                                                   "'payroll')")),
              {}});
         cases.push_back(
-            {QStringLiteral("search an amount"), QStringLiteral("sqlite3 SELECT"),
+            {QStringLiteral("search an amount"),
+             QStringLiteral("sqlite3 SELECT"),
              cli(spread, {QStringLiteral("search"), QStringLiteral("12.50")}),
              sqlite(spreadReg, {QStringLiteral("Accounts")},
                     searchSelect + QStringLiteral("instr(lower(CrPayee), '12.50') OR instr(lower(CrChartMajorID), "
                                                   "'12.50') OR abs(abs(CrTransAmount) / 10000.0 - 12.5) < 0.001")),
              {}});
         cases.push_back(
-            {QStringLiteral("export, account 1"), QStringLiteral("sqlite3 .mode csv"),
+            {QStringLiteral("export, account 1"),
+             QStringLiteral("sqlite3 .mode csv"),
              cli(spread, {QStringLiteral("export"), QStringLiteral("1"), work + QStringLiteral("/export.csv")}),
              sqlite(spreadReg, {QStringLiteral("Chart"), QStringLiteral("ChartSub")},
                     registerSelect.arg(QStringLiteral("0000-01-01"), QStringLiteral("9999-12-31")),
                     {QStringLiteral(".mode csv"), QStringLiteral(".output %1/sqlite3.csv").arg(work)}),
              {}});
-        cases.push_back({QStringLiteral("payee"), QStringLiteral("sqlite3 GROUP BY"),
+        cases.push_back({QStringLiteral("payee"),
+                         QStringLiteral("sqlite3 GROUP BY"),
                          cli(spread, {QStringLiteral("payee"), QStringLiteral("--from"), QStringLiteral("2016-01-01"),
                                       QStringLiteral("--to"), QStringLiteral("2026-12-31")}),
                          sqlite(spreadReg, {},
@@ -405,7 +430,8 @@ int main(int argc, char** argv) {
                                                "BY CrPayee")),
                          {}});
         cases.push_back(
-            {QStringLiteral("report AccountSummary"), QStringLiteral("sqlite3 aggregate, join"),
+            {QStringLiteral("report AccountSummary"),
+             QStringLiteral("sqlite3 aggregate, join"),
              cli(spread, {QStringLiteral("report"), QStringLiteral("AccountSummary"), QStringLiteral("--from"),
                           QStringLiteral("2016-01-01"), QStringLiteral("--to"), QStringLiteral("2026-12-31"),
                           QStringLiteral("--output"), QStringLiteral("csv")}),
@@ -419,11 +445,12 @@ int main(int argc, char** argv) {
                                    "CheckRegister GROUP BY CrAcct) s ON s.CrAcct = a.AccNumber ORDER BY a.AccName")),
              {}});
         cases.push_back(
-            {QStringLiteral("report TransactionRegister, 1y"), QStringLiteral("sqlite3 window function"),
-             cli(spread, {QStringLiteral("report"), QStringLiteral("TransactionRegister"), QStringLiteral("--from"),
-                          QStringLiteral("2020-01-01"), QStringLiteral("--to"), QStringLiteral("2020-12-31"),
-                          QStringLiteral("--account"), QStringLiteral("1"), QStringLiteral("--output"),
-                          QStringLiteral("csv")}),
+            {QStringLiteral("report TransactionRegister, 1y"),
+             QStringLiteral("sqlite3 window function"),
+             cli(spread,
+                 {QStringLiteral("report"), QStringLiteral("TransactionRegister"), QStringLiteral("--from"),
+                  QStringLiteral("2020-01-01"), QStringLiteral("--to"), QStringLiteral("2020-12-31"),
+                  QStringLiteral("--account"), QStringLiteral("1"), QStringLiteral("--output"), QStringLiteral("csv")}),
              sqlite(spreadReg, {},
                     QStringLiteral("SELECT COALESCE(SUM(CrTransAmount), 0) FROM CheckRegister WHERE CrAcct = 1 AND "
                                    "CrDate < '2020-01-01'; SELECT CrDate, CrNumber, CrPayee, CrTransAmount, "
@@ -432,8 +459,7 @@ int main(int argc, char** argv) {
              {}});
         cases.push_back({QStringLiteral("backup"), QStringLiteral("zip -r"),
                          cli(spread, {QStringLiteral("backup"), backupDir}),
-                         shell(QStringLiteral("cd '%1' && zip -q -r '%2/zip.zip' *.nx1").arg(spread, backupDir)),
-                         [&] {
+                         shell(QStringLiteral("cd '%1' && zip -q -r '%2/zip.zip' *.nx1").arg(spread, backupDir)), [&] {
                              QDir(backupDir).removeRecursively();
                              QDir().mkpath(backupDir);
                          }});
@@ -447,25 +473,30 @@ int main(int argc, char** argv) {
                              QFile::remove(work + QStringLiteral("/safety.zip"));
                              copyFolder(spread, scratch);
                          }});
-        cases.push_back({QStringLiteral("import 10k CSV rows, 1 account"), QStringLiteral("sqlite3 commit per row"),
-                         cli(scratch, {QStringLiteral("import"), QStringLiteral("1"), csv, QStringLiteral("--map"),
-                                       QStringLiteral("date=Date,amount=Amount,memo=Description")}),
-                         {{QStringLiteral("sqlite3"), QStringLiteral("-batch"),
-                           scratch + QStringLiteral("/CheckRegister.nx1")},
-                          importSql,
-                          false},
-                         [&] { copyFolder(one, scratch); }});
-        cases.push_back({QStringLiteral("window start-up, 1 account"), QStringLiteral("sqlite3 reads the account"),
+        cases.push_back(
+            {QStringLiteral("import 10k CSV rows, 1 account"),
+             QStringLiteral("sqlite3 commit per row"),
+             cli(scratch, {QStringLiteral("import"), QStringLiteral("1"), csv, QStringLiteral("--map"),
+                           QStringLiteral("date=Date,amount=Amount,memo=Description")}),
+             {{QStringLiteral("sqlite3"), QStringLiteral("-batch"), scratch + QStringLiteral("/CheckRegister.nx1")},
+              importSql,
+              false},
+             [&] { copyFolder(one, scratch); }});
+        cases.push_back({QStringLiteral("window start-up, 1 account"),
+                         QStringLiteral("sqlite3 reads the account"),
                          {{g_firstPaint, one}, {}, true},
-                         sqlite(oneReg, {}, QStringLiteral("SELECT * FROM CheckRegister WHERE CrAcct = 1 ORDER BY "
-                                                           "CrAcct, CrDate")),
+                         sqlite(oneReg, {},
+                                QStringLiteral("SELECT * FROM CheckRegister WHERE CrAcct = 1 ORDER BY "
+                                               "CrAcct, CrDate")),
                          {},
                          0,
                          500});
-        cases.push_back({QStringLiteral("empty Qt window (floor)"), QStringLiteral("sqlite3 reads the account"),
+        cases.push_back({QStringLiteral("empty Qt window (floor)"),
+                         QStringLiteral("sqlite3 reads the account"),
                          {{g_firstPaint, QStringLiteral("--empty")}, {}, true},
-                         sqlite(oneReg, {}, QStringLiteral("SELECT * FROM CheckRegister WHERE CrAcct = 1 ORDER BY "
-                                                           "CrAcct, CrDate")),
+                         sqlite(oneReg, {},
+                                QStringLiteral("SELECT * FROM CheckRegister WHERE CrAcct = 1 ORDER BY "
+                                               "CrAcct, CrDate")),
                          {},
                          0,
                          500});

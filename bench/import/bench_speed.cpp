@@ -74,7 +74,8 @@ double ms(const QElapsedTimer& t) {
 void makeBooks(const QString& folder, int rows, int spanDays) {
     TDataModule2 dm(folder);
     dm.DataModuleCreate();
-    dm.database().exec(QStringLiteral("INSERT INTO Accounts (AccName, AccBegBal, AccBalance) VALUES ('Checking', 0, 0)"));
+    dm.database().exec(
+        QStringLiteral("INSERT INTO Accounts (AccName, AccBegBal, AccBalance) VALUES ('Checking', 0, 0)"));
     if (rows > 0)
         dm.database().exec(
             QStringLiteral(
@@ -137,8 +138,9 @@ double rawInsert(const QString& folder, const std::vector<SqlRow>& rows, Figures
     QStringList marks;
     for (int i = 1; i <= kColumnCount; ++i)
         marks << QStringLiteral("?%1").arg(i);
-    const QByteArray sql =
-        QStringLiteral("INSERT INTO CheckRegister (%1) VALUES (%2)").arg(kColumns, marks.join(QLatin1Char(','))).toUtf8();
+    const QByteArray sql = QStringLiteral("INSERT INTO CheckRegister (%1) VALUES (%2)")
+                               .arg(kColumns, marks.join(QLatin1Char(',')))
+                               .toUtf8();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
         qFatal("%s", sqlite3_errmsg(db));
@@ -206,7 +208,12 @@ struct Bench {
         const QString ours = dir + QStringLiteral("/ours"), raw = dir + QStringLiteral("/raw");
         copyBooks(books, ours);
         copyBooks(books, raw);
-        Line line{QStringLiteral("post into 100k-row account"), QStringLiteral("ms/post"), {}, {}, {}, QStringLiteral("< 1 ms")};
+        Line line{QStringLiteral("post into 100k-row account"),
+                  QStringLiteral("ms/post"),
+                  {},
+                  {},
+                  {},
+                  QStringLiteral("< 1 ms")};
         OpenBooks b(ours);
         TableView* reg = b.dm.nxCkReg;
         const qint64 before = maxRowId(b.dm.database());
@@ -235,8 +242,7 @@ struct Bench {
     }
 
     // An import through the register view against the raw insert of the rows it stored.
-    template <typename Import>
-    void import(const QString& name, const QString& books, const QString& aim, Import run) {
+    template <typename Import> void import(const QString& name, const QString& books, const QString& aim, Import run) {
         Line line{name, QStringLiteral("s"), {}, {}, {}, aim};
         Figures cpu;
         const QString ours = dir + QStringLiteral("/ours"), raw = dir + QStringLiteral("/raw");
@@ -287,263 +293,263 @@ struct Bench {
     void csv(const QString& name, const QString& books, const QString& file, const QString& aim) {
         import(name, books, aim, [&file](TDataModule2& dm) {
             SilentProgress p;
-            BenchPosting::csvFile(dm, 1, file, csvMap(), p);
-        });
-    }
+        BenchPosting::csvFile(dm, 1, file, csvMap(), p);
+    });
+}
 
     void ofx10k() {
-        const QString file = dir + QStringLiteral("/ofx10k.ofx");
-        StatementGenerator::writeOFX(file, 10000, QDate(2014, 1, 1));
+    const QString file = dir + QStringLiteral("/ofx10k.ofx");
+    StatementGenerator::writeOFX(file, 10000, QDate(2014, 1, 1));
         import(QStringLiteral("10k OFX into 100k-row account"), templateOf(100000, 3650), QStringLiteral("<= 1.3x"),
                [&file](TDataModule2& dm) {
                    SilentProgress p;
-                   BenchPosting::ofxFile(dm, 1, file, p);
-               });
-    }
+        BenchPosting::ofxFile(dm, 1, file, p);
+});
+} // namespace
 
-    QString csv100kFile() {
-        const QString file = dir + QStringLiteral("/csv100k.csv");
-        if (!QFile::exists(file))
-            StatementGenerator::writeCSV(file, 100000, QDate(2020, 1, 1));
+QString csv100kFile() {
+    const QString file = dir + QStringLiteral("/csv100k.csv");
+    if (!QFile::exists(file))
+        StatementGenerator::writeCSV(file, 100000, QDate(2020, 1, 1));
+    return file;
+}
+
+void csv100k() {
+    csv(QStringLiteral("100k CSV into empty account"), templateOf(0, 0), csv100kFile(), QStringLiteral("<= 1.3x"));
+}
+
+void csv10kIn1m() {
+    // 10,000 rows, three a day from 2012 to 2021: inside the account's 2010-2029.
+    const QString file = dir + QStringLiteral("/csv10k.csv");
+    StatementGenerator::writeCSV(file, 10000, QDate(2012, 1, 1));
+    csv(QStringLiteral("10k CSV inside 1M-row account"), templateOf(1000000, 7300), file, QStringLiteral("<= 1.3x"));
+}
+
+// A CSV file without identifiers of `count` rows dated 2024-01-15, all of
+// -2.90: the same description on every row (identical rows, kept as
+// separate transactions) or a numbered one (distinct rows).
+QString sameDayFile(int count, bool identical) {
+    const QString file = dir + QStringLiteral("/%1-%2.csv")
+                                   .arg(identical ? QStringLiteral("identical") : QStringLiteral("distinct"))
+                                   .arg(count);
+    if (QFile::exists(file))
         return file;
-    }
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(file));
+    f.write("Date,Description,Amount\r\n");
+    for (int i = 0; i < count; ++i)
+        f.write(identical ? QByteArray("01/15/2024,ONLINE TICKET,-2.90\r\n")
+                          : QStringLiteral("01/15/2024,ONLINE TICKET %1,-2.90\r\n").arg(i).toLatin1());
+    return file;
+}
 
-    void csv100k() {
-        csv(QStringLiteral("100k CSV into empty account"), templateOf(0, 0), csv100kFile(), QStringLiteral("<= 1.3x"));
+// Identical rows of one file against as many distinct ones, into an empty
+// account and then the same file again (every row already present), at
+// 4,000, 8,000 and 16,000 rows: the time per row should not grow with the
+// count, and identical rows should cost what distinct ones do. CPU time
+// (user + system) beside wall-clock time, which a loaded machine blurs.
+void identicalRows() {
+    TCSVMap map;
+    map.DateCol = QStringLiteral("Date");
+    map.AmountCol = QStringLiteral("Amount");
+    map.MemoCol = QStringLiteral("Description");
+    const QString empty = templateOf(0, 0);
+    const QString ours = dir + QStringLiteral("/ours");
+    for (const int count : {4000, 8000, 16000}) {
+        Figures wall[2][2], cpu[2][2]; // [identical][second import]
+        for (int i = 0; i < runs; ++i) {
+            for (const bool identical : {false, true}) {
+                const QString file = sameDayFile(count, identical);
+                copyBooks(empty, ours);
+                {
+                    OpenBooks b(ours);
+                    for (const bool again : {false, true}) {
+                        SilentProgress p;
+                        const double cpuBefore = selfCpu();
+                        QElapsedTimer t;
+                        t.start();
+                        const TImportSummary s = BenchPosting::csvFile(b.dm, 1, file, map, p);
+                        wall[identical][again].add(ms(t) / 1000);
+                        cpu[identical][again].add(selfCpu() - cpuBefore);
+                        if ((again ? s.Matched : s.Posted) != count)
+                            qFatal("%d rows: %d posted, %d matched", count, s.Posted, s.Matched);
+                    }
+                }
+                QDir(ours).removeRecursively();
+            }
+        }
+        for (const bool again : {false, true}) {
+            const Figures& d = cpu[0][again];
+            const Figures& s = cpu[1][again];
+            std::printf("%6d rows %-17s cpu distinct %7.3f %7.3f %7.3f s | identical %7.3f %7.3f %7.3f s | "
+                        "identical / distinct %5.2f | identical %6.1f us/row | wall %7.3f / %7.3f s\n",
+                        count, again ? "again (present)" : "into empty books", d.min(), d.median(), d.max(), s.min(),
+                        s.median(), s.max(), s.median() / d.median(), s.median() * 1e6 / count, wall[0][again].median(),
+                        wall[1][again].median());
+            std::fflush(stdout);
+        }
     }
+}
 
-    void csv10kIn1m() {
-        // 10,000 rows, three a day from 2012 to 2021: inside the account's 2010-2029.
-        const QString file = dir + QStringLiteral("/csv10k.csv");
-        StatementGenerator::writeCSV(file, 10000, QDate(2012, 1, 1));
-        csv(QStringLiteral("10k CSV inside 1M-row account"), templateOf(1000000, 7300), file, QStringLiteral("<= 1.3x"));
+double childRss(const QString& what, const QString& books, const QString& file = QString()) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), what, books, file});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        qFatal("child %s failed", qPrintable(what));
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble() / 1024;
+}
+
+void rss() {
+    const QString csvFile = csv100kFile();
+    const QString empty = templateOf(0, 0), million = templateOf(1000000, 7300);
+    Figures base, import, load;
+    for (int i = 0; i < runs; ++i) {
+        copyBooks(empty, dir + QStringLiteral("/ours"));
+        base.add(childRss(QStringLiteral("open"), dir + QStringLiteral("/ours")));
+        import.add(childRss(QStringLiteral("import"), dir + QStringLiteral("/ours"), csvFile));
+        copyBooks(million, dir + QStringLiteral("/ours"));
+        load.add(childRss(QStringLiteral("open"), dir + QStringLiteral("/ours")));
     }
+    QDir(dir + QStringLiteral("/ours")).removeRecursively();
+    std::printf("%-34s peak RSS %7.1f %7.1f %7.1f MB\n", "empty books opened", base.min(), base.median(), base.max());
+    std::printf("%-34s peak RSS %7.1f %7.1f %7.1f MB | aim < 150 MB\n", "100k CSV import", import.min(),
+                import.median(), import.max());
+    std::printf("%-34s peak RSS %7.1f %7.1f %7.1f MB | aim < 400 MB\n", "1M-row account loaded", load.min(),
+                load.median(), load.max());
+}
 
-    // A CSV file without identifiers of `count` rows dated 2024-01-15, all of
-    // -2.90: the same description on every row (identical rows, kept as
-    // separate transactions) or a numbered one (distinct rows).
-    QString sameDayFile(int count, bool identical) {
-        const QString file =
-            dir + QStringLiteral("/%1-%2.csv").arg(identical ? QStringLiteral("identical") : QStringLiteral("distinct")).arg(count);
-        if (QFile::exists(file))
-            return file;
+// 100,000 statements, one transaction each, every one for another account
+// ID: the import reads them and refuses, listing 20 of the IDs. The limit:
+// reading the file and finding every tag, which any reader must do.
+void ofx100kStatements() {
+    const QString file = dir + QStringLiteral("/ofx100k-statements.ofx");
+    {
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly))
             qFatal("cannot write %s", qPrintable(file));
-        f.write("Date,Description,Amount\r\n");
-        for (int i = 0; i < count; ++i)
-            f.write(identical ? QByteArray("01/15/2024,ONLINE TICKET,-2.90\r\n")
-                              : QStringLiteral("01/15/2024,ONLINE TICKET %1,-2.90\r\n").arg(i).toLatin1());
-        return file;
+        f.write("OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n<OFX><BANKMSGSRSV1>\r\n");
+        for (int i = 0; i < 100000; ++i)
+            f.write(QStringLiteral("<STMTTRNRS><STMTRS><BANKACCTFROM><ACCTID>%1</BANKACCTFROM><BANKTRANLIST>"
+                                   "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240115<TRNAMT>-4.50<FITID>F%1"
+                                   "<NAME>SHOP</STMTTRN></BANKTRANLIST></STMTRS></STMTTRNRS>\r\n")
+                        .arg(100000000 + i)
+                        .toLatin1());
+        f.write("</BANKMSGSRSV1></OFX>\r\n");
     }
-
-    // Identical rows of one file against as many distinct ones, into an empty
-    // account and then the same file again (every row already present), at
-    // 4,000, 8,000 and 16,000 rows: the time per row should not grow with the
-    // count, and identical rows should cost what distinct ones do. CPU time
-    // (user + system) beside wall-clock time, which a loaded machine blurs.
-    void identicalRows() {
-        TCSVMap map;
-        map.DateCol = QStringLiteral("Date");
-        map.AmountCol = QStringLiteral("Amount");
-        map.MemoCol = QStringLiteral("Description");
-        const QString empty = templateOf(0, 0);
-        const QString ours = dir + QStringLiteral("/ours");
-        for (const int count : {4000, 8000, 16000}) {
-            Figures wall[2][2], cpu[2][2]; // [identical][second import]
-            for (int i = 0; i < runs; ++i) {
-                for (const bool identical : {false, true}) {
-                    const QString file = sameDayFile(count, identical);
-                    copyBooks(empty, ours);
-                    {
-                        OpenBooks b(ours);
-                        for (const bool again : {false, true}) {
-                            SilentProgress p;
-                            const double cpuBefore = selfCpu();
-                            QElapsedTimer t;
-                            t.start();
-                            const TImportSummary s = BenchPosting::csvFile(b.dm, 1, file, map, p);
-                            wall[identical][again].add(ms(t) / 1000);
-                            cpu[identical][again].add(selfCpu() - cpuBefore);
-                            if ((again ? s.Matched : s.Posted) != count)
-                                qFatal("%d rows: %d posted, %d matched", count, s.Posted, s.Matched);
-                        }
-                    }
-                    QDir(ours).removeRecursively();
-                }
-            }
-            for (const bool again : {false, true}) {
-                const Figures& d = cpu[0][again];
-                const Figures& s = cpu[1][again];
-                std::printf("%6d rows %-17s cpu distinct %7.3f %7.3f %7.3f s | identical %7.3f %7.3f %7.3f s | "
-                            "identical / distinct %5.2f | identical %6.1f us/row | wall %7.3f / %7.3f s\n",
-                            count, again ? "again (present)" : "into empty books", d.min(), d.median(), d.max(),
-                            s.min(), s.median(), s.max(), s.median() / d.median(), s.median() * 1e6 / count,
-                            wall[0][again].median(), wall[1][again].median());
-                std::fflush(stdout);
-            }
-        }
+    const QString books = templateOf(0, 0);
+    Figures limit, ours, rss;
+    qsizetype messageLength = 0;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const QString text = QString::fromLatin1(readAll(file));
+        qsizetype tags = 0;
+        for (qsizetype at = text.indexOf(QLatin1Char('<')); at >= 0; at = text.indexOf(QLatin1Char('<'), at + 1))
+            ++tags;
+        if (tags == 0)
+            qFatal("no tags in %s", qPrintable(file));
+        limit.add(ms(t) / 1000);
+        copyBooks(books, dir + QStringLiteral("/ours"));
+        t.restart();
+        const QString out = childOutput(QStringLiteral("refuse-ofx"), dir + QStringLiteral("/ours"), file);
+        ours.add(ms(t) / 1000);
+        rss.add(out.section(QLatin1Char(' '), 0, 0).toDouble() / 1024);
+        messageLength = out.section(QLatin1Char(' '), 1, 1).toLongLong();
     }
+    QDir(dir + QStringLiteral("/ours")).removeRecursively();
+    std::printf("%-34s limit %9.3f %9.3f %9.3f | ours %9.3f %9.3f %9.3f s (process) | ratio %5.2f\n",
+                "OFX of 100k statements, refused", limit.min(), limit.median(), limit.max(), ours.min(), ours.median(),
+                ours.max(), ours.median() / limit.median());
+    std::printf("%-34s peak RSS %7.1f %7.1f %7.1f MB (file %.1f MB); message %lld characters\n", "", rss.min(),
+                rss.median(), rss.max(), double(QFileInfo(file).size()) / 1048576.0, qint64(messageLength));
+}
 
-    double childRss(const QString& what, const QString& books, const QString& file = QString()) {
+// A 200 MB CSV file: the import refuses it before reading it; the reader,
+// run on it anyway, shows what a file below the limit costs per byte.
+void csv200m() {
+    const QString file = dir + QStringLiteral("/csv200m.csv");
+    if (!QFile::exists(file))
+        StatementGenerator::writeCSV(file, 4200000, QDate(2000, 1, 1));
+    const double mb = double(QFileInfo(file).size()) / 1048576.0;
+    const QString books = templateOf(0, 0);
+    Figures refuse, refuseRss, read, readRss;
+    for (int i = 0; i < runs; ++i) {
+        copyBooks(books, dir + QStringLiteral("/ours"));
+        QElapsedTimer t;
+        t.start();
+        // The refusing child prints its size, then the message's length.
+        refuseRss.add(childOutput(QStringLiteral("refuse-csv"), dir + QStringLiteral("/ours"), file)
+                          .split(QLatin1Char(' '))
+                          .value(0)
+                          .toDouble() /
+                      1024);
+        refuse.add(ms(t) / 1000);
+        t.restart();
+        readRss.add(childOutput(QStringLiteral("read-csv"), dir + QStringLiteral("/ours"), file).toDouble() / 1024);
+        read.add(ms(t) / 1000);
+    }
+    QDir(dir + QStringLiteral("/ours")).removeRecursively();
+    std::printf("%-34s %9.3f %9.3f %9.3f s (process) | peak RSS %7.1f MB\n", "200 MB CSV import, refused", refuse.min(),
+                refuse.median(), refuse.max(), refuseRss.median());
+    std::printf("%-34s %9.3f %9.3f %9.3f s (process) | peak RSS %7.1f MB = %.1fx the file (%.1f MB)\n",
+                "200 MB CSV read into records", read.min(), read.median(), read.max(), readRss.median(),
+                readRss.median() / mb, mb);
+}
+
+static QByteArray readAll(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(file));
+    return f.readAll();
+}
+
+QString childOutput(const QString& what, const QString& books, const QString& file) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), what, books, file});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        qFatal("child %s failed", qPrintable(what));
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+}
+
+void hledger() {
+    const QString exe = QStandardPaths::findExecutable(QStringLiteral("hledger"));
+    if (exe.isEmpty()) {
+        std::printf("hledger not found: skipped\n");
+        return;
+    }
+    const QString file = csv100kFile();
+    const QString rules = dir + QStringLiteral("/csv100k.rules");
+    QFile r(rules);
+    if (!r.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(rules));
+    r.write("skip 1\nfields date, description, amount, code\ndate-format %m/%d/%Y\naccount1 assets:checking\n");
+    r.close();
+    Figures f, cpu;
+    const auto childCpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_CHILDREN, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    for (int i = 0; i < runs; ++i) {
         QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), what, books, file});
+        p.setStandardOutputFile(QProcess::nullDevice());
+        const double cpuBefore = childCpu();
+        QElapsedTimer t;
+        t.start();
+        p.start(exe, {QStringLiteral("-f"), file, QStringLiteral("--rules-file"), rules, QStringLiteral("print")});
         if (!p.waitForFinished(-1) || p.exitCode() != 0)
-            qFatal("child %s failed", qPrintable(what));
-        return QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble() / 1024;
+            qFatal("hledger failed: %s", p.readAllStandardError().constData());
+        f.add(ms(t) / 1000);
+        cpu.add(childCpu() - cpuBefore);
     }
-
-    void rss() {
-        const QString csvFile = csv100kFile();
-        const QString empty = templateOf(0, 0), million = templateOf(1000000, 7300);
-        Figures base, import, load;
-        for (int i = 0; i < runs; ++i) {
-            copyBooks(empty, dir + QStringLiteral("/ours"));
-            base.add(childRss(QStringLiteral("open"), dir + QStringLiteral("/ours")));
-            import.add(childRss(QStringLiteral("import"), dir + QStringLiteral("/ours"), csvFile));
-            copyBooks(million, dir + QStringLiteral("/ours"));
-            load.add(childRss(QStringLiteral("open"), dir + QStringLiteral("/ours")));
-        }
-        QDir(dir + QStringLiteral("/ours")).removeRecursively();
-        std::printf("%-34s peak RSS %7.1f %7.1f %7.1f MB\n", "empty books opened", base.min(), base.median(), base.max());
-        std::printf("%-34s peak RSS %7.1f %7.1f %7.1f MB | aim < 150 MB\n", "100k CSV import", import.min(),
-                    import.median(), import.max());
-        std::printf("%-34s peak RSS %7.1f %7.1f %7.1f MB | aim < 400 MB\n", "1M-row account loaded", load.min(),
-                    load.median(), load.max());
-    }
-
-    // 100,000 statements, one transaction each, every one for another account
-    // ID: the import reads them and refuses, listing 20 of the IDs. The limit:
-    // reading the file and finding every tag, which any reader must do.
-    void ofx100kStatements() {
-        const QString file = dir + QStringLiteral("/ofx100k-statements.ofx");
-        {
-            QFile f(file);
-            if (!f.open(QIODevice::WriteOnly))
-                qFatal("cannot write %s", qPrintable(file));
-            f.write("OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n<OFX><BANKMSGSRSV1>\r\n");
-            for (int i = 0; i < 100000; ++i)
-                f.write(QStringLiteral("<STMTTRNRS><STMTRS><BANKACCTFROM><ACCTID>%1</BANKACCTFROM><BANKTRANLIST>"
-                                       "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240115<TRNAMT>-4.50<FITID>F%1"
-                                       "<NAME>SHOP</STMTTRN></BANKTRANLIST></STMTRS></STMTTRNRS>\r\n")
-                            .arg(100000000 + i)
-                            .toLatin1());
-            f.write("</BANKMSGSRSV1></OFX>\r\n");
-        }
-        const QString books = templateOf(0, 0);
-        Figures limit, ours, rss;
-        qsizetype messageLength = 0;
-        for (int i = 0; i < runs; ++i) {
-            QElapsedTimer t;
-            t.start();
-            const QString text = QString::fromLatin1(readAll(file));
-            qsizetype tags = 0;
-            for (qsizetype at = text.indexOf(QLatin1Char('<')); at >= 0; at = text.indexOf(QLatin1Char('<'), at + 1))
-                ++tags;
-            if (tags == 0)
-                qFatal("no tags in %s", qPrintable(file));
-            limit.add(ms(t) / 1000);
-            copyBooks(books, dir + QStringLiteral("/ours"));
-            t.restart();
-            const QString out = childOutput(QStringLiteral("refuse-ofx"), dir + QStringLiteral("/ours"), file);
-            ours.add(ms(t) / 1000);
-            rss.add(out.section(QLatin1Char(' '), 0, 0).toDouble() / 1024);
-            messageLength = out.section(QLatin1Char(' '), 1, 1).toLongLong();
-        }
-        QDir(dir + QStringLiteral("/ours")).removeRecursively();
-        std::printf("%-34s limit %9.3f %9.3f %9.3f | ours %9.3f %9.3f %9.3f s (process) | ratio %5.2f\n",
-                    "OFX of 100k statements, refused", limit.min(), limit.median(), limit.max(), ours.min(),
-                    ours.median(), ours.max(), ours.median() / limit.median());
-        std::printf("%-34s peak RSS %7.1f %7.1f %7.1f MB (file %.1f MB); message %lld characters\n", "",
-                    rss.min(), rss.median(), rss.max(), double(QFileInfo(file).size()) / 1048576.0,
-                    qint64(messageLength));
-    }
-
-    // A 200 MB CSV file: the import refuses it before reading it; the reader,
-    // run on it anyway, shows what a file below the limit costs per byte.
-    void csv200m() {
-        const QString file = dir + QStringLiteral("/csv200m.csv");
-        if (!QFile::exists(file))
-            StatementGenerator::writeCSV(file, 4200000, QDate(2000, 1, 1));
-        const double mb = double(QFileInfo(file).size()) / 1048576.0;
-        const QString books = templateOf(0, 0);
-        Figures refuse, refuseRss, read, readRss;
-        for (int i = 0; i < runs; ++i) {
-            copyBooks(books, dir + QStringLiteral("/ours"));
-            QElapsedTimer t;
-            t.start();
-            // The refusing child prints its size, then the message's length.
-            refuseRss.add(childOutput(QStringLiteral("refuse-csv"), dir + QStringLiteral("/ours"), file)
-                              .split(QLatin1Char(' '))
-                              .value(0)
-                              .toDouble() /
-                          1024);
-            refuse.add(ms(t) / 1000);
-            t.restart();
-            readRss.add(childOutput(QStringLiteral("read-csv"), dir + QStringLiteral("/ours"), file).toDouble() / 1024);
-            read.add(ms(t) / 1000);
-        }
-        QDir(dir + QStringLiteral("/ours")).removeRecursively();
-        std::printf("%-34s %9.3f %9.3f %9.3f s (process) | peak RSS %7.1f MB\n", "200 MB CSV import, refused",
-                    refuse.min(), refuse.median(), refuse.max(), refuseRss.median());
-        std::printf("%-34s %9.3f %9.3f %9.3f s (process) | peak RSS %7.1f MB = %.1fx the file (%.1f MB)\n",
-                    "200 MB CSV read into records", read.min(), read.median(), read.max(), readRss.median(),
-                    readRss.median() / mb, mb);
-    }
-
-    static QByteArray readAll(const QString& file) {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            qFatal("cannot read %s", qPrintable(file));
-        return f.readAll();
-    }
-
-    QString childOutput(const QString& what, const QString& books, const QString& file) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), what, books, file});
-        if (!p.waitForFinished(-1) || p.exitCode() != 0)
-            qFatal("child %s failed", qPrintable(what));
-        return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
-    }
-
-    void hledger() {
-        const QString exe = QStandardPaths::findExecutable(QStringLiteral("hledger"));
-        if (exe.isEmpty()) {
-            std::printf("hledger not found: skipped\n");
-            return;
-        }
-        const QString file = csv100kFile();
-        const QString rules = dir + QStringLiteral("/csv100k.rules");
-        QFile r(rules);
-        if (!r.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qPrintable(rules));
-        r.write("skip 1\nfields date, description, amount, code\ndate-format %m/%d/%Y\naccount1 assets:checking\n");
-        r.close();
-        Figures f, cpu;
-        const auto childCpu = [] {
-            rusage u{};
-            getrusage(RUSAGE_CHILDREN, &u);
-            return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-                   double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-        };
-        for (int i = 0; i < runs; ++i) {
-            QProcess p;
-            p.setStandardOutputFile(QProcess::nullDevice());
-            const double cpuBefore = childCpu();
-            QElapsedTimer t;
-            t.start();
-            p.start(exe, {QStringLiteral("-f"), file, QStringLiteral("--rules-file"), rules, QStringLiteral("print")});
-            if (!p.waitForFinished(-1) || p.exitCode() != 0)
-                qFatal("hledger failed: %s", p.readAllStandardError().constData());
-            f.add(ms(t) / 1000);
-            cpu.add(childCpu() - cpuBefore);
-        }
-        std::printf("%-34s wall    %9.3f %9.3f %9.3f s | cpu %7.3f %7.3f %7.3f s\n", "hledger print, same 100k CSV",
-                    f.min(), f.median(), f.max(), cpu.min(), cpu.median(), cpu.max());
-    }
-};
+    std::printf("%-34s wall    %9.3f %9.3f %9.3f s | cpu %7.3f %7.3f %7.3f s\n", "hledger print, same 100k CSV",
+                f.min(), f.median(), f.max(), cpu.min(), cpu.median(), cpu.max());
+}
+}
+;
 
 // A child process that opens books (reading account 1's register) and, given
 // a file, imports it as CSV; prints its peak resident size in KiB.

@@ -34,7 +34,6 @@ void writeArchive(const QString& folder, const QString& zipPath, Progress& progr
 void writeArchive(const QString& folder, const QStringList& files, const QString& zipPath, Progress& progress,
                   int level = archiveCompressionLevel());
 
-
 // Limits that keep a hostile archive from filling the disk.
 struct ExtractLimits {
     qint64 maxEntries = 1000; // a data folder holds a few dozen files

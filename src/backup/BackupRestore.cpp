@@ -2,15 +2,15 @@
 
 #include "BackupArchive.h"
 #include "BooksLock.h"
-#include "Database.h"
-#include "RestoreJournal.h"
-#include "Schema.h"
-#include "TableFileCheck.h"
+#include "BooksSession.h"
 #include "Clock.h"
+#include "Database.h"
 #include "FileSystem.h"
 #include "LedgroveError.h"
 #include "Progress.h"
-#include "BooksSession.h"
+#include "RestoreJournal.h"
+#include "Schema.h"
+#include "TableFileCheck.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -37,8 +37,8 @@ const QString RestoringSuffix = QStringLiteral(".ledgrove-restore");
 const QString SafetyPrefix = QStringLiteral("CheckbookSafety_");
 
 // A staging folder or libzip's temporary archive of a backup that was killed.
-const QRegularExpression LeftoverStaging(
-    QStringLiteral("^Checkbook(Backup|Safety)_\\d{4}_\\d{2}_\\d{2}_\\d{6}(_\\d{2})?$"));
+const QRegularExpression
+    LeftoverStaging(QStringLiteral("^Checkbook(Backup|Safety)_\\d{4}_\\d{2}_\\d{2}_\\d{6}(_\\d{2})?$"));
 const QRegularExpression LeftoverArchive(
     QStringLiteral("^Checkbook(Backup|Safety)_\\d{4}_\\d{2}_\\d{2}_\\d{6}(_\\d{2})?\\.zip\\.[A-Za-z0-9]{6}$"));
 
@@ -169,8 +169,9 @@ QString makeBackupArchive(const QString& dataFolder, const QString& destination,
                                     .arg(entries.size())
                                     .arg(files.size()));
         if (QFileInfo(archive).isDir())
-            throw LedgroveError(QStringLiteral("Cannot write the backup archive %1: a folder of that name is in the way.")
-                                    .arg(native(archive)));
+            throw LedgroveError(
+                QStringLiteral("Cannot write the backup archive %1: a folder of that name is in the way.")
+                    .arg(native(archive)));
         FileSystem::rename(inStaging, archive);
         FileSystem::syncFolder(destination);
         removeFolder(staging);
@@ -321,8 +322,8 @@ namespace {
 QString safetyStamped(const QString& folder, const QDateTime& moment) {
     const QString base = SafetyPrefix + backupStamp(moment);
     QString name = base + QStringLiteral(".zip");
-    for (int n = 2; QFileInfo::exists(QDir(folder).filePath(name)) ||
-                    QFileInfo::exists(QDir(folder).filePath(name.chopped(4)));
+    for (int n = 2;
+         QFileInfo::exists(QDir(folder).filePath(name)) || QFileInfo::exists(QDir(folder).filePath(name.chopped(4)));
          ++n)
         name = base + QStringLiteral("_%1.zip").arg(n, 2, 10, QLatin1Char('0'));
     return name;
@@ -417,8 +418,8 @@ bool RestoreFromZip(const QString& zipPath, const QString& dataFolder, Progress&
         for (const QString& rel : files) {
             QString path = data.filePath(rel);
             if (QFileInfo::exists(path) && !isRegularFile(path))
-                throw LedgroveError(QStringLiteral("Cannot restore %1: %2 is in the way and is not a file.")
-                                        .arg(rel, native(path)));
+                throw LedgroveError(
+                    QStringLiteral("Cannot restore %1: %2 is in the way and is not a file.").arg(rel, native(path)));
             for (QString part = QFileInfo(rel).path(); part != QLatin1String("."); part = QFileInfo(part).path()) {
                 const QFileInfo in(data.filePath(part));
                 if (in.exists() && !in.isDir())
@@ -473,8 +474,8 @@ RestoreOutcome runRestore(DataFolderAccess& data, const QString& zipPath, Progre
 QString backupSucceededText(const QString& archivePath, const QStringList& skipped) {
     QString text = QStringLiteral("Backup completed successfully:\n") + native(archivePath);
     if (!skipped.isEmpty())
-        text += QStringLiteral("\n\nThese are not regular files and were left out:\n") +
-                skipped.join(QLatin1Char('\n'));
+        text +=
+            QStringLiteral("\n\nThese are not regular files and were left out:\n") + skipped.join(QLatin1Char('\n'));
     return text;
 }
 

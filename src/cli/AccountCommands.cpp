@@ -2,10 +2,10 @@
 // and its maintenance under the account window's rules.
 #include "CliRegistry.h"
 
+#include "BooksSession.h"
 #include "Currency.h"
 #include "Dates.h"
 #include "Reconciliation.h"
-#include "BooksSession.h"
 #include "TableView.h"
 
 namespace {
@@ -44,8 +44,8 @@ int listAccounts(CliContext& ctx) {
                                        : QStringLiteral("differs by %1 %2")
                                              .arg((agreement->books - agreement->bank).abs().formatPlain(),
                                                   agreement->date.toString(Qt::ISODate));
-        table.rows.push_back({row[0].toLongLong(), row[1].toString(), row[2].toString(), money(row[3]),
-                              money(row[4]), row[5].isNull() ? QVariant() : QVariant(Dates::fromIso(row[5].toString())),
+        table.rows.push_back({row[0].toLongLong(), row[1].toString(), row[2].toString(), money(row[3]), money(row[4]),
+                              row[5].isNull() ? QVariant() : QVariant(Dates::fromIso(row[5].toString())),
                               row[6].toString(), reconciled ? QVariant(reconciled->date) : QVariant(), bank,
                               money(row[7])});
     }
@@ -56,10 +56,10 @@ int listAccounts(CliContext& ctx) {
 // Account names are unique without regard to case (and to blanks around
 // them), so that a later command can name an account without ambiguity.
 void refuseTakenName(BooksSession& session, const QString& name, int except) {
-    const SqlResult r = session.database().query(QStringLiteral("SELECT AccNumber, AccName FROM Accounts ORDER BY AccNumber"));
+    const SqlResult r =
+        session.database().query(QStringLiteral("SELECT AccNumber, AccName FROM Accounts ORDER BY AccNumber"));
     for (const SqlRow& row : r.rows)
-        if (row[0].toInt() != except &&
-            row[1].toString().trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+        if (row[0].toInt() != except && row[1].toString().trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
             throw LedgroveError(QStringLiteral("Account %1 is already named \"%2\"; account names must differ in more "
                                                "than case.")
                                     .arg(row[0].toString(), row[1].toString()));
@@ -97,7 +97,8 @@ void setAccountValues(CliContext& ctx, TableView* acc, bool editing) {
     if (ctx.isSet(kWeb))
         acc->setValue(QStringLiteral("AccWebPage"), ctx.option(kWeb));
     if (ctx.isSet(kMinimum))
-        acc->setValue(QStringLiteral("AccMinBalance"), QVariant::fromValue(CliContext::parseAmount(ctx.option(kMinimum))));
+        acc->setValue(QStringLiteral("AccMinBalance"),
+                      QVariant::fromValue(CliContext::parseAmount(ctx.option(kMinimum))));
     if (editing && ctx.isSet(kNoMinimum))
         acc->setValue(QStringLiteral("AccMinBalance"), QVariant());
 }
@@ -119,8 +120,7 @@ int addAccount(CliContext& ctx) {
     if (name.trimmed().isEmpty())
         throw LedgroveError(QStringLiteral("Account Name is required."));
     readAmountOptions(ctx);
-    const Currency opening =
-        ctx.isSet(kOpening) ? CliContext::parseAmount(ctx.option(kOpening)) : Currency();
+    const Currency opening = ctx.isSet(kOpening) ? CliContext::parseAmount(ctx.option(kOpening)) : Currency();
     BooksSession& session = ctx.books();
     refuseTakenName(session, name, -1);
     TableView* acc = &ctx.view(QStringLiteral("Accounts"));
@@ -188,8 +188,9 @@ int deleteAccount(CliContext& ctx) {
     BooksSession& session = ctx.books();
     Database& db = session.database();
     const SqlParams acct{{QStringLiteral("Acc"), number}};
-    const qint64 rows =
-        db.query(QStringLiteral("SELECT COUNT(*) FROM CheckRegister WHERE CrAcct = :Acc"), acct).rows[0][0].toLongLong();
+    const qint64 rows = db.query(QStringLiteral("SELECT COUNT(*) FROM CheckRegister WHERE CrAcct = :Acc"), acct)
+                            .rows[0][0]
+                            .toLongLong();
     TableView* acc = &ctx.view(QStringLiteral("Accounts"));
     if (!acc->locate(QStringLiteral("AccNumber"), number))
         throw LedgroveError(QStringLiteral("No account '%1'.").arg(ctx.positional().first()));
@@ -215,9 +216,10 @@ int deleteAccount(CliContext& ctx) {
 void addAccountCommands(CliRegistry& registry) {
     registry.add({QStringLiteral("accounts"), QStringLiteral("List the accounts with their balances."), listAccounts});
     registry.add({QStringLiteral("accounts add"), QStringLiteral("Add an account."), addAccount});
-    registry.add({QStringLiteral("accounts edit"),
-                  QStringLiteral("Change an account's name, type, beginning balance, bank, web address or minimum balance."),
-                  editAccount});
+    registry.add(
+        {QStringLiteral("accounts edit"),
+         QStringLiteral("Change an account's name, type, beginning balance, bank, web address or minimum balance."),
+         editAccount});
     registry.add({QStringLiteral("accounts delete"),
                   QStringLiteral("Delete an account (with its register rows: --with-rows)."), deleteAccount});
 }

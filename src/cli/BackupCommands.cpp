@@ -65,8 +65,9 @@ int restore(CliContext& ctx) {
 
 int listArchives(CliContext& ctx) {
     ctx.parser().addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("The folder that holds the backups."));
-    ctx.parser().addOption({QStringLiteral("safety"), QStringLiteral("List the safety copies that restores made of the "
-                                                                     "books they replaced, instead of DIR's backups.")});
+    ctx.parser().addOption(
+        {QStringLiteral("safety"), QStringLiteral("List the safety copies that restores made of the "
+                                                  "books they replaced, instead of DIR's backups.")});
     ctx.addOutputOption();
     if (!ctx.parse(0, 1))
         return 0;
@@ -80,8 +81,8 @@ int listArchives(CliContext& ctx) {
     if (safety)
         table.headers[0] = QStringLiteral("Safety copy");
     for (const BackupArchiveInfo& info : safety ? listSafetyCopies(folder) : listBackups(folder))
-        table.rows.push_back(
-            {safety ? QDir::toNativeSeparators(info.path) : QFileInfo(info.path).fileName(), info.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), info.size});
+        table.rows.push_back({safety ? QDir::toNativeSeparators(info.path) : QFileInfo(info.path).fileName(),
+                              info.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), info.size});
     ctx.printTable(table);
     return 0;
 }
@@ -93,6 +94,7 @@ void addBackupCommands(CliRegistry& registry) {
                   backup});
     registry.add({QStringLiteral("restore"), QStringLiteral("Show a backup archive's entries; with --yes restore it."),
                   restore});
-    registry.add({QStringLiteral("backups"), QStringLiteral("List the backup archives in DIR; with --safety the restores' safety copies."),
+    registry.add({QStringLiteral("backups"),
+                  QStringLiteral("List the backup archives in DIR; with --safety the restores' safety copies."),
                   listArchives});
 }

@@ -2,11 +2,11 @@
 #include "CliRegistry.h"
 
 #include "BooksLock.h"
+#include "BooksSession.h"
 #include "Currency.h"
 #include "Reconciliation.h"
 #include "RestoreJournal.h"
 #include "Schema.h"
-#include "BooksSession.h"
 #include "TableView.h"
 
 #include <QFileInfo>
@@ -43,9 +43,9 @@ int checkBooks(CliContext& ctx) {
     ctx.parser().addOption(
         {QStringLiteral("full"), QStringLiteral("Check every index against its table as well (PRAGMA "
                                                 "integrity_check; the default is the quicker quick_check).")});
-    ctx.parser().addOption({QStringLiteral("strict"),
-                            QStringLiteral("Count the warnings (books that differ from a bank's balance) as "
-                                           "problems: exit status 1.")});
+    ctx.parser().addOption(
+        {QStringLiteral("strict"), QStringLiteral("Count the warnings (books that differ from a bank's balance) as "
+                                                  "problems: exit status 1.")});
     if (!ctx.parse())
         return 0;
     const Database::CheckDepth depth =
@@ -113,8 +113,8 @@ int checkBooks(CliContext& ctx) {
         }
     }
 
-    const SqlResult balances = db.query(
-        QStringLiteral("SELECT AccNumber, AccName, AccBalance, AccBegBal FROM Accounts ORDER BY AccNumber"));
+    const SqlResult balances =
+        db.query(QStringLiteral("SELECT AccNumber, AccName, AccBalance, AccBegBal FROM Accounts ORDER BY AccNumber"));
     for (const SqlRow& row : balances.rows) {
         // Summed wide: rows that add up beyond what a balance holds are shown
         // as they add up, never wrapped around.

@@ -78,8 +78,7 @@ QJsonValue jsonCell(const QVariant& v) {
 }
 
 bool reordersText(char16_t c) {
-    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F ||
-           c == 0x061C;
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0x061C;
 }
 
 } // namespace
@@ -91,16 +90,28 @@ QString terminalSafe(const QString& text) {
         const char16_t c = text.at(i).unicode();
         QString escape;
         switch (c) {
-        case 0x00: escape = QStringLiteral("\\0"); break;
-        case 0x08: escape = QStringLiteral("\\b"); break;
-        case 0x09: escape = QStringLiteral("\\t"); break;
-        case 0x0A: escape = QStringLiteral("\\n"); break;
-        case 0x0D: escape = QStringLiteral("\\r"); break;
+        case 0x00:
+            escape = QStringLiteral("\\0");
+            break;
+        case 0x08:
+            escape = QStringLiteral("\\b");
+            break;
+        case 0x09:
+            escape = QStringLiteral("\\t");
+            break;
+        case 0x0A:
+            escape = QStringLiteral("\\n");
+            break;
+        case 0x0D:
+            escape = QStringLiteral("\\r");
+            break;
         default:
             if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0))
-                escape = QStringLiteral("\\x") + QString::number(int(c), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+                escape =
+                    QStringLiteral("\\x") + QString::number(int(c), 16).toUpper().rightJustified(2, QLatin1Char('0'));
             else if (reordersText(c))
-                escape = QStringLiteral("\\u") + QString::number(int(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+                escape =
+                    QStringLiteral("\\u") + QString::number(int(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
         }
         if (escape.isEmpty()) {
             if (changed)
@@ -130,11 +141,12 @@ CliContext::CliContext(const CliCommand& command, QStringList args, QTextStream&
     : m_command(command), m_args(std::move(args)), m_out(out), m_err(err) {
     m_parser.setApplicationDescription(command.summary);
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    m_parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")));
-    m_parser.addOption(QCommandLineOption(
-        kDataDir, QStringLiteral("The data folder (default: $LEDGROVE_DATA_DIR, else %1).")
-                      .arg(QStringLiteral("/var/lib/ledgrove/CheckbookData")),
-        QStringLiteral("DIR")));
+    m_parser.addOption(
+        QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")));
+    m_parser.addOption(QCommandLineOption(kDataDir,
+                                          QStringLiteral("The data folder (default: $LEDGROVE_DATA_DIR, else %1).")
+                                              .arg(QStringLiteral("/var/lib/ledgrove/CheckbookData")),
+                                          QStringLiteral("DIR")));
     QCommandLineOption output(kOutput, QStringLiteral("Output format: table (default), csv or json."),
                               QStringLiteral("FORMAT"));
     // Shown in the help of the commands that print a table (addOutputOption).
@@ -183,7 +195,8 @@ bool CliContext::parse(int minPositional, int maxPositional) {
     if (n < minPositional)
         throw CliUsageError(QStringLiteral("missing argument"));
     if (n > maxPositional)
-        throw CliUsageError(QStringLiteral("unexpected argument '%1'").arg(m_parser.positionalArguments().at(maxPositional)));
+        throw CliUsageError(
+            QStringLiteral("unexpected argument '%1'").arg(m_parser.positionalArguments().at(maxPositional)));
     if (m_parser.isSet(kOutput)) {
         const QString f = m_parser.value(kOutput);
         if (f != QLatin1String("table") && f != QLatin1String("csv") && f != QLatin1String("json"))
@@ -283,13 +296,13 @@ int CliContext::selectAccount(const QString& text) {
     if (matches.isEmpty())
         throw LedgroveError(QStringLiteral("No account '%1'.").arg(text));
     if (matches.size() > 1)
-        throw LedgroveError(QStringLiteral("The account name '%1' is ambiguous: accounts %2 share it; give the number.")
-                                .arg(text, [&] {
-                                    QStringList l;
-                                    for (int m : matches)
-                                        l << QString::number(m);
-                                    return l.join(QStringLiteral(", "));
-                                }()));
+        throw LedgroveError(
+            QStringLiteral("The account name '%1' is ambiguous: accounts %2 share it; give the number.").arg(text, [&] {
+                QStringList l;
+                for (int m : matches)
+                    l << QString::number(m);
+                return l.join(QStringLiteral(", "));
+            }()));
     return matches.first();
 }
 

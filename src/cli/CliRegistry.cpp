@@ -139,8 +139,8 @@ int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err) {
         return status;
     } catch (const CliUsageError& e) {
         out.flush();
-        err << "ledgrove-cli " << command->name << ": " << terminalSafe(e.message()) << "\nSee 'ledgrove-cli " << command->name
-            << " --help'.\n";
+        err << "ledgrove-cli " << command->name << ": " << terminalSafe(e.message()) << "\nSee 'ledgrove-cli "
+            << command->name << " --help'.\n";
         return 2;
     } catch (const std::exception& e) {
         out.flush();

@@ -5,12 +5,12 @@
 #include "CliRegistry.h"
 
 #include "Books.h"
+#include "BooksSession.h"
 #include "Clock.h"
 #include "Currency.h"
 #include "Dates.h"
 #include "QuickFill.h"
 #include "RegisterGuard.h"
-#include "BooksSession.h"
 #include "TableView.h"
 
 namespace {
@@ -216,7 +216,8 @@ int editRow(CliContext& ctx) {
     QCommandLineParser& p = ctx.parser();
     addAccountAndRowArguments(p);
     addRowOptions(p, true);
-    p.addOption({kForce, QStringLiteral("Change the row even though it is reconciled (or its other transfer row is).")});
+    p.addOption(
+        {kForce, QStringLiteral("Change the row even though it is reconciled (or its other transfer row is).")});
     ctx.addOutputOption();
     if (!ctx.parse(2, 2))
         return 0;
@@ -245,7 +246,8 @@ int deleteRow(CliContext& ctx) {
     QCommandLineParser& p = ctx.parser();
     addAccountAndRowArguments(p);
     p.addOption({kYes, QStringLiteral("Delete without asking (required).")});
-    p.addOption({kForce, QStringLiteral("Delete the row even though it is reconciled (or its other transfer row is).")});
+    p.addOption(
+        {kForce, QStringLiteral("Delete the row even though it is reconciled (or its other transfer row is).")});
     if (!ctx.parse(2, 2))
         return 0;
     const qint64 rowid = rowIdArgument(ctx);
@@ -302,7 +304,7 @@ int transferFunds(CliContext& ctx) {
     const QString note = ctx.option(kMemo).trimmed();
     const QString suffix = note.isEmpty() ? QString() : QStringLiteral(": ") + note;
     const int id = session.books().transfer({from, QStringLiteral("Transfer to ") + toName + suffix},
-                                       {to, QStringLiteral("Transfer from ") + fromName + suffix}, amount, date);
+                                            {to, QStringLiteral("Transfer from ") + fromName + suffix}, amount, date);
 
     CliTable table{{QStringLiteral("Transfer"), QStringLiteral("ID"), QStringLiteral("Account"), QStringLiteral("Date"),
                     QStringLiteral("Memo"), QStringLiteral("Amount"), QStringLiteral("Account balance")},

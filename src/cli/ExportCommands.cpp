@@ -2,9 +2,9 @@
 // "Export" button writes.
 #include "CliRegistry.h"
 
+#include "BooksSession.h"
 #include "Clock.h"
 #include "RegisterExport.h"
-#include "BooksSession.h"
 #include "TableView.h"
 
 namespace {

@@ -4,13 +4,13 @@
 
 #include "BankFileText.h"
 #include "BankFormat.h"
+#include "BooksSession.h"
 #include "CSVImport.h"
 #include "CSVSettings.h"
 #include "ImportCommon.h"
 #include "ImportRun.h"
 #include "OFXImport.h"
 #include "StatementBalanceCheck.h"
-#include "BooksSession.h"
 #include "TableView.h"
 
 #include <QFileInfo>
@@ -180,8 +180,7 @@ const BankFormat* givenFormat(CliContext& ctx) {
         return nullptr;
     if (const BankFormat* f = BankFormat::named(ctx.option(kFormat)))
         return f;
-    throw CliUsageError(
-        QStringLiteral("--format is %1, not '%2'.").arg(BankFormat::nameList(), ctx.option(kFormat)));
+    throw CliUsageError(QStringLiteral("--format is %1, not '%2'.").arg(BankFormat::nameList(), ctx.option(kFormat)));
 }
 
 // The command line's answers: its options.
@@ -293,10 +292,10 @@ int importFile(CliContext& ctx) {
     p.addPositionalArgument(QStringLiteral("ACCOUNT"), QStringLiteral("The account's number or name."));
     p.addPositionalArgument(QStringLiteral("FILE"),
                             QStringLiteral("The bank file (%1).").arg(BankFormat::suffixList()));
-    p.addOption({kFormat,
-                 BankFormat::nameList() +
-                     QStringLiteral(" (default: from the file's extension, else from its first bytes)."),
-                 QStringLiteral("FORMAT")});
+    p.addOption(
+        {kFormat,
+         BankFormat::nameList() + QStringLiteral(" (default: from the file's extension, else from its first bytes)."),
+         QStringLiteral("FORMAT")});
     p.addOption({kMap,
                  QStringLiteral("Stores the account's CSV column mapping first: KEY=NAME pairs separated by commas, "
                                 "NAME a header as it stands in the file; keys: ") +

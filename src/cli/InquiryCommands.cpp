@@ -2,10 +2,10 @@
 // rows behind one total; search: rows of every account matching a text.
 #include "CliRegistry.h"
 
+#include "BooksSession.h"
 #include "Clock.h"
 #include "Currency.h"
 #include "Dates.h"
-#include "BooksSession.h"
 #include "TableView.h"
 #include "TransactionInquiry.h"
 #include "TransactionSearch.h"

@@ -3,9 +3,9 @@
 // --mark or --mark-cleared, the rows marked reconciled.
 #include "CliRegistry.h"
 
+#include "BooksSession.h"
 #include "Dates.h"
 #include "Reconciliation.h"
-#include "BooksSession.h"
 #include "TableView.h"
 
 #include <QJsonArray>

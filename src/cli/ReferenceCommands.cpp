@@ -17,8 +17,7 @@ TableView* openView(TableView* view) {
 }
 
 // Stores the row being inserted or edited, or abandons it and rethrows.
-template <typename Fill>
-void store(TableView* view, Fill fill) {
+template <typename Fill> void store(TableView* view, Fill fill) {
     try {
         fill();
         view->post();
@@ -43,8 +42,7 @@ void requireCode(const QString& code, const QString& what) {
     if (code.trimmed().isEmpty())
         throw LedgroveError(QStringLiteral("A %1 category code is required.").arg(what));
     if (code.size() > 10)
-        throw LedgroveError(
-            QStringLiteral("The %1 category code '%2' is longer than 10 characters.").arg(what, code));
+        throw LedgroveError(QStringLiteral("The %1 category code '%2' is longer than 10 characters.").arg(what, code));
 }
 
 int countOf(Database& db, const QString& sql, const SqlParams& params) {
@@ -60,12 +58,11 @@ int listCategories(CliContext& ctx) {
     Database& db = ctx.books().database();
     const SqlResult majors =
         db.query(QStringLiteral("SELECT ChartMajID, ChartMajorDesc, ChartType FROM Chart ORDER BY ChartMajID"));
-    const SqlResult minors = db.query(QStringLiteral(
-        "SELECT ChartMajorID, ChartMinorID, ChartMinorDesc, ChartMinorType FROM ChartSub "
-        "ORDER BY ChartMajorID, ChartMinorID"));
-    CliTable table{{QStringLiteral("Major"), QStringLiteral("Minor"), QStringLiteral("Description"),
-                    QStringLiteral("Type")},
-                   {}};
+    const SqlResult minors =
+        db.query(QStringLiteral("SELECT ChartMajorID, ChartMinorID, ChartMinorDesc, ChartMinorType FROM ChartSub "
+                                "ORDER BY ChartMajorID, ChartMinorID"));
+    CliTable table{
+        {QStringLiteral("Major"), QStringLiteral("Minor"), QStringLiteral("Description"), QStringLiteral("Type")}, {}};
     auto number = [](const QVariant& v) { return v.isNull() ? QVariant() : QVariant(v.toLongLong()); };
     QSet<QString> listed;
     auto addMinors = [&](const QString& major) {
@@ -91,7 +88,8 @@ int listCategories(CliContext& ctx) {
 
 int addCategory(CliContext& ctx) {
     QCommandLineParser& p = ctx.parser();
-    p.addPositionalArgument(QStringLiteral("MAJOR"), QStringLiteral("The major category's code (up to 10 characters)."));
+    p.addPositionalArgument(QStringLiteral("MAJOR"),
+                            QStringLiteral("The major category's code (up to 10 characters)."));
     p.addOption({kDescription, QStringLiteral("Its description (up to 25 characters)."), QStringLiteral("TEXT")});
     p.addOption({kType, QStringLiteral("Its type code (default 0)."), QStringLiteral("N")});
     if (!ctx.parse(1, 1))
@@ -118,7 +116,8 @@ int addCategory(CliContext& ctx) {
 int addMinorCategory(CliContext& ctx) {
     QCommandLineParser& p = ctx.parser();
     p.addPositionalArgument(QStringLiteral("MAJOR"), QStringLiteral("The major category's code."));
-    p.addPositionalArgument(QStringLiteral("MINOR"), QStringLiteral("The minor category's code (up to 10 characters)."));
+    p.addPositionalArgument(QStringLiteral("MINOR"),
+                            QStringLiteral("The minor category's code (up to 10 characters)."));
     p.addOption({kDescription, QStringLiteral("Its description (up to 50 characters)."), QStringLiteral("TEXT")});
     p.addOption({kType, QStringLiteral("Its type code."), QStringLiteral("N")});
     if (!ctx.parse(2, 2))
@@ -150,8 +149,7 @@ int addMinorCategory(CliContext& ctx) {
 }
 
 // Removes every row of `view` for which `matches` holds; returns how many.
-template <typename Match>
-int removeRows(TableView* view, Match matches) {
+template <typename Match> int removeRows(TableView* view, Match matches) {
     int removed = 0;
     for (int row = view->rowCount() - 1; row >= 0; --row) {
         if (!matches(row))
@@ -180,7 +178,8 @@ int deleteCategory(CliContext& ctx) {
         const int majorField = sub->fieldIndex(QStringLiteral("ChartMajorID"));
         const int minorField = sub->fieldIndex(QStringLiteral("ChartMinorID"));
         const int removed = removeRows(sub, [&](int row) {
-            return sub->valueAt(row, majorField).toString() == major && sub->valueAt(row, minorField).toString() == minor;
+            return sub->valueAt(row, majorField).toString() == major &&
+                   sub->valueAt(row, minorField).toString() == minor;
         });
         if (removed == 0)
             throw LedgroveError(QStringLiteral("No category '%1:%2'.").arg(major, minor));
@@ -211,9 +210,9 @@ int listNames(CliContext& ctx) {
     ctx.addOutputOption();
     if (!ctx.parse())
         return 0;
-    const SqlResult r = ctx.books().database().query(QStringLiteral(
-        "SELECT NaAcct, NaBankDesc, NaPreferred, NaChartMajorID, NaChartMonorID FROM Names "
-        "ORDER BY NaAcct, NaBankDesc"));
+    const SqlResult r = ctx.books().database().query(
+        QStringLiteral("SELECT NaAcct, NaBankDesc, NaPreferred, NaChartMajorID, NaChartMonorID FROM Names "
+                       "ORDER BY NaAcct, NaBankDesc"));
     CliTable table{{QStringLiteral("Account"), QStringLiteral("Bank text"), QStringLiteral("Payee"),
                     QStringLiteral("Category"), QStringLiteral("Minor")},
                    {}};
@@ -245,7 +244,8 @@ int addName(CliContext& ctx) {
         throw LedgroveError(QStringLiteral("The bank text is required."));
     if (!ctx.isSet(QStringLiteral("payee")) || ctx.option(QStringLiteral("payee")).trimmed().isEmpty())
         throw CliUsageError(QStringLiteral("--payee NAME is required"));
-    const int account = ctx.isSet(QStringLiteral("account")) ? ctx.selectAccount(ctx.option(QStringLiteral("account"))) : 0;
+    const int account =
+        ctx.isSet(QStringLiteral("account")) ? ctx.selectAccount(ctx.option(QStringLiteral("account"))) : 0;
     BooksSession& session = ctx.books();
     // The first mapping found wins: a second one for the same text would never apply.
     const SqlResult same = session.database().query(
@@ -297,12 +297,12 @@ void addReferenceCommands(CliRegistry& registry) {
     registry.add({QStringLiteral("categories"), QStringLiteral("List the major categories, each with its minor ones."),
                   listCategories});
     registry.add({QStringLiteral("categories add"), QStringLiteral("Add a major category."), addCategory});
+    registry.add({QStringLiteral("categories add-minor"), QStringLiteral("Add a minor category under a major one."),
+                  addMinorCategory});
     registry.add(
-        {QStringLiteral("categories add-minor"), QStringLiteral("Add a minor category under a major one."), addMinorCategory});
-    registry.add({QStringLiteral("categories delete"), QStringLiteral("Delete a major or a minor category."),
-                  deleteCategory});
-    registry.add({QStringLiteral("names"), QStringLiteral("List the bank-name mappings (bank text -> payee, category)."),
-                  listNames});
+        {QStringLiteral("categories delete"), QStringLiteral("Delete a major or a minor category."), deleteCategory});
+    registry.add({QStringLiteral("names"),
+                  QStringLiteral("List the bank-name mappings (bank text -> payee, category)."), listNames});
     registry.add({QStringLiteral("names add"), QStringLiteral("Add a bank-name mapping."), addName});
     registry.add({QStringLiteral("names delete"), QStringLiteral("Delete a bank-name mapping."), deleteName});
 }

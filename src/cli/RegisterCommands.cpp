@@ -1,9 +1,9 @@
 // register: an account's rows in register order with the running balance.
 #include "CliRegistry.h"
 
+#include "BooksSession.h"
 #include "Currency.h"
 #include "Dates.h"
-#include "BooksSession.h"
 #include "TableView.h"
 
 namespace {
@@ -65,8 +65,8 @@ int showRegister(CliContext& ctx) {
             QString category = row[3].toString();
             if (!row[4].toString().isEmpty())
                 category += (category.isEmpty() ? QString() : QStringLiteral(": ")) + row[4].toString();
-            table.rows.push_back({row[8].toLongLong(), date, row[1].toString(), row[2].toString(), category, row[5].toString(),
-                                  row[6].toString(), amount, QVariant::fromValue(balance)});
+            table.rows.push_back({row[8].toLongLong(), date, row[1].toString(), row[2].toString(), category,
+                                  row[5].toString(), row[6].toString(), amount, QVariant::fromValue(balance)});
             return true;
         });
     ctx.printTable(table);

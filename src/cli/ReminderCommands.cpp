@@ -2,12 +2,12 @@
 // occurrences and the month calendar with its projected balances, as text.
 #include "CliRegistry.h"
 
+#include "BooksSession.h"
 #include "CalendarMonth.h"
 #include "Clock.h"
 #include "Currency.h"
 #include "Dates.h"
 #include "ReminderSchedule.h"
-#include "BooksSession.h"
 #include "TableView.h"
 
 #include <QRegularExpression>
@@ -43,10 +43,11 @@ int listReminders(CliContext& ctx) {
                    {}};
     auto date = [](const QVariant& v) { return v.isNull() ? QVariant() : QVariant(Dates::fromIso(v.toString())); };
     for (const SqlRow& row : r.rows)
-        table.rows.push_back({row[0].toLongLong(), row[2].isNull() ? row[1].toString() : row[2].toString(),
-                              date(row[3]), row[4].toString(),
-                              row[5].isNull() ? QVariant() : QVariant::fromValue(Currency::fromRaw(row[5].toLongLong())),
-                              ruleText(row[6], row[7], Dates::fromIso(row[3].toString())), date(row[8])});
+        table.rows.push_back(
+            {row[0].toLongLong(), row[2].isNull() ? row[1].toString() : row[2].toString(), date(row[3]),
+             row[4].toString(),
+             row[5].isNull() ? QVariant() : QVariant::fromValue(Currency::fromRaw(row[5].toLongLong())),
+             ruleText(row[6], row[7], Dates::fromIso(row[3].toString())), date(row[8])});
     ctx.printTable(table);
     return 0;
 }
@@ -55,7 +56,8 @@ int addReminder(CliContext& ctx) {
     QCommandLineParser& p = ctx.parser();
     p.addPositionalArgument(QStringLiteral("ACCOUNT"), QStringLiteral("The account's number or name."));
     p.addOption({QStringLiteral("date"), QStringLiteral("The first occurrence (required)."), QStringLiteral("DATE")});
-    p.addOption({QStringLiteral("amount"), QStringLiteral("Each occurrence's amount; negative for a payment (required)."),
+    p.addOption({QStringLiteral("amount"),
+                 QStringLiteral("Each occurrence's amount; negative for a payment (required)."),
                  QStringLiteral("AMOUNT")});
     p.addOption({QStringLiteral("description"), QStringLiteral("The text shown on the calendar (required)."),
                  QStringLiteral("TEXT")});
@@ -66,10 +68,10 @@ int addReminder(CliContext& ctx) {
     p.addOption({QStringLiteral("weekday"),
                  QStringLiteral("With --week: the weekday, 1 = Sunday ... 7 = Saturday; must be the date's."),
                  QStringLiteral("N")});
-    p.addOption({QStringLiteral("count"), QStringLiteral("How many occurrences (sets the end date)."),
-                 QStringLiteral("N")});
-    p.addOption({QStringLiteral("end"), QStringLiteral("The last day an occurrence may fall on."),
-                 QStringLiteral("DATE")});
+    p.addOption(
+        {QStringLiteral("count"), QStringLiteral("How many occurrences (sets the end date)."), QStringLiteral("N")});
+    p.addOption(
+        {QStringLiteral("end"), QStringLiteral("The last day an occurrence may fall on."), QStringLiteral("DATE")});
     if (!ctx.parse(1, 1))
         return 0;
     for (const char* required : {"date", "amount", "description"})
@@ -81,8 +83,11 @@ int addReminder(CliContext& ctx) {
         bool ok = false;
         const int n = ctx.option(name).toInt(&ok);
         if (!ok || n < low || n > high)
-            throw CliUsageError(
-                QStringLiteral("--%1 must be a number from %2 to %3, not '%4'").arg(name).arg(low).arg(high).arg(ctx.option(name)));
+            throw CliUsageError(QStringLiteral("--%1 must be a number from %2 to %3, not '%4'")
+                                    .arg(name)
+                                    .arg(low)
+                                    .arg(high)
+                                    .arg(ctx.option(name)));
         return n;
     };
     if (ctx.isSet(QStringLiteral("monthly")) && ctx.isSet(QStringLiteral("week")))
@@ -157,8 +162,8 @@ int deleteReminder(CliContext& ctx) {
     if (!ok)
         throw CliUsageError(QStringLiteral("ID must be a number, not '%1'").arg(ctx.positional().first()));
     BooksSession& session = ctx.books();
-    const SqlResult owner = session.database().query(QStringLiteral("SELECT RmAccount FROM Reminders WHERE rowid = :Id"),
-                                                {{QStringLiteral("Id"), id}});
+    const SqlResult owner = session.database().query(
+        QStringLiteral("SELECT RmAccount FROM Reminders WHERE rowid = :Id"), {{QStringLiteral("Id"), id}});
     if (owner.rows.isEmpty())
         throw LedgroveError(QStringLiteral("No reminder %1.").arg(id));
     ctx.view(QStringLiteral("Accounts")).locate(QStringLiteral("AccNumber"), owner.rows[0][0]);
@@ -169,7 +174,8 @@ int deleteReminder(CliContext& ctx) {
         if (reminders->rowIdAt(row) == id) {
             reminders->moveTo(row);
             reminders->remove();
-            ctx.out() << "Reminder " << id << " deleted. Its occurrences stay on the calendar until "
+            ctx.out() << "Reminder " << id
+                      << " deleted. Its occurrences stay on the calendar until "
                          "'ledgrove-cli reminders expand'.\n";
             return 0;
         }
@@ -186,7 +192,8 @@ int expandReminders(CliContext& ctx) {
         return 0;
     const QDate to = ctx.dateOption(QStringLiteral("to"));
     BooksSession& session = ctx.books();
-    const SqlResult accounts = session.database().query(QStringLiteral("SELECT AccNumber FROM Accounts ORDER BY AccNumber"));
+    const SqlResult accounts =
+        session.database().query(QStringLiteral("SELECT AccNumber FROM Accounts ORDER BY AccNumber"));
     TReminderExpander expander(session);
     for (const SqlRow& a : accounts.rows)
         expander.AddToCalendar(a[0].toInt(), to);
@@ -237,8 +244,8 @@ int showCalendar(CliContext& ctx) {
     p.addOption({QStringLiteral("below"),
                  QStringLiteral("List the days from today on whose projected balance is below the account's minimum "
                                 "balance, one line per day (--output csv or json for scripts).")});
-    p.addOption({QStringLiteral("months"),
-                 QStringLiteral("With --below: how many months ahead to look (default 3)."), QStringLiteral("N")});
+    p.addOption({QStringLiteral("months"), QStringLiteral("With --below: how many months ahead to look (default 3)."),
+                 QStringLiteral("N")});
     if (!ctx.parse(1, 1))
         return 0;
     if (ctx.isSet(QStringLiteral("months")) && !ctx.isSet(QStringLiteral("below")))
@@ -275,12 +282,11 @@ int showCalendar(CliContext& ctx) {
         const TCalendarDay& day = calendar.CalendarDays(index);
         if (day.DayDate.month() != calendar.FMonth)
             continue;
-        out << day.DayDate.toString(Qt::ISODate) << "  " << day.DayDate.toString(QStringLiteral("ddd"))
-            << "  " << day.DayBalance.formatPlain().rightJustified(14)
-            << (day.DayDate > today ? "  projected" : "")
-            << (calendar.isBelowMinimum(index) ? QStringLiteral("  below the minimum of ") +
-                                                     calendar.Minimum->formatPlain()
-                                               : QString())
+        out << day.DayDate.toString(Qt::ISODate) << "  " << day.DayDate.toString(QStringLiteral("ddd")) << "  "
+            << day.DayBalance.formatPlain().rightJustified(14) << (day.DayDate > today ? "  projected" : "")
+            << (calendar.isBelowMinimum(index)
+                    ? QStringLiteral("  below the minimum of ") + calendar.Minimum->formatPlain()
+                    : QString())
             << '\n';
         for (const QString& line : day.EntryLines)
             out << "    " << terminalSafe(line) << '\n';
@@ -294,11 +300,13 @@ int showCalendar(CliContext& ctx) {
 
 void addReminderCommands(CliRegistry& registry) {
     registry.add({QStringLiteral("reminders"), QStringLiteral("List the reminders."), listReminders});
-    registry.add({QStringLiteral("reminders add"), QStringLiteral("Add a monthly reminder to an account."), addReminder});
+    registry.add(
+        {QStringLiteral("reminders add"), QStringLiteral("Add a monthly reminder to an account."), addReminder});
     registry.add({QStringLiteral("reminders delete"), QStringLiteral("Delete a reminder."), deleteReminder});
     registry.add({QStringLiteral("reminders expand"),
                   QStringLiteral("Put every reminder's occurrences on the calendar (Add To Calendar)."),
                   expandReminders});
     registry.add({QStringLiteral("calendar"),
-                  QStringLiteral("Show a month's balance per day with its register rows and reminders."), showCalendar});
+                  QStringLiteral("Show a month's balance per day with its register rows and reminders."),
+                  showCalendar});
 }

@@ -2,12 +2,12 @@
 // writes the table's rows (--output) for a spreadsheet.
 #include "CliRegistry.h"
 
+#include "BooksSession.h"
 #include "Currency.h"
 #include "ReportKind.h"
 #include "ReportOutput.h"
-#include "BooksSession.h"
-#include "TableView.h"
 #include "TReportManager.h"
+#include "TableView.h"
 #include "TdmReports.h"
 
 #include <QFileInfo>
@@ -78,7 +78,8 @@ int runReport(CliContext& ctx) {
     // Without --pdf the rows are written, as a table unless --output says otherwise.
     const bool rows = pdf.isEmpty() || ctx.isSet(QStringLiteral("output"));
     if (!pdf.isEmpty() && !pdfOutputFactory)
-        throw LedgroveError(QStringLiteral("Reports are printed by ledgrove-cli-pdf; this program does not draw them."));
+        throw LedgroveError(
+            QStringLiteral("Reports are printed by ledgrove-cli-pdf; this program does not draw them."));
 
     BooksSession& session = ctx.books();
     const int account = hasAccount ? ctx.selectAccount(ctx.option(QStringLiteral("account"))) : 0;

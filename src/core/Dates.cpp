@@ -24,11 +24,16 @@ QString toIso(const QDate& d) {
     d.getDate(&year, &month, &day);
     if (year < 1 || year > 9999)
         return d.toString(Qt::ISODate);
-    const char16_t text[10] = {char16_t(u'0' + year / 1000),       char16_t(u'0' + year / 100 % 10),
-                               char16_t(u'0' + year / 10 % 10),    char16_t(u'0' + year % 10),
-                               u'-',                               char16_t(u'0' + month / 10),
-                               char16_t(u'0' + month % 10),        u'-',
-                               char16_t(u'0' + day / 10),          char16_t(u'0' + day % 10)};
+    const char16_t text[10] = {char16_t(u'0' + year / 1000),
+                               char16_t(u'0' + year / 100 % 10),
+                               char16_t(u'0' + year / 10 % 10),
+                               char16_t(u'0' + year % 10),
+                               u'-',
+                               char16_t(u'0' + month / 10),
+                               char16_t(u'0' + month % 10),
+                               u'-',
+                               char16_t(u'0' + day / 10),
+                               char16_t(u'0' + day % 10)};
     return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 

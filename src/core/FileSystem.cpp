@@ -88,8 +88,9 @@ QString systemReason(int error) {
 
 void rename(const QString& from, const QString& to) {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw LedgroveError(QStringLiteral("Cannot move %1 to %2: %3")
-                                .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), systemReason(errno)));
+        throw LedgroveError(
+            QStringLiteral("Cannot move %1 to %2: %3")
+                .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), systemReason(errno)));
 }
 
 namespace {

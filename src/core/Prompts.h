@@ -17,9 +17,9 @@ public:
     virtual void information(const QString& text) = 0;
     virtual void warning(const QString& text) = 0;
     virtual void error(const QString& text) = 0;
-    virtual bool yesNo(const QString& text) = 0;        // true = Yes
+    virtual bool yesNo(const QString& text) = 0;         // true = Yes
     virtual Answer yesNoCancel(const QString& text) = 0; // Yes, No or Cancel
-    virtual bool okCancel(const QString& text) = 0;     // true = OK (confirmation icon)
+    virtual bool okCancel(const QString& text) = 0;      // true = OK (confirmation icon)
     // File dialogs return the chosen path, or an empty string when cancelled.
     // Filters use Qt's form: "CSV Files (*.csv);;All Files (*)".
     virtual QString openFile(const QString& title, const QString& filter, const QString& startDir = QString()) = 0;

@@ -13,8 +13,6 @@
 #include <limits>
 #include <utility>
 
-
-
 namespace {
 
 const QString kCheckRegister = QStringLiteral("CheckRegister");
@@ -83,8 +81,7 @@ struct RegisterColumn {
     std::function<void(RegisterRow&, const QVariant&)> set;
 };
 
-template <typename T>
-QVariant optionalValue(const std::optional<T>& v) {
+template <typename T> QVariant optionalValue(const std::optional<T>& v) {
     return v ? QVariant::fromValue(*v) : QVariant();
 }
 
@@ -182,8 +179,8 @@ public:
     QList<int> columnChanged(const TableView&, int field, QVector<QVariant>& row) override {
         if (!m_signRule || (field != m_books.m_debitField && field != m_books.m_creditField))
             return {};
-        row[m_books.m_amountField] = QVariant::fromValue(
-            Books::signedAmount(row.at(m_books.m_debitField), row.at(m_books.m_creditField)));
+        row[m_books.m_amountField] =
+            QVariant::fromValue(Books::signedAmount(row.at(m_books.m_debitField), row.at(m_books.m_creditField)));
         return {m_books.m_amountField};
     }
     qint64 insertRow(TableView& view, QVector<QVariant>& row) override {
@@ -254,9 +251,9 @@ public:
         const int begBal = t.columnIndex(QStringLiteral("AccBegBal"));
         const int balance = t.columnIndex(QStringLiteral("AccBalance"));
         Database& db = m_books.m_db;
-        const SqlResult before = db.query(
-            QStringLiteral("SELECT AccBegBal, AccBalance, AccNumber FROM Accounts WHERE rowid = :Row"),
-            {{QStringLiteral("Row"), rowid}});
+        const SqlResult before =
+            db.query(QStringLiteral("SELECT AccBegBal, AccBalance, AccNumber FROM Accounts WHERE rowid = :Row"),
+                     {{QStringLiteral("Row"), rowid}});
         if (before.rows.isEmpty())
             throw LedgroveError(QStringLiteral("Account %1 does not exist.").arg(rawOf(row.at(number))));
         const int account = int(before.rows.first().at(2).toLongLong());
@@ -385,7 +382,9 @@ QString Books::updateSql() const {
     int n = 0;
     for (const ColumnDef& c : registerTable().columns)
         sets << quoted(c.name) + QStringLiteral(" = ?%1").arg(++n);
-    return QStringLiteral("UPDATE CheckRegister SET %1 WHERE rowid = ?%2").arg(sets.join(QStringLiteral(", "))).arg(n + 1);
+    return QStringLiteral("UPDATE CheckRegister SET %1 WHERE rowid = ?%2")
+        .arg(sets.join(QStringLiteral(", ")))
+        .arg(n + 1);
 }
 
 qint64 Books::insertRow(const QVector<QVariant>& values) {
@@ -399,8 +398,9 @@ qint64 Books::insertRow(const QVector<QVariant>& values) {
 }
 
 void Books::updateRow(qint64 rowid, const QVector<QVariant>& values) {
-    const SqlResult before = m_db.query(
-        QStringLiteral("SELECT CrAcct, CrTransAmount FROM CheckRegister WHERE rowid = :Row"), {{QStringLiteral("Row"), rowid}});
+    const SqlResult before =
+        m_db.query(QStringLiteral("SELECT CrAcct, CrTransAmount FROM CheckRegister WHERE rowid = :Row"),
+                   {{QStringLiteral("Row"), rowid}});
     if (before.rows.isEmpty())
         throw LedgroveError(QStringLiteral("Register row %1 does not exist.").arg(rowid));
     const int oldAccount = int(before.rows.first().at(0).toLongLong());
@@ -453,8 +453,9 @@ void Books::remove(qint64 rowid) {
 }
 
 void Books::removeRow(qint64 rowid, QObject* origin) {
-    const SqlResult before = m_db.query(
-        QStringLiteral("SELECT CrAcct, CrTransAmount FROM CheckRegister WHERE rowid = :Row"), {{QStringLiteral("Row"), rowid}});
+    const SqlResult before =
+        m_db.query(QStringLiteral("SELECT CrAcct, CrTransAmount FROM CheckRegister WHERE rowid = :Row"),
+                   {{QStringLiteral("Row"), rowid}});
     if (before.rows.isEmpty())
         return;
     const int account = int(before.rows.first().at(0).toLongLong());
@@ -557,8 +558,8 @@ QList<UnpairedTransfer> Books::unpairedTransfers() {
 // --- Counters and stamps ---
 
 int Books::GetNextID(const QString& key) {
-    const SqlResult r = m_db.query(QStringLiteral("SELECT NextID FROM IDGenerator WHERE KeyName = :K"),
-                                   {{QStringLiteral("K"), key}});
+    const SqlResult r =
+        m_db.query(QStringLiteral("SELECT NextID FROM IDGenerator WHERE KeyName = :K"), {{QStringLiteral("K"), key}});
     if (r.rows.isEmpty())
         throw LedgroveError(QStringLiteral("IDGenerator missing key: ") + key);
     const int result = int(r.rows.first().at(0).toLongLong());
@@ -578,9 +579,8 @@ int Books::promotePending(const QDate& cutoff) {
     // Read through the index of pending rows (a DISTINCT would have SQLite
     // walk another index of the whole register instead).
     QSet<int> accounts;
-    for (const qint64 account :
-         m_db.integers(QStringLiteral("SELECT CrAcct FROM CheckRegister WHERE CrClearedStat = 'P' AND CrDate < :Cutoff"),
-                       params))
+    for (const qint64 account : m_db.integers(
+             QStringLiteral("SELECT CrAcct FROM CheckRegister WHERE CrClearedStat = 'P' AND CrDate < :Cutoff"), params))
         accounts.insert(int(account));
     if (accounts.isEmpty())
         return 0;
@@ -617,20 +617,18 @@ RegisterSum Books::registerSum(int account) {
 }
 
 RegisterSum Books::balanceAsOf(int account, const QDate& day) {
-    return beginningBalance(account) +
-           sumOfRows(QStringLiteral("CrAcct = :Acc AND CrDate <= :Day"),
-                     {{QStringLiteral("Acc"), account}, {QStringLiteral("Day"), day}});
+    return beginningBalance(account) + sumOfRows(QStringLiteral("CrAcct = :Acc AND CrDate <= :Day"),
+                                                 {{QStringLiteral("Acc"), account}, {QStringLiteral("Day"), day}});
 }
 
 void Books::recordStatementBalance(int account, const QDate& day, Currency balance, std::optional<Currency> available,
                                    const QString& source) {
-    const SqlParams params{
-        {QStringLiteral("Acc"), account},
-        {QStringLiteral("Day"), day},
-        {QStringLiteral("Balance"), QVariant::fromValue(balance)},
-        {QStringLiteral("Available"), available ? QVariant::fromValue(*available) : QVariant()},
-        {QStringLiteral("Source"), source},
-        {QStringLiteral("Today"), Clock::today()}};
+    const SqlParams params{{QStringLiteral("Acc"), account},
+                           {QStringLiteral("Day"), day},
+                           {QStringLiteral("Balance"), QVariant::fromValue(balance)},
+                           {QStringLiteral("Available"), available ? QVariant::fromValue(*available) : QVariant()},
+                           {QStringLiteral("Source"), source},
+                           {QStringLiteral("Today"), Clock::today()}};
     m_db.transaction({QStringLiteral("StatementBalances")}, [&] {
         m_db.exec(QStringLiteral("DELETE FROM StatementBalances WHERE sbAcct = :Acc AND sbDate = :Day"), params);
         m_db.exec(QStringLiteral("INSERT INTO StatementBalances (sbAcct, sbDate, sbBalance, sbAvailable, sbSource, "
@@ -659,8 +657,7 @@ void Books::reconcile(int account, const QDate& day, Currency statementBalance, 
                            "FROM CheckRegister WHERE rowid = :Row"),
             {{QStringLiteral("Row"), rowid}});
         if (r.rows.isEmpty() || r.rows.first().at(0).toInt() != account)
-            throw LedgroveError(
-                QStringLiteral("Register row %1 is not a row of account %2.").arg(rowid).arg(account));
+            throw LedgroveError(QStringLiteral("Register row %1 is not a row of account %2.").arg(rowid).arg(account));
         const SqlRow& row = r.rows.first();
         if (QDate::fromString(row.at(1).toString().left(10), Qt::ISODate) > day)
             throw LedgroveError(QStringLiteral("Register row %1 is dated after the statement's date %2.")
@@ -792,8 +789,9 @@ int Books::repairBalances(QStringList* beyond) {
         const int account = int(row.at(0).toLongLong());
         const RegisterSum balance = RegisterSum(rawOf(row.at(3))) + registerSum(account);
         if (!fits(balance)) {
-            qCWarning(lcData, "The rows of account %d (%s) add up to more than a balance can hold; its stored "
-                              "balance is left as it is",
+            qCWarning(lcData,
+                      "The rows of account %d (%s) add up to more than a balance can hold; its stored "
+                      "balance is left as it is",
                       account, qPrintable(row.at(1).toString()));
             if (beyond)
                 *beyond << QStringLiteral("%1 (%2)").arg(account).arg(row.at(1).toString());
@@ -804,7 +802,7 @@ int Books::repairBalances(QStringList* beyond) {
         qCWarning(lcData, "Repaired the stored balance of account %d (%s): %s, its rows give %s", account,
                   qPrintable(row.at(1).toString()),
                   qPrintable(isNull(row.at(2)) ? QStringLiteral("empty")
-                                                : Currency::fromRaw(row.at(2).toLongLong()).formatPlain()),
+                                               : Currency::fromRaw(row.at(2).toLongLong()).formatPlain()),
                   qPrintable(Currency::fromRaw(qint64(balance)).formatPlain()));
         m_db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
                   {{QStringLiteral("Balance"), qint64(balance)}, {QStringLiteral("Acc"), account}});

@@ -23,22 +23,22 @@ __extension__ typedef __int128 RegisterSum;
 // account. The conversion to the table's columns lives in the data layer
 // alone (values(), fromValues()).
 struct RegisterRow {
-    int account = 0;                      // CrAcct (the engine sets it on append)
-    QDate date;                           // CrDate, required
-    std::optional<QString> number;        // CrNumber, check number
-    std::optional<QString> payee;         // CrPayee
-    std::optional<QString> major;         // CrChartMajorID
-    std::optional<QString> minor;         // CrChartMinorID
-    std::optional<QString> cleared;       // CrClearedStat: "", "C", "P", "R"
-    std::optional<Currency> debit;        // CrAmountDebit: money in, a magnitude
-    std::optional<Currency> credit;       // CrAmountCredit: money out, a magnitude
-    std::optional<Currency> transAmount;  // CrTransAmount: debit - credit
-    std::optional<Currency> balance;      // CrBalance (kept as stored)
-    std::optional<QString> fitId;         // CrFitID, the bank's identifier
-    std::optional<QString> hash;          // CrHash, the import fingerprint
-    std::optional<qint64> transferId;     // CrTransferID, both rows of a transfer
-    std::optional<QString> memo;          // CrMemo
-    std::optional<QString> bankPayee;     // CrBankPayee, the bank's payee when a mapping renamed it
+    int account = 0;                     // CrAcct (the engine sets it on append)
+    QDate date;                          // CrDate, required
+    std::optional<QString> number;       // CrNumber, check number
+    std::optional<QString> payee;        // CrPayee
+    std::optional<QString> major;        // CrChartMajorID
+    std::optional<QString> minor;        // CrChartMinorID
+    std::optional<QString> cleared;      // CrClearedStat: "", "C", "P", "R"
+    std::optional<Currency> debit;       // CrAmountDebit: money in, a magnitude
+    std::optional<Currency> credit;      // CrAmountCredit: money out, a magnitude
+    std::optional<Currency> transAmount; // CrTransAmount: debit - credit
+    std::optional<Currency> balance;     // CrBalance (kept as stored)
+    std::optional<QString> fitId;        // CrFitID, the bank's identifier
+    std::optional<QString> hash;         // CrHash, the import fingerprint
+    std::optional<qint64> transferId;    // CrTransferID, both rows of a transfer
+    std::optional<QString> memo;         // CrMemo
+    std::optional<QString> bankPayee;    // CrBankPayee, the bank's payee when a mapping renamed it
 
     // The sign rule's other direction: a positive amount into debit, the
     // magnitude of a negative one into credit (the other left empty), and the
@@ -274,9 +274,9 @@ private:
     int m_debitField;
     int m_creditField;
     int m_batches = 0;
-    QHash<int, Pending> m_pending;          // by account, while a batch is open
-    QHash<int, QObject*> m_batchOrigins;    // accounts whose rows changed in the batch, by whom
-    QHash<int, QList<qint64>> m_batchRows;  // and which rows (empty: not named)
+    QHash<int, Pending> m_pending;         // by account, while a batch is open
+    QHash<int, QObject*> m_batchOrigins;   // accounts whose rows changed in the batch, by whom
+    QHash<int, QList<qint64>> m_batchRows; // and which rows (empty: not named)
     std::unique_ptr<RegisterStore> m_registerStore[2];
     std::unique_ptr<AccountStore> m_accountStore;
 };

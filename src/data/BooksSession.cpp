@@ -43,8 +43,8 @@ void BooksSession::start() {
     initializeDatabase();
     // The tables every face reads first are read now, so that a damaged one
     // stops the start-up with its name and the way back, before any work.
-    for (const char* table : {"Accounts", "Chart", "CheckRegister", "Names", "DailyBalance", "FutureReminders",
-                              "Reminders"}) {
+    for (const char* table :
+         {"Accounts", "Chart", "CheckRegister", "Names", "DailyBalance", "FutureReminders", "Reminders"}) {
         if (!m_unreadable.contains(QLatin1String(table)))
             continue;
         try {
@@ -161,11 +161,11 @@ void BooksSession::initializeDatabase() {
     m_db.open(m_folder);
 
     // First what would refuse the books, before anything in the folder changes.
-    QStringList missing;    // no file
-    QStringList tableless;  // a file left by a creation that stopped: it holds nothing
+    QStringList missing;                    // no file
+    QStringList tableless;                  // a file left by a creation that stopped: it holds nothing
     QStringList& unreadable = m_unreadable; // reported, naming the file, when the table is opened
     unreadable.clear();
-    QStringList outdated;   // of an older layout, or not yet stamped with its version
+    QStringList outdated; // of an older layout, or not yet stamped with its version
     for (const TableDef& t : Schema::tables()) {
         const Database::TableFileState state = m_db.inspectTableFile(t.name);
         switch (state.kind) {
@@ -246,4 +246,3 @@ void BooksSession::createMissingTables() {
         if (!tableFileExists(t->name))
             m_db.createTable(*t);
 }
-

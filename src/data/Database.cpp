@@ -26,7 +26,6 @@
 
 // "ledgrove.data", defined with the data module.
 
-
 int SqlResult::columnIndex(const QString& name) const {
     for (int i = 0; i < columns.size(); ++i)
         if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
@@ -155,7 +154,6 @@ constexpr int kBusyTimeoutMs = 5000;
     throw LedgroveError(QStringLiteral("Cannot read table file %1: %2").arg(files.join(QStringLiteral(", ")), msg));
 }
 
-
 // ATTACH the file at `path` under `name` with the given URI mode ("rw": it
 // must exist; "rwc": it may be created). Throws naming the file.
 void attachFile(sqlite3* db, const QString& name, const QString& path, const char* mode) {
@@ -267,8 +265,8 @@ void Database::open(const QString& folder) {
     close();
     if (!QFileInfo(folder).isDir())
         throw LedgroveError(QStringLiteral("Data folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
-    const int rc = sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
         sqlite3_close_v2(m_db);
@@ -445,8 +443,8 @@ void Database::upgrade(const QString& table, int fromVersion) {
     const QString copy = Schema::setAsidePath(path, fromVersion);
     FileSystem::copyFile(path, copy);
     qCWarning(lcData, "Set aside a copy of %s (layout version %d) as %s before bringing it to version %d",
-           qPrintable(QDir::toNativeSeparators(path)), fromVersion, qPrintable(QDir::toNativeSeparators(copy)),
-           current);
+              qPrintable(QDir::toNativeSeparators(path)), fromVersion, qPrintable(QDir::toNativeSeparators(copy)),
+              current);
     QString script = QStringLiteral("BEGIN;\n");
     for (const Migration* m : steps)
         script += m->statements.join(QStringLiteral(";\n")) + QStringLiteral(";\n");
@@ -458,8 +456,8 @@ void Database::upgrade(const QString& table, int fromVersion) {
             execSql(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw failed(msg);
     }
-    qCInfo(lcData, "Brought %s from layout version %d to %d", qPrintable(QDir::toNativeSeparators(path)),
-           fromVersion, current);
+    qCInfo(lcData, "Brought %s from layout version %d to %d", qPrintable(QDir::toNativeSeparators(path)), fromVersion,
+           current);
 }
 
 void Database::prepareTable(const QString& table) {
@@ -502,8 +500,8 @@ Database::TableFileState Database::inspectTableFile(const QString& table) const 
     // the books costs. A journal beside the file means another connection or
     // an interrupted write: then the file is read through a full connection.
     sqlite3* db = nullptr;
-    const bool settled = !QFileInfo::exists(path + QLatin1String("-wal")) &&
-                         !QFileInfo::exists(path + QLatin1String("-journal"));
+    const bool settled =
+        !QFileInfo::exists(path + QLatin1String("-wal")) && !QFileInfo::exists(path + QLatin1String("-journal"));
     int rc = SQLITE_OK;
     if (settled) {
         QUrl uri = QUrl::fromLocalFile(path);
@@ -644,8 +642,8 @@ bool Database::createTable(const TableDef& table) {
     const QString schema = QStringLiteral("creating_%1").arg(table.name);
     // No journal: the file is thrown away unless it is finished. It is made
     // a WAL file at the end, as every table file is once opened.
-    QString sql = QStringLiteral("PRAGMA \"%1\".journal_mode=OFF;\nPRAGMA \"%1\".synchronous=OFF;\nBEGIN;\n")
-                      .arg(schema);
+    QString sql =
+        QStringLiteral("PRAGMA \"%1\".journal_mode=OFF;\nPRAGMA \"%1\".synchronous=OFF;\nBEGIN;\n").arg(schema);
     QStringList script = Schema::createStatements(table);
     for (QString& statement : script)
         statement.replace(QStringLiteral("\"%1\".").arg(table.name), QStringLiteral("\"%1\".").arg(schema));
@@ -655,17 +653,17 @@ bool Database::createTable(const TableDef& table) {
         QStringList names, values;
         for (const auto& [name, value] : row) {
             names << QStringLiteral("\"%1\"").arg(name);
-            values << (value.typeId() == QMetaType::QString
-                           ? QStringLiteral("'%1'").arg(value.toString().replace(QLatin1Char('\''), QStringLiteral("''")))
-                           : value.toString());
+            values << (value.typeId() == QMetaType::QString ? QStringLiteral("'%1'").arg(value.toString().replace(
+                                                                  QLatin1Char('\''), QStringLiteral("''")))
+                                                            : value.toString());
         }
         sql += QStringLiteral("INSERT INTO \"%1\".\"%2\" (%3) VALUES (%4);\n")
                    .arg(schema, table.name, names.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
     }
     sql += QStringLiteral("COMMIT;\nPRAGMA \"%1\".journal_mode=WAL;").arg(schema);
     auto giveUp = [&](const QString& msg) {
-        execSql(m_db, QStringLiteral("DETACH DATABASE \"%1\"").arg(schema).toUtf8().constData(), nullptr,
-                     nullptr, nullptr);
+        execSql(m_db, QStringLiteral("DETACH DATABASE \"%1\"").arg(schema).toUtf8().constData(), nullptr, nullptr,
+                nullptr);
         removeWithJournals(building);
         throw LedgroveError(QStringLiteral("Cannot create table %1: %2").arg(table.name, msg));
     };
@@ -682,8 +680,7 @@ bool Database::createTable(const TableDef& table) {
             execSql(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         giveUp(msg);
     }
-    execSql(m_db, QStringLiteral("DETACH DATABASE \"%1\"").arg(schema).toUtf8().constData(), nullptr, nullptr,
-                 nullptr);
+    execSql(m_db, QStringLiteral("DETACH DATABASE \"%1\"").arg(schema).toUtf8().constData(), nullptr, nullptr, nullptr);
     // The file is whole on disk before it takes the table's name, and the
     // name is on disk before anything relies on it.
     QString why;

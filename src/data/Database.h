@@ -73,14 +73,14 @@ public:
     // (0 read as 1); meaningful when kind is Present.
     struct TableFileState {
         enum Kind {
-            Missing,   // no file
-            Unreadable,// not an SQLite database, or cannot be read: `error` says why
-            NoTable,   // a database holding no table at all (a file left by a creation that stopped)
-            Present,   // holds the table
-            Other,     // holds tables, but not this one
+            Missing,    // no file
+            Unreadable, // not an SQLite database, or cannot be read: `error` says why
+            NoTable,    // a database holding no table at all (a file left by a creation that stopped)
+            Present,    // holds the table
+            Other,      // holds tables, but not this one
         } kind = Missing;
         int version = 0;
-        bool stamped = false;  // the header records a version (files of the first layout may not)
+        bool stamped = false; // the header records a version (files of the first layout may not)
         bool writable = true; // false: the file (or its folder) is read-only
         QString error;
     };
@@ -161,8 +161,8 @@ private:
 
     sqlite3* m_db = nullptr;
     QString m_folder;
-    std::list<QString> m_lru;        // attached tables, most recent first
-    QHash<QString, int> m_pins;      // tables in use by a running forEach
+    std::list<QString> m_lru;   // attached tables, most recent first
+    QHash<QString, int> m_pins; // tables in use by a running forEach
     int m_maxAttached = 10;
     QHash<QString, Cached*> m_cache; // kept statements by text
 };

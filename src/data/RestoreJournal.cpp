@@ -1,8 +1,8 @@
 #include "RestoreJournal.h"
 
+#include "DataLog.h"
 #include "FileSystem.h"
 #include "LedgroveError.h"
-#include "DataLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,8 +66,8 @@ void syncFolders(const Paths& p, const QList<Move>& moves) {
 QList<Move> readJournal(const Paths& p) {
     QFile file(p.work + QLatin1Char('/') + JournalName);
     if (!file.open(QIODevice::ReadOnly))
-        throw LedgroveError(QStringLiteral("Cannot read %1: %2")
-                                .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+        throw LedgroveError(
+            QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
     QList<Move> moves;
     for (const QByteArray& line : file.readAll().split('\n')) {
         if (line.size() < 3 || line[1] != ' ')

@@ -57,13 +57,13 @@ std::vector<TableDef> buildTables() {
                  "AcctIndx"});
 
     const std::vector<ColumnDef> reminderColumns = {
-        req("RmAccount", T::Integer),     req("RmDate", T::Date),       col("RmDescription", T::Text, 50),
-        col("RmEndDate", T::Date),        col("RmTimes", T::Integer),   col("RmType", T::Integer),
-        col("RmAmount", T::Currency),     col("RmJoint", T::Boolean),   col("RmDateIndicator", T::Integer),
+        req("RmAccount", T::Integer),   req("RmDate", T::Date),     col("RmDescription", T::Text, 50),
+        col("RmEndDate", T::Date),      col("RmTimes", T::Integer), col("RmType", T::Integer),
+        col("RmAmount", T::Currency),   col("RmJoint", T::Boolean), col("RmDateIndicator", T::Integer),
         col("RmWeekNumber", T::Integer)};
 
-    t.push_back({"CalendarReminders", reminderColumns, {idx("Index_1", {"RmAccount", "RmDate"}, false, "AccDate")},
-                 "Index_1"});
+    t.push_back(
+        {"CalendarReminders", reminderColumns, {idx("Index_1", {"RmAccount", "RmDate"}, false, "AccDate")}, "Index_1"});
 
     t.push_back({"Chart",
                  {col("ChartMajID", T::Text, 10), col("ChartMajorDesc", T::Text, 25), col("ChartActive", T::Boolean),
@@ -72,48 +72,48 @@ std::vector<TableDef> buildTables() {
                  "CMIndx"});
 
     t.push_back({"ChartSub",
-                 {req("ChartMajorID", T::Text, 10), req("ChartMinorID", T::Text, 10), col("ChartMinorDesc", T::Text, 50),
-                  col("ChartMinorType", T::Integer)},
+                 {req("ChartMajorID", T::Text, 10), req("ChartMinorID", T::Text, 10),
+                  col("ChartMinorDesc", T::Text, 50), col("ChartMinorType", T::Integer)},
                  {idx("nxChartMinornxInd1", {"ChartMajorID", "ChartMinorID"})},
                  "nxChartMinornxInd1"});
 
-    t.push_back({"CheckRegister",
-                 {req("CrAcct", T::Integer), req("CrDate", T::Date), col("CrNumber", T::Text, 20),
-                  col("CrPayee", T::Text, 50), col("CrChartMajorID", T::Text, 10), col("CrChartMinorID", T::Text, 10),
-                  col("CrClearedStat", T::Text, 10), col("CrAmountDebit", T::Currency),
-                  col("CrAmountCredit", T::Currency), col("CrTransAmount", T::Currency), col("CrBalance", T::Currency),
-                  col("CrFitID", T::Text, 50), col("CrHash", T::Text, 50), col("CrTransferID", T::Integer),
-                  col("CrMemo", T::Text, 100),
-                  // Version 2 (see SchemaMigrations.cpp).
-                  col("CrBankPayee", T::Text, 100)},
-                 // AcctIndx is the register's order. The other two keep the
-                 // balance sum and the duplicate check off a table scan.
-                 {idx("AcctIndx", {"CrAcct", "CrDate"}), idx("AmountIndx", {"CrAcct", "CrTransAmount"}),
-                  idx("HashIndx", {"CrHash"}),
-                  // Version 3: the rows of transfers alone, so that the look for
-                  // half a transfer at every open reads them and not the register.
-                  partialIdx("TransferIndx", {"CrTransferID"}, "\"CrTransferID\" IS NOT NULL"),
-                  // Version 4: the pending rows alone, which every import
-                  // looks through for those grown stale.
-                  partialIdx("PendingIndx", {"CrDate"}, "\"CrClearedStat\" = 'P'"),
-                  // Version 5: the rows a bank row may confirm (no fingerprint,
-                  // cleared or pending), which every import reads over the
-                  // statement's dates; in a register of imported rows they are
-                  // few. The fingerprint is tested through IFNULL: a condition
-                  // comparing CrHash itself with a constant would make SQLite
-                  // prepare the import's look-up by fingerprint again for every
-                  // fingerprint bound to it.
-                  partialIdx("CandidateIndx", {"CrAcct", "CrDate"},
-                             "IFNULL(\"CrHash\", '') = '' AND \"CrClearedStat\" IN ('C', 'R', 'P')"),
-                  // Version 6: the rows an import posted that a bank row with
-                  // an identifier may still confirm (pending, or cleared
-                  // without identifier: a CSV statement's rows), read as the
-                  // rows typed by hand are; in a register of rows with
-                  // identifiers they are few.
-                  partialIdx("ImportedCandidateIndx", {"CrAcct", "CrDate"},
-                             "IFNULL(\"CrHash\", '') <> '' AND (\"CrClearedStat\" = 'P' OR "
-                             "(\"CrClearedStat\" IN ('C', 'R') AND IFNULL(\"CrFitID\", '') = ''))")},
-                 "AcctIndx"});
+    t.push_back(
+        {"CheckRegister",
+         {req("CrAcct", T::Integer), req("CrDate", T::Date), col("CrNumber", T::Text, 20), col("CrPayee", T::Text, 50),
+          col("CrChartMajorID", T::Text, 10), col("CrChartMinorID", T::Text, 10), col("CrClearedStat", T::Text, 10),
+          col("CrAmountDebit", T::Currency), col("CrAmountCredit", T::Currency), col("CrTransAmount", T::Currency),
+          col("CrBalance", T::Currency), col("CrFitID", T::Text, 50), col("CrHash", T::Text, 50),
+          col("CrTransferID", T::Integer), col("CrMemo", T::Text, 100),
+          // Version 2 (see SchemaMigrations.cpp).
+          col("CrBankPayee", T::Text, 100)},
+         // AcctIndx is the register's order. The other two keep the
+         // balance sum and the duplicate check off a table scan.
+         {idx("AcctIndx", {"CrAcct", "CrDate"}), idx("AmountIndx", {"CrAcct", "CrTransAmount"}),
+          idx("HashIndx", {"CrHash"}),
+          // Version 3: the rows of transfers alone, so that the look for
+          // half a transfer at every open reads them and not the register.
+          partialIdx("TransferIndx", {"CrTransferID"}, "\"CrTransferID\" IS NOT NULL"),
+          // Version 4: the pending rows alone, which every import
+          // looks through for those grown stale.
+          partialIdx("PendingIndx", {"CrDate"}, "\"CrClearedStat\" = 'P'"),
+          // Version 5: the rows a bank row may confirm (no fingerprint,
+          // cleared or pending), which every import reads over the
+          // statement's dates; in a register of imported rows they are
+          // few. The fingerprint is tested through IFNULL: a condition
+          // comparing CrHash itself with a constant would make SQLite
+          // prepare the import's look-up by fingerprint again for every
+          // fingerprint bound to it.
+          partialIdx("CandidateIndx", {"CrAcct", "CrDate"},
+                     "IFNULL(\"CrHash\", '') = '' AND \"CrClearedStat\" IN ('C', 'R', 'P')"),
+          // Version 6: the rows an import posted that a bank row with
+          // an identifier may still confirm (pending, or cleared
+          // without identifier: a CSV statement's rows), read as the
+          // rows typed by hand are; in a register of rows with
+          // identifiers they are few.
+          partialIdx("ImportedCandidateIndx", {"CrAcct", "CrDate"},
+                     "IFNULL(\"CrHash\", '') <> '' AND (\"CrClearedStat\" = 'P' OR "
+                     "(\"CrClearedStat\" IN ('C', 'R') AND IFNULL(\"CrFitID\", '') = ''))")},
+         "AcctIndx"});
 
     t.push_back({"CSVMapping", csvMappingColumns(), {idx("indxAcct", {"csvAccount"})}, ""});
 
@@ -122,10 +122,8 @@ std::vector<TableDef> buildTables() {
                  {idx("idxMain", {"dbAcct", "dbDate"})},
                  ""});
 
-    t.push_back({"FutureReminders",
-                 {col("RmAccount", T::Integer), col("RmDate", T::Date), col("AMT", T::Currency)},
-                 {},
-                 ""});
+    t.push_back(
+        {"FutureReminders", {col("RmAccount", T::Integer), col("RmDate", T::Date), col("AMT", T::Currency)}, {}, ""});
 
     t.push_back({"Names",
                  {req("NaAcct", T::Integer), req("NaBankDesc", T::Text, 100), req("NaPreferred", T::Text, 50),
@@ -133,8 +131,7 @@ std::vector<TableDef> buildTables() {
                  {idx("idxName", {"NaAcct", "NaBankDesc"})},
                  ""});
 
-    t.push_back({"Reminders", reminderColumns, {idx("Index_1", {"RmAccount", "RmDate"}, false, "AccDate")},
-                 "Index_1"});
+    t.push_back({"Reminders", reminderColumns, {idx("Index_1", {"RmAccount", "RmDate"}, false, "AccDate")}, "Index_1"});
 
     // Tables the books expect to find; the program provides them together
     // with the ten above.
@@ -179,13 +176,13 @@ std::vector<TableDef> buildTables() {
                  false});
     t.back().addedLater = true;
 
-    t.push_back({"SearchResults",
-                 {col("Hash", T::Text, 32), col("CrAcct", T::SmallInt), col("CrDate", T::Date),
-                  col("CrPayee", T::Text, 120), col("CrTransAmount", T::Currency), col("CrChartMajorID", T::Text, 10),
-                  col("AcctName", T::Text, 60)},
-                 {},
-                 "",
-                 false});
+    t.push_back(
+        {"SearchResults",
+         {col("Hash", T::Text, 32), col("CrAcct", T::SmallInt), col("CrDate", T::Date), col("CrPayee", T::Text, 120),
+          col("CrTransAmount", T::Currency), col("CrChartMajorID", T::Text, 10), col("AcctName", T::Text, 60)},
+         {},
+         "",
+         false});
 
     t.push_back({"Rpt_AccountSummary",
                  {col("AcctID", T::Integer), col("AcctName", T::Text, 50), col("BeginningBalance", T::Currency),

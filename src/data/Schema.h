@@ -56,7 +56,7 @@ namespace Schema {
 // All tables, in the order CreateMissingTables visits the ten start-up tables
 // followed by the ones the program provides beside them.
 const std::vector<TableDef>& tables();
-const TableDef* table(const QString& name); // case-insensitive; null if unknown
+const TableDef* table(const QString& name);   // case-insensitive; null if unknown
 const TableDef& require(const QString& name); // throws LedgroveError if unknown
 
 // The ten tables created when the accounts file is missing, in creation order.

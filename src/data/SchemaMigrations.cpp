@@ -48,9 +48,10 @@ std::vector<Migration> buildMigrations() {
         // may still confirm.
         {QStringLiteral("CheckRegister"),
          5,
-         {QStringLiteral("CREATE INDEX \"CheckRegister\".\"ImportedCandidateIndx\" ON \"CheckRegister\" "
-                         "(\"CrAcct\", \"CrDate\") WHERE IFNULL(\"CrHash\", '') <> '' AND "
-                         "(\"CrClearedStat\" = 'P' OR (\"CrClearedStat\" IN ('C', 'R') AND IFNULL(\"CrFitID\", '') = ''))")}},
+         {QStringLiteral(
+             "CREATE INDEX \"CheckRegister\".\"ImportedCandidateIndx\" ON \"CheckRegister\" "
+             "(\"CrAcct\", \"CrDate\") WHERE IFNULL(\"CrHash\", '') <> '' AND "
+             "(\"CrClearedStat\" = 'P' OR (\"CrClearedStat\" IN ('C', 'R') AND IFNULL(\"CrFitID\", '') = ''))")}},
         // Version 2: the account's minimum balance, which the calendar warns
         // of; existing accounts have none.
         {QStringLiteral("Accounts"),

@@ -2,9 +2,9 @@
 
 #include "BalanceRepair.h"
 #include "Books.h"
+#include "Currency.h"
 #include "DataLog.h"
 #include "Dates.h"
-#include "Currency.h"
 #include "Schema.h"
 #include "SchemaMigrations.h"
 #include "StartupMessage.h"
@@ -16,7 +16,6 @@
 #include <limits>
 #include <system_error>
 #include <utility>
-
 
 QString TDataModule2::defaultDataFolder() {
     return BooksSession::defaultDataFolder();
@@ -80,11 +79,17 @@ TDataModule2::TDataModule2(std::unique_ptr<BooksSession> own, BooksSession* sess
     nxFutureReminders->setMasterLink(nxAccounts, QStringLiteral("AccNumber"), QStringLiteral("RmAccount"));
     nxReminders->setMasterLink(nxAccounts, QStringLiteral("AccNumber"), QStringLiteral("RmAccount"));
 
-    const std::pair<const char*, const char*> titles[] = {
-        {"CrDate", "Date"},           {"CrNumber", "Check #"},     {"CrPayee", "Description"},
-        {"CrChartMajorID", "Budget Code"}, {"CrChartMinorID", "Sub Code"}, {"CrClearedStat", "Cleared"},
-        {"CrAmountDebit", "Credit"},  {"CrAmountCredit", "Debit"}, {"CrTransAmount", "Amount"},
-        {"CrBalance", "Balance"},     {"CrChartMajorDesc", "Budget Description"}};
+    const std::pair<const char*, const char*> titles[] = {{"CrDate", "Date"},
+                                                          {"CrNumber", "Check #"},
+                                                          {"CrPayee", "Description"},
+                                                          {"CrChartMajorID", "Budget Code"},
+                                                          {"CrChartMinorID", "Sub Code"},
+                                                          {"CrClearedStat", "Cleared"},
+                                                          {"CrAmountDebit", "Credit"},
+                                                          {"CrAmountCredit", "Debit"},
+                                                          {"CrTransAmount", "Amount"},
+                                                          {"CrBalance", "Balance"},
+                                                          {"CrChartMajorDesc", "Budget Description"}};
     for (const auto& [field, title] : titles)
         nxCkReg->setDisplayTitle(QString::fromLatin1(field), QString::fromLatin1(title));
 
@@ -142,7 +147,6 @@ int RepairStoredBalances(TDataModule2& dm, QStringList* beyond) {
     }
     return repaired;
 }
-
 
 void TDataModule2::DataModuleCreate() {
     if (!m_session.isStarted())
@@ -282,9 +286,9 @@ void TDataModule2::accountWritten(int account) {
     if (!nxAccounts->isOpen())
         return;
     try {
-        const SqlResult r = m_db.query(
-            QStringLiteral("SELECT AccBalance, AccLastImportDate FROM Accounts WHERE AccNumber = :Acc"),
-            {{QStringLiteral("Acc"), account}});
+        const SqlResult r =
+            m_db.query(QStringLiteral("SELECT AccBalance, AccLastImportDate FROM Accounts WHERE AccNumber = :Acc"),
+                       {{QStringLiteral("Acc"), account}});
         if (r.rows.isEmpty())
             return;
         const QVariant balance = r.rows.first().at(0);

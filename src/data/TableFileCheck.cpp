@@ -67,28 +67,31 @@ QString tableFileProblem(const QString& path, const TableDef& table) {
     const int rc = sqlite3_open_v2(uriText.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     DbHandle db(raw);
     if (rc != SQLITE_OK)
-        return QStringLiteral("it cannot be opened (%1)").arg(QString::fromUtf8(raw ? sqlite3_errmsg(raw) : "out of memory"));
+        return QStringLiteral("it cannot be opened (%1)")
+            .arg(QString::fromUtf8(raw ? sqlite3_errmsg(raw) : "out of memory"));
 
     QString error;
-    const QStringList check = column0(
-        db.get(), info.size() >= QuickCheckFrom ? QStringLiteral("PRAGMA quick_check") : QStringLiteral("PRAGMA integrity_check"),
-        &error);
+    const QStringList check = column0(db.get(),
+                                      info.size() >= QuickCheckFrom ? QStringLiteral("PRAGMA quick_check")
+                                                                    : QStringLiteral("PRAGMA integrity_check"),
+                                      &error);
     if (!error.isEmpty())
         return QStringLiteral("it is not a Ledgrove table file (%1)").arg(error);
     if (check != QStringList{QStringLiteral("ok")})
         return QStringLiteral("it is damaged (%1)").arg(check.value(0));
 
-    const QStringList found = column0(
-        db.get(),
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = '%1' COLLATE NOCASE")
-            .arg(table.name),
-        &error);
+    const QStringList found =
+        column0(db.get(),
+                QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = '%1' COLLATE NOCASE")
+                    .arg(table.name),
+                &error);
     if (!error.isEmpty())
         return QStringLiteral("it cannot be read (%1)").arg(error);
     if (found.isEmpty())
         return QStringLiteral("it has no %1 table").arg(table.name);
 
-    const QStringList columns = column0(db.get(), QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(found.first()), &error);
+    const QStringList columns =
+        column0(db.get(), QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(found.first()), &error);
     if (!error.isEmpty())
         return QStringLiteral("it cannot be read (%1)").arg(error);
     // A file of an older layout is sound when it lacks only the columns its

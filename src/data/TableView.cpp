@@ -1,9 +1,8 @@
 #include "TableView.h"
 
-
 #include "Currency.h"
-#include "DateReader.h"
 #include "Database.h"
+#include "DateReader.h"
 #include "Dates.h"
 #include "LedgroveError.h"
 #include "MoneyReader.h"
@@ -13,10 +12,10 @@
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
-#include <limits>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -429,7 +428,8 @@ void TableView::fetchAround(size_t index) const {
     }
     auto* self = const_cast<TableView*>(this);
     const int first = int(from), last = int(to) - 1;
-    QMetaObject::invokeMethod(self, [self, first, last] { emit self->rowsFetched(first, last); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        self, [self, first, last] { emit self->rowsFetched(first, last); }, Qt::QueuedConnection);
 }
 
 bool TableView::isRowFetched(int row) const {

@@ -5,9 +5,9 @@
 
 #include <QHash>
 #include <QList>
-#include <QVector>
 #include <QObject>
 #include <QVariant>
+#include <QVector>
 #include <functional>
 #include <vector>
 
@@ -89,7 +89,7 @@ public:
     void syncStoredValue(qint64 rowid, const QString& field, const QVariant& value);
 
     // --- Fields ---
-    QStringList fieldNames() const; // stored columns, then looked-up, then calculated
+    QStringList fieldNames() const;             // stored columns, then looked-up, then calculated
     int fieldIndex(const QString& field) const; // case-insensitive; -1 if absent
     ColumnType fieldType(int field) const;
     int fieldSize(int field) const;
@@ -247,7 +247,7 @@ private:
     // Reads the cells of the rows around m_rows[index] that have none yet.
     void fetchAround(size_t index) const;
     Row packSqlRow(const QVector<QVariant>& raw) const; // rowid, then the stored columns
-    QString selectSql() const; // every stored column, rowid first
+    QString selectSql() const;                          // every stored column, rowid first
     QVariant cell(const Row& r, int field) const;
     // A stored column of any row; the edit buffer for the row being edited.
     QVariant storedCell(int row, int field) const;

@@ -1,8 +1,8 @@
 #include "RegisterExport.h"
 
+#include "BooksSession.h"
 #include "FileSystem.h"
 #include "LedgroveError.h"
-#include "BooksSession.h"
 #include "Query.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "Clock.h"
 #include "DateEntry.h"
-#include "LedgroveApplication.h"
 #include "Dates.h"
+#include "LedgroveApplication.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

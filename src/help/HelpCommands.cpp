@@ -4,8 +4,8 @@
 #include "Prompts.h"
 #include "TfrmAbout.h"
 #include "TfrmHelpViewer.h"
-#include "WindowPlacement.h"
 #include "TfrmLicense.h"
+#include "WindowPlacement.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

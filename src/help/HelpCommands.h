@@ -39,10 +39,10 @@ public:
     TfrmHelpViewer* helpViewer() const { return m_viewer; }
 
 public slots:
-    void showUserGuide(); // "User Guide"
+    void showUserGuide();        // "User Guide"
     void showQuickStartGuide();  // "Quick Start Guide"
     void showLicenceAgreement(); // "License Agreement"
-    void showAbout();  // "About"
+    void showAbout();            // "About"
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,10 +1,10 @@
 #include "CSVImport.h"
 
+#include "BooksSession.h"
 #include "CSVSettings.h"
 #include "ImportCommon.h"
 #include "LedgroveError.h"
 #include "MoneyReader.h"
-#include "BooksSession.h"
 
 TCSVMap LoadCSVMapping(BooksSession& session, int account) {
     QStringList cols;

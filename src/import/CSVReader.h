@@ -57,9 +57,9 @@ public:
 private:
     static constexpr qsizetype kBlockRows = 1024;
     struct Block {
-        QByteArray text;                // every cell's UTF-8, one after the other
-        std::vector<quint32> cellEnds;  // end of each cell in text
-        std::vector<quint32> rowEnds;   // end of each row in cellEnds
+        QByteArray text;               // every cell's UTF-8, one after the other
+        std::vector<quint32> cellEnds; // end of each cell in text
+        std::vector<quint32> rowEnds;  // end of each row in cellEnds
         bool released = false;
     };
     // The cells [first, end) of a row within its block.

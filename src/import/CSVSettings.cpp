@@ -1,11 +1,11 @@
 #include "CSVSettings.h"
 
 #include "BankFileText.h"
+#include "BooksSession.h"
 #include "CSVImport.h"
 #include "Dates.h"
 #include "ImportCommon.h"
 #include "Schema.h"
-#include "BooksSession.h"
 
 #include <QLocale>
 #include <QRegularExpression>

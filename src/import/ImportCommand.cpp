@@ -132,9 +132,8 @@ void ImportCommand::importFile(int account, const BankFormat& chosen) {
     const ImportOutcome outcome = RunImport(m_dm.session(), account, file, format, answers, progress);
     if (!outcome.Ran)
         return;
-    Prompts::instance().information(
-        (outcome.Format->countsPosted
-             ? QString::number(outcome.Summary.Posted) + QStringLiteral(" transaction(s) imported.")
-             : QStringLiteral("Import complete.")) +
-        summaryText(outcome.Summary));
+    Prompts::instance().information((outcome.Format->countsPosted ? QString::number(outcome.Summary.Posted) +
+                                                                        QStringLiteral(" transaction(s) imported.")
+                                                                  : QStringLiteral("Import complete.")) +
+                                    summaryText(outcome.Summary));
 }

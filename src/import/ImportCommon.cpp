@@ -6,8 +6,8 @@
 
 #include "Books.h"
 #include "Clock.h"
-#include "LedgroveError.h"
 #include "Database.h"
+#include "LedgroveError.h"
 #include "Schema.h"
 #include "TextCut.h"
 
@@ -50,14 +50,14 @@ void ClearStalePending(Books& books) {
 
 QList<BankName> LoadBankNames(Database& db) {
     QList<BankName> names;
-    db.forEach(QStringLiteral("SELECT NaBankDesc, NaPreferred, NaChartMajorID FROM Names ORDER BY NaAcct, NaBankDesc, rowid"),
-               {}, [&](const QStringList&, const SqlRow& row) {
-                   names.append({row.at(0).toString(), row.at(1).toString(), row.at(2).toString()});
-                   return true;
-               });
+    db.forEach(
+        QStringLiteral("SELECT NaBankDesc, NaPreferred, NaChartMajorID FROM Names ORDER BY NaAcct, NaBankDesc, rowid"),
+        {}, [&](const QStringList&, const SqlRow& row) {
+            names.append({row.at(0).toString(), row.at(1).toString(), row.at(2).toString()});
+            return true;
+        });
     return names;
 }
-
 
 namespace {
 
@@ -140,8 +140,9 @@ QStringList ImportSummaryLines(const TImportSummary& summary, int listed) {
     for (qsizetype i = from; i < summary.Balances.size(); ++i) {
         const TBalanceCheck& b = summary.Balances.at(i);
         const QString prefix =
-            ids.size() > 1 ? QStringLiteral("Account ID %1: ").arg(b.AccountId.isEmpty() ? QStringLiteral("(none)") : b.AccountId)
-                           : QString();
+            ids.size() > 1
+                ? QStringLiteral("Account ID %1: ").arg(b.AccountId.isEmpty() ? QStringLiteral("(none)") : b.AccountId)
+                : QString();
         lines << prefix + BalanceCheckText(b);
         if (!b.agrees())
             lines << QStringLiteral("The books' balance on %1: %2").arg(Dates::format(b.Date), b.Books.format());

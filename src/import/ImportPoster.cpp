@@ -11,7 +11,6 @@
 #include <QLoggingCategory>
 #include <algorithm>
 
-
 namespace {
 
 // A bank row confirms a typed or pending row dated this many days either side.
@@ -36,8 +35,7 @@ constexpr int kProgressEvery = 64;
 
 } // namespace
 
-TImportPoster::TImportPoster(Books& books, int account)
-    : m_books(books), m_db(books.database()), m_account(account) {
+TImportPoster::TImportPoster(Books& books, int account) : m_books(books), m_db(books.database()), m_account(account) {
     m_books.beginBatch();
 }
 
@@ -62,7 +60,8 @@ void TImportPoster::load() {
     if (m_loaded)
         return;
     m_loaded = true;
-    m_bankPayeeColumn = Schema::require(QStringLiteral("CheckRegister")).columnIndex(QStringLiteral("CrBankPayee")) >= 0;
+    m_bankPayeeColumn =
+        Schema::require(QStringLiteral("CheckRegister")).columnIndex(QStringLiteral("CrBankPayee")) >= 0;
     m_names = LoadBankNames(m_db);
     loadCandidates(false);
     if (m_anyIdentifier)

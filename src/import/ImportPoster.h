@@ -3,14 +3,14 @@
 #include "ImportCommon.h"
 #include "ImportRecords.h"
 
+#include <QDate>
 #include <QHash>
 #include <QList>
-#include <QDate>
 #include <QSet>
+#include <QString>
 #include <optional>
 #include <utility>
 #include <vector>
-#include <QString>
 
 class Books;
 class Database;
@@ -141,7 +141,7 @@ private:
     int m_account;
     bool m_loaded = false;
     bool m_bankPayeeColumn = false;
-    bool m_anyIdentifier = true; // some record carries a bank identifier (or the records are not known)
+    bool m_anyIdentifier = true;       // some record carries a bank identifier (or the records are not known)
     bool m_importedCandidates = false; // a row an import posted may be confirmed
     QList<BankName> m_names;
     QDate m_spanFirst, m_spanLast;

@@ -2,12 +2,12 @@
 
 #include "BankFileText.h"
 #include "BankFormat.h"
+#include "BooksSession.h"
 #include "ImportCommon.h"
 #include "ImportPoster.h"
 #include "LedgroveError.h"
 #include "Progress.h"
 #include "StatementBalanceCheck.h"
-#include "BooksSession.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -67,7 +67,7 @@ public:
 inline const QString kAllAccountIds = QStringLiteral("all");
 
 struct ImportOutcome {
-    bool Ran = false; // false when the face stopped before anything changed
+    bool Ran = false;                   // false when the face stopped before anything changed
     const BankFormat* Format = nullptr; // the format the file was read as
     TImportSummary Summary;
 };

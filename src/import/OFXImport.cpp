@@ -265,12 +265,12 @@ TStatementRecords TOFXReader::read(const QString& text) {
             const QString name = upperAscii(text.mid(nameFrom, nameTo - nameFrom));
             // Only the fields of a block and the account and status fields
             // read their value.
-            const bool field = m_inTransaction ? !name.startsWith(QLatin1Char('/')) && name != QLatin1String("STMTTRN")
-                                               : name == QLatin1String("ACCTID") || name == QLatin1String("CODE") ||
-                                                     name == QLatin1String("MESSAGE") ||
-                                                     (m_balanceKind != BalanceKind::None &&
-                                                      (name == QLatin1String("BALAMT") ||
-                                                       name == QLatin1String("DTASOF")));
+            const bool field = m_inTransaction
+                                   ? !name.startsWith(QLatin1Char('/')) && name != QLatin1String("STMTTRN")
+                                   : name == QLatin1String("ACCTID") || name == QLatin1String("CODE") ||
+                                         name == QLatin1String("MESSAGE") ||
+                                         (m_balanceKind != BalanceKind::None &&
+                                          (name == QLatin1String("BALAMT") || name == QLatin1String("DTASOF")));
             QString value;
             if (field && QStringView(text).mid(end).startsWith(QLatin1String("<![CDATA["))) {
                 // An XML statement's CDATA section: its inner text, as written.

@@ -10,7 +10,6 @@
 #include <QDate>
 #include <QString>
 
-
 // Reads an OFX or QFX statement (SGML or XML form) with a tolerant
 // line-and-tag scanner: one record per transaction block (STMTTRN) with an
 // identifier and a readable date, for the account numbered `account`; the

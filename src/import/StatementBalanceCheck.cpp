@@ -1,7 +1,7 @@
 #include "StatementBalanceCheck.h"
 
-#include "Dates.h"
 #include "BooksSession.h"
+#include "Dates.h"
 
 #include <QMap>
 #include <QSet>

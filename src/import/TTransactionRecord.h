@@ -54,8 +54,8 @@ struct TTransactionRecord {
     Currency AmountCredit; // money out: |TransAmount| when TransAmount < 0, else 0
     Currency TransAmount;  // signed, positive = money in; always AmountDebit - AmountCredit
     QString Payee;
-    QString Category; // text for CrChartMajorID, or empty
-    QString Memo;     // the bank's memo (OFX MEMO, a CSV note column); kept in CrMemo unless it is the payee
+    QString Category;     // text for CrChartMajorID, or empty
+    QString Memo;         // the bank's memo (OFX MEMO, a CSV note column); kept in CrMemo unless it is the payee
     TransactionHash Hash; // fingerprint, see MakeTransactionHash
     QString CheckNumber;
 

@@ -1,9 +1,9 @@
 #include "TransactionInquiry.h"
 
-#include "Dates.h"
-#include "RegisterExport.h"
 #include "BooksSession.h"
+#include "Dates.h"
 #include "Query.h"
+#include "RegisterExport.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ InquiryResults::InquiryResults(BooksSession& session) : QObject(&session), m_ses
 }
 
 InquiryResults& InquiryResults::of(BooksSession& session) {
-    if (auto* existing = session.findChild<InquiryResults*>(QStringLiteral("InquiryResults"), Qt::FindDirectChildrenOnly))
+    if (auto* existing =
+            session.findChild<InquiryResults*>(QStringLiteral("InquiryResults"), Qt::FindDirectChildrenOnly))
         return *existing;
     return *new InquiryResults(session);
 }

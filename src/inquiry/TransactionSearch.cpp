@@ -2,11 +2,11 @@
 
 #include "Database.h"
 
+#include "BooksSession.h"
 #include "DateReader.h"
 #include "Dates.h"
 #include "MoneyReader.h"
 #include "Progress.h"
-#include "BooksSession.h"
 
 #include <cmath>
 
@@ -21,7 +21,6 @@ QString trimControls(const QString& text) {
         --end;
     return text.mid(begin, end - begin);
 }
-
 
 } // namespace
 
@@ -107,11 +106,13 @@ int SearchAllTransactions(BooksSession& session, const QString& text, Progress& 
         tests += QStringLiteral(" OR abs(abs(COALESCE(r.CrTransAmount, 0)) / 10000.0 - :Target) < 0.001");
         rules.insert(QStringLiteral("Target"), std::fabs(criteria.targetAmount()));
     }
-    const QString sql = QStringLiteral(
-        "INSERT INTO SearchResults (Hash, CrAcct, AcctName, CrDate, CrPayee, CrTransAmount, CrChartMajorID) "
-        "SELECT r.CrHash, r.CrAcct, COALESCE(a.AccName, ''), r.CrDate, r.CrPayee, r.CrTransAmount, "
-        "r.CrChartMajorID FROM CheckRegister r LEFT JOIN Accounts a ON a.AccNumber = r.CrAcct "
-        "WHERE r.rowid >= :Lo AND r.rowid < :Hi AND (%1) ORDER BY r.rowid").arg(tests);
+    const QString sql =
+        QStringLiteral(
+            "INSERT INTO SearchResults (Hash, CrAcct, AcctName, CrDate, CrPayee, CrTransAmount, CrChartMajorID) "
+            "SELECT r.CrHash, r.CrAcct, COALESCE(a.AccName, ''), r.CrDate, r.CrPayee, r.CrTransAmount, "
+            "r.CrChartMajorID FROM CheckRegister r LEFT JOIN Accounts a ON a.AccNumber = r.CrAcct "
+            "WHERE r.rowid >= :Lo AND r.rowid < :Hi AND (%1) ORDER BY r.rowid")
+            .arg(tests);
     progress.start(QStringLiteral("Searching transactions..."), total);
     int found = 0;
     for (qint64 lo = first; lo <= last; lo += Step) {

@@ -51,7 +51,8 @@ private:
 // kept. Announces SearchResults as written (BooksSession::announceTableWritten).
 // Returns the number of rows stored. Throws LedgroveError on an engine error
 // (the matches of the ranges before it stay).
-int SearchAllTransactions(BooksSession& session, const QString& text, Progress& progress, const QLocale& locale = QLocale());
+int SearchAllTransactions(BooksSession& session, const QString& text, Progress& progress,
+                          const QLocale& locale = QLocale());
 
 // The register row that the search result `resultRowid` (a rowid of
 // SearchResults) stands for: the row of the same account with the same date,

@@ -18,9 +18,9 @@ TfrmMajorBudgetCodes::TfrmMajorBudgetCodes(TDataModule2& dm, QWidget* parent) : 
     setModal(true);
     resize(560, 420);
     TableGrid g(dm.nxChartMajor,
-                    {QStringLiteral("ChartMajID"), QStringLiteral("ChartMajorDesc"), QStringLiteral("ChartActive"),
-                     QStringLiteral("ChartType")},
-                    this);
+                {QStringLiteral("ChartMajID"), QStringLiteral("ChartMajorDesc"), QStringLiteral("ChartActive"),
+                 QStringLiteral("ChartType")},
+                this);
     DBGrid1 = g.grid;
     m_model = g.model;
     m_editor = g.editor;
@@ -32,8 +32,7 @@ TfrmMajorBudgetCodes::TfrmMajorBudgetCodes(TDataModule2& dm, QWidget* parent) : 
 
     auto* top = new QWidget(this);
     auto* topLayout = new QHBoxLayout(top);
-    DBNavigator1 = new DBNavigator(dm.nxChartMajor,
-                                   DBNavigator::allButtons(), top);
+    DBNavigator1 = new DBNavigator(dm.nxChartMajor, DBNavigator::allButtons(), top);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     topLayout->addWidget(DBNavigator1);
     topLayout->addStretch(1);

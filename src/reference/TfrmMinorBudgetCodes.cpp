@@ -1,11 +1,11 @@
 #include "TfrmMinorBudgetCodes.h"
 
-#include "WindowPlacement.h"
 #include "CategoryChoices.h"
 #include "DBGridEditor.h"
 #include "GridColumnSizer.h"
-#include "TableGrid.h"
 #include "TDataModule2.h"
+#include "TableGrid.h"
+#include "WindowPlacement.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -30,9 +30,9 @@ TfrmMinorBudgetCodes::TfrmMinorBudgetCodes(TDataModule2& dm, QWidget* parent) : 
     topLayout->addStretch(1);
 
     TableGrid g(dm.nxChartMinor,
-                    {QStringLiteral("ChartMajorDesc"), QStringLiteral("ChartMinorID"), QStringLiteral("ChartMinorDesc"),
-                     QStringLiteral("ChartMinorType"), QStringLiteral("ChartMajorID")},
-                    this);
+                {QStringLiteral("ChartMajorDesc"), QStringLiteral("ChartMinorID"), QStringLiteral("ChartMinorDesc"),
+                 QStringLiteral("ChartMinorType"), QStringLiteral("ChartMajorID")},
+                this);
     DBGrid1 = g.grid;
     m_model = g.model;
     m_editor = g.editor;

@@ -1,12 +1,12 @@
 #include "TfrmNameLookUp.h"
 
-#include "WindowPlacement.h"
 #include "CategoryChoices.h"
 #include "DBGridEditor.h"
 #include "DBNavigator.h"
 #include "GridColumnSizer.h"
-#include "TableGrid.h"
 #include "TDataModule2.h"
+#include "TableGrid.h"
+#include "WindowPlacement.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -21,16 +21,15 @@ TfrmNameLookUp::TfrmNameLookUp(TDataModule2& dm, QWidget* parent) : QWidget(pare
 
     auto* top = new QWidget(this);
     auto* topLayout = new QHBoxLayout(top);
-    DBNavigator1 = new DBNavigator(dm.nxNames,
-                                   DBNavigator::allButtons(), top);
+    DBNavigator1 = new DBNavigator(dm.nxNames, DBNavigator::allButtons(), top);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
     topLayout->addWidget(DBNavigator1);
     topLayout->addStretch(1);
 
     TableGrid g(dm.nxNames,
-                    {QStringLiteral("NaAcct"), QStringLiteral("NaBankDesc"), QStringLiteral("NaPreferred"),
-                     QStringLiteral("NaChartMajorID"), QStringLiteral("NaChartMonorID")},
-                    this);
+                {QStringLiteral("NaAcct"), QStringLiteral("NaBankDesc"), QStringLiteral("NaPreferred"),
+                 QStringLiteral("NaChartMajorID"), QStringLiteral("NaChartMonorID")},
+                this);
     DBGrid1 = g.grid;
     m_model = g.model;
     m_editor = g.editor;

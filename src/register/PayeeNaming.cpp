@@ -1,7 +1,7 @@
 #include "PayeeNaming.h"
 
-#include "PayeeMapping.h"
 #include "Database.h"
+#include "PayeeMapping.h"
 #include "TableView.h"
 
 namespace PayeeNaming {

@@ -1,8 +1,8 @@
 #include "Reconciliation.h"
 
 #include "Books.h"
-#include "Dates.h"
 #include "BooksSession.h"
+#include "Dates.h"
 
 #include <QSet>
 

@@ -37,9 +37,9 @@ RegisterEditing::RegisterEditing(TDataModule2& dm, QTableView* grid, TableViewMo
     // Quick-fill: the Description completes from the register's payees, and
     // a new row takes what its payee's latest row of the account holds.
     const auto account = [reg] { return reg->linkValue().toInt(); };
-    m_editor->setCompletions(QStringLiteral("CrPayee"),
-                             [&books, reg, account] { return reg->linkValue().isNull() ? QStringList()
-                                                                                        : QuickFill(books).payees(account()); });
+    m_editor->setCompletions(QStringLiteral("CrPayee"), [&books, reg, account] {
+        return reg->linkValue().isNull() ? QStringList() : QuickFill(books).payees(account());
+    });
     m_editor->setAfterWrite(QStringLiteral("CrPayee"), [&books, reg, account] {
         if (!reg->linkValue().isNull())
             QuickFill(books).fillNewRow(*reg, account());
@@ -50,8 +50,9 @@ RegisterEditing::RegisterEditing(TDataModule2& dm, QTableView* grid, TableViewMo
     const QString debit = reg->displayTitle(QStringLiteral("CrAmountCredit"));
     const auto positive = [](const QString& title, const QString& other) {
         return [title, other](const QVariant& v) {
-            return v.metaType() == QMetaType::fromType<Currency>() ? NegativeFigureRefusal(title, other, v.value<Currency>())
-                                                            : QString();
+            return v.metaType() == QMetaType::fromType<Currency>()
+                       ? NegativeFigureRefusal(title, other, v.value<Currency>())
+                       : QString();
         };
     };
     m_editor->setCheck(QStringLiteral("CrAmountDebit"), positive(credit, debit));

@@ -23,11 +23,11 @@ public:
     enum class Style { User, Plain };
 
     struct Settled {
-        qint64 rowid = 0;            // the reconciled row: the one asked about, or its transfer partner
-        bool partner = false;        // the reconciled row is the other side of a transfer
-        int account = 0;             // the reconciled row's account
+        qint64 rowid = 0;     // the reconciled row: the one asked about, or its transfer partner
+        bool partner = false; // the reconciled row is the other side of a transfer
+        int account = 0;      // the reconciled row's account
         QString accountName;
-        QDate statementDate;         // invalid when no reconciliation is recorded for it
+        QDate statementDate; // invalid when no reconciliation is recorded for it
         std::optional<Currency> statementBalance;
     };
 

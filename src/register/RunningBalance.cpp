@@ -76,22 +76,22 @@ Currency RunningBalance::blockStart(int block) {
         const QHash<QString, QVariant> key{
             {QStringLiteral("A"), m_account}, {QStringLiteral("D"), date}, {QStringLiteral("R"), m_view.rowIdAt(last)}};
         if (last < m_view.rowCount() / 2) {
-            const SqlResult r = db.query(
-                QStringLiteral("SELECT (SELECT COALESCE(SUM(CrTransAmount), 0) FROM CheckRegister "
-                               "WHERE CrAcct = :A AND CrDate < :D) + (SELECT COALESCE(SUM(CrTransAmount), 0) "
-                               "FROM CheckRegister WHERE CrAcct = :A AND CrDate = :D AND rowid <= :R)"),
-                key);
+            const SqlResult r =
+                db.query(QStringLiteral("SELECT (SELECT COALESCE(SUM(CrTransAmount), 0) FROM CheckRegister "
+                                        "WHERE CrAcct = :A AND CrDate < :D) + (SELECT COALESCE(SUM(CrTransAmount), 0) "
+                                        "FROM CheckRegister WHERE CrAcct = :A AND CrDate = :D AND rowid <= :R)"),
+                         key);
             start = begBal + r.rows.value(0).value(0).toLongLong();
         } else {
             // The stored balance is AccBegBal plus every row: take off the rows after.
             const QVariant stored = m_books.storedBalance(m_account);
-            const qint64 total = stored.isNull() ? begBal + qint64(m_books.registerSum(m_account))
-                                                 : stored.value<Currency>().raw();
-            const SqlResult r = db.query(
-                QStringLiteral("SELECT (SELECT COALESCE(SUM(CrTransAmount), 0) FROM CheckRegister "
-                               "WHERE CrAcct = :A AND CrDate > :D) + (SELECT COALESCE(SUM(CrTransAmount), 0) "
-                               "FROM CheckRegister WHERE CrAcct = :A AND CrDate = :D AND rowid > :R)"),
-                key);
+            const qint64 total =
+                stored.isNull() ? begBal + qint64(m_books.registerSum(m_account)) : stored.value<Currency>().raw();
+            const SqlResult r =
+                db.query(QStringLiteral("SELECT (SELECT COALESCE(SUM(CrTransAmount), 0) FROM CheckRegister "
+                                        "WHERE CrAcct = :A AND CrDate > :D) + (SELECT COALESCE(SUM(CrTransAmount), 0) "
+                                        "FROM CheckRegister WHERE CrAcct = :A AND CrDate = :D AND rowid > :R)"),
+                         key);
             start = total - r.rows.value(0).value(0).toLongLong();
         }
     }

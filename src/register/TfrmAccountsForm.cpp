@@ -1,8 +1,8 @@
 #include "TfrmAccountsForm.h"
 
+#include "DBFieldEdit.h"
 #include "FieldMeanings.h"
 #include "GridColumnSizer.h"
-#include "DBFieldEdit.h"
 #include "LedgroveApplication.h"
 #include "Prompts.h"
 #include "TDataModule2.h"

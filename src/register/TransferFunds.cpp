@@ -19,9 +19,9 @@ int TransferFunds::transfer(const Side& from, const Side& to, const QString& amo
     // A register row being typed is stored first, as moving to a new row would store it.
     if (reg && reg->isOpen())
         reg->checkBrowseMode();
-    const int transferId = m_books.transfer({from.account, memo(QStringLiteral("Transfer to "), to.name, note)},
-                                            {to.account, memo(QStringLiteral("Transfer from "), from.name, note)},
-                                            *amount, date);
+    const int transferId =
+        m_books.transfer({from.account, memo(QStringLiteral("Transfer to "), to.name, note)},
+                         {to.account, memo(QStringLiteral("Transfer from "), from.name, note)}, *amount, date);
     // The register has re-read the current account's rows: stay on this
     // transfer's row when the current account is one of its two sides.
     if (reg && reg->isOpen())

@@ -1,14 +1,14 @@
 #include "CalendarMonth.h"
 
 #include "Clock.h"
+#include "Database.h"
 #include "Dates.h"
 #include "Query.h"
-#include "Database.h"
 #include "TableView.h"
 
 #include <QHash>
-#include <QScopeGuard>
 #include <QLocale>
+#include <QScopeGuard>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -33,9 +33,9 @@ QDate CalendarMonth::firstCellDate(const QDate& x) {
 CalendarMonth::Account CalendarMonth::currentAccount() const {
     Account a;
     if (m_account) {
-        const SqlResult r = m_db.query(
-            QStringLiteral("SELECT AccBegBal, AccMinBalance FROM Accounts WHERE AccNumber = :Acc"),
-            {{QStringLiteral("Acc"), *m_account}});
+        const SqlResult r =
+            m_db.query(QStringLiteral("SELECT AccBegBal, AccMinBalance FROM Accounts WHERE AccNumber = :Acc"),
+                       {{QStringLiteral("Acc"), *m_account}});
         if (r.rows.isEmpty())
             return a;
         a.valid = true;
@@ -181,8 +181,7 @@ void CalendarMonth::ComputeDayBalances() {
             else
                 changes.emplace_back(q.asString(QStringLiteral("D")), change);
         }
-        std::sort(changes.begin(), changes.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         Query r(m_db, QStringLiteral("qDayReminders"),
                 QStringLiteral("SELECT RmDate, SUM(RmAmount) AS Total FROM CalendarReminders "
                                "WHERE RmAccount = :A AND RmDate >= :F AND RmDate <= :L GROUP BY RmDate"));
@@ -268,14 +267,13 @@ QString CalendarMonth::belowMinimumText(int index) const {
 
 std::optional<Currency> CalendarMonth::minimumOf(Database& db, int account) {
     const SqlResult r = db.query(QStringLiteral("SELECT AccMinBalance FROM Accounts WHERE AccNumber = :Acc"),
-                                            {{QStringLiteral("Acc"), account}});
+                                 {{QStringLiteral("Acc"), account}});
     if (r.rows.isEmpty() || r.rows.first().at(0).isNull())
         return std::nullopt;
     return Currency::fromRaw(r.rows.first().at(0).toLongLong());
 }
 
-QList<TLowBalanceDay> CalendarMonth::daysBelowMinimum(Database& db, int account, const QDate& from,
-                                                       const QDate& to) {
+QList<TLowBalanceDay> CalendarMonth::daysBelowMinimum(Database& db, int account, const QDate& from, const QDate& to) {
     QList<TLowBalanceDay> days;
     const QDate first = std::max(from, Clock::today());
     if (!minimumOf(db, account) || !first.isValid() || !to.isValid() || to < first)

@@ -1,11 +1,9 @@
 #include "ReminderSchedule.h"
 
+#include "BooksSession.h"
 #include "Dates.h"
 #include "LedgroveError.h"
 #include "Query.h"
-#include "BooksSession.h"
-#include "Query.h"
-#include "TableView.h"
 #include "TableView.h"
 
 #include <exception>

@@ -104,5 +104,6 @@ void TfrmReminders::btnCalendarClick() {
     TableView* accounts = m_dm.nxAccounts;
     if (!accounts->isOpen() || accounts->currentRow() < 0 || accounts->state() == TableView::State::Insert)
         return;
-    TReminderExpander(m_dm.session()).AddToCalendarShown(*m_dm.nxReminders, int(accounts->storedValue(QStringLiteral("AccNumber")).toLongLong()));
+    TReminderExpander(m_dm.session())
+        .AddToCalendarShown(*m_dm.nxReminders, int(accounts->storedValue(QStringLiteral("AccNumber")).toLongLong()));
 }

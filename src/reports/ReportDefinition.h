@@ -40,7 +40,7 @@ struct ReportParameterLine {
 struct ReportChartSeries {
     QString field;
     QString label;
-    QString color;                       // as the project writes it: "#2e7d32", "green"
+    QString color;                        // as the project writes it: "#2e7d32", "green"
     std::optional<QString> negativeColor; // bars below zero, when given (with their own legend label)
     QString negativeLabel;
 };

@@ -86,7 +86,8 @@ QString transactionRegister() {
         l("  SELECT"),
         l("    t.rowid AS RowNo, t.CrAcct, t.CrDate, t.CrPayee, t.CrChartMajorID, t.CrChartMinorID, t.CrNumber,"),
         QStringLiteral("    %1 AS Amount,").arg(cents(QStringLiteral("t.CrTransAmount"))),
-        QStringLiteral("    (SELECT COALESCE(SUM(%1), 0) FROM CheckRegister b").arg(cents(QStringLiteral("b.CrTransAmount"))),
+        QStringLiteral("    (SELECT COALESCE(SUM(%1), 0) FROM CheckRegister b")
+            .arg(cents(QStringLiteral("b.CrTransAmount"))),
         l("      WHERE b.CrAcct = :AccountID AND b.CrDate < :StartDate) AS Opening,"),
         QStringLiteral("    SUM(%1) OVER (ORDER BY t.CrDate, t.rowid ROWS UNBOUNDED PRECEDING) AS Balance")
             .arg(cents(QStringLiteral("t.CrTransAmount"))),

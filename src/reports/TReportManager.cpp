@@ -1,8 +1,8 @@
 #include "TReportManager.h"
 
+#include "BooksSession.h"
 #include "ReportKind.h"
 #include "ReportText.h"
-#include "BooksSession.h"
 #include "TableView.h"
 #include "TdmReports.h"
 
@@ -18,8 +18,8 @@ QString TReportManager::GetPeriodCaption(const QDate& StartDate, const QDate& En
 QString TReportManager::accountName(int number) const {
     if (number == 0)
         return {};
-    const SqlResult r = m_session.database().query(QStringLiteral("SELECT AccName FROM Accounts WHERE AccNumber = :Acc"),
-                                              {{QStringLiteral("Acc"), number}});
+    const SqlResult r = m_session.database().query(
+        QStringLiteral("SELECT AccName FROM Accounts WHERE AccNumber = :Acc"), {{QStringLiteral("Acc"), number}});
     return r.rows.isEmpty() ? QString() : r.rows[0][0].toString();
 }
 

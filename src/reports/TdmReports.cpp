@@ -1,8 +1,8 @@
 #include "TdmReports.h"
 
+#include "BooksSession.h"
 #include "LedgroveError.h"
 #include "ReportKind.h"
-#include "BooksSession.h"
 #include "TableView.h"
 
 #include <QCoreApplication>

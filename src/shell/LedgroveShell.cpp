@@ -3,20 +3,20 @@
 #include "BackupCommands.h"
 #include "BackupRestore.h"
 #include "BalanceRepair.h"
+#include "BooksSession.h"
+#include "DateEntry.h"
+#include "Dates.h"
 #include "ExportCommand.h"
 #include "HelpCommands.h"
-#include "BooksSession.h"
 #include "ImportCommand.h"
 #include "InquiryCommands.h"
 #include "LedgroveApplication.h"
 #include "PreviewReportOutput.h"
-#include "DateEntry.h"
-#include "Dates.h"
 #include "Prompts.h"
 #include "QtPrompts.h"
 #include "RegisterEditing.h"
-#include "StartupMessage.h"
 #include "RestoreJournal.h"
+#include "StartupMessage.h"
 #include "TDataModule2.h"
 #include "TReportManager.h"
 #include "TdmReports.h"
@@ -27,10 +27,10 @@
 #include "TfrmMajorBudgetCodes.h"
 #include "TfrmMinorBudgetCodes.h"
 #include "TfrmNameLookUp.h"
+#include "TfrmReconcile.h"
 #include "TfrmReminders.h"
 #include "TfrmReports.h"
 #include "TfrmTransSearchAll.h"
-#include "TfrmReconcile.h"
 #include "TfrmTransfer.h"
 #include "WindowPlacement.h"
 
@@ -142,17 +142,18 @@ void LedgroveShell::wireCommands() {
     };
     auto* importCommand = new ImportCommand(dm, frmMain, selectedAccount, this);
     connect(frmMain->btnReconcile, &QPushButton::clicked, this, showingErrors([this, selectedAccount] {
-        const std::optional<int> account = selectedAccount();
-        if (!account) {
-            Prompts::instance().error(QStringLiteral("There is no account to reconcile. Add an account first."));
-            return;
-        }
-        TfrmReconcile window(dm, *account, frmMain);
-        if (window.exec() == QDialog::Accepted)
-            frmMain->showConfirmation(QStringLiteral("Reconciled to %1 on %2.")
-                                          .arg(window.endingBalance()->format(),
-                                               Dates::format(window.edStatementDate->date())));
-    }));
+                const std::optional<int> account = selectedAccount();
+                if (!account) {
+                    Prompts::instance().error(
+                        QStringLiteral("There is no account to reconcile. Add an account first."));
+                    return;
+                }
+                TfrmReconcile window(dm, *account, frmMain);
+                if (window.exec() == QDialog::Accepted)
+                    frmMain->showConfirmation(
+                        QStringLiteral("Reconciled to %1 on %2.")
+                            .arg(window.endingBalance()->format(), Dates::format(window.edStatementDate->date())));
+            }));
     connect(frmMain->commandButton(QStringLiteral("Import")), &QPushButton::clicked, importCommand,
             showingErrors(importCommand, &ImportCommand::importBankFile));
     auto* backupCommands = new BackupCommands(dm, frmMain);
@@ -206,30 +207,31 @@ int runLedgrove(int argc, char** argv) {
             LedgroveApplication::reportError(e);
             return 1;
         }
-        if (failure.isEmpty()) try {
-            const QString recovered = RestoreJournal::recoveryText(dm->restoreRecovery());
-            if (!recovered.isEmpty())
-                Prompts::instance().information(recovered);
-            shell = std::make_unique<LedgroveShell>(*dm);
-            // A run that did not close the books may have stopped between a
-            // row and its balance; a settled restore may hold either.
-            QStringList beyond;
-            if (session.balancesNeedRepair())
-                RepairStoredBalances(*dm, &beyond);
-            // Building the windows reads the books for the first time (the
-            // register, the calendar, the reminders): a damaged table file shows
-            // up here and is reported as a start-up failure, naming the file.
-            shell->createWindows();
-            maximizeOnScreen(shell->frmMain);
-            shell->frmMain->show();
-            if (!beyond.isEmpty())
-                Prompts::instance().warning(BeyondBalanceWarning(beyond));
-            if (const QString unpaired = dm->unpairedWarning(); !unpaired.isEmpty())
-                Prompts::instance().warning(unpaired);
-            break;
-        } catch (const std::exception& e) {
-            failure = startupFailureText(errorMessage(e));
-        }
+        if (failure.isEmpty())
+            try {
+                const QString recovered = RestoreJournal::recoveryText(dm->restoreRecovery());
+                if (!recovered.isEmpty())
+                    Prompts::instance().information(recovered);
+                shell = std::make_unique<LedgroveShell>(*dm);
+                // A run that did not close the books may have stopped between a
+                // row and its balance; a settled restore may hold either.
+                QStringList beyond;
+                if (session.balancesNeedRepair())
+                    RepairStoredBalances(*dm, &beyond);
+                // Building the windows reads the books for the first time (the
+                // register, the calendar, the reminders): a damaged table file shows
+                // up here and is reported as a start-up failure, naming the file.
+                shell->createWindows();
+                maximizeOnScreen(shell->frmMain);
+                shell->frmMain->show();
+                if (!beyond.isEmpty())
+                    Prompts::instance().warning(BeyondBalanceWarning(beyond));
+                if (const QString unpaired = dm->unpairedWarning(); !unpaired.isEmpty())
+                    Prompts::instance().warning(unpaired);
+                break;
+            } catch (const std::exception& e) {
+                failure = startupFailureText(errorMessage(e));
+            }
         shell.reset();
         dm.reset();
         session.close();

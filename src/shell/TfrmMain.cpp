@@ -15,12 +15,12 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QKeySequence>
-#include <QMenu>
-#include <QMenuBar>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -266,11 +266,10 @@ void TfrmMain::buildMenus() {
             // The register's own keys: they act while the register has the keyboard.
             const DBNavigator::Button b = command == QLatin1String("#insert") ? DBNavigator::Insert
                                           : command == QLatin1String("#post") ? DBNavigator::Post
-                                                                               : DBNavigator::Delete;
+                                                                              : DBNavigator::Delete;
             action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
             CkReg->addAction(action);
-            connect(action, &QAction::triggered, this,
-                    showingErrors([this, b] { DBNavigator1->click(b); }));
+            connect(action, &QAction::triggered, this, showingErrors([this, b] { DBNavigator1->click(b); }));
         } else if (command == QLatin1String("#reconcile")) {
             connect(action, &QAction::triggered, btnReconcile, &QPushButton::click);
         } else if (command == QLatin1String("#exit")) {

@@ -9,12 +9,12 @@
 #include "TableView.h"
 #include "TableViewModel.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLineEdit>
-#include <QAbstractItemView>
+#include <QMouseEvent>
 #include <QTableView>
 #include <QTimer>
 
@@ -158,8 +158,7 @@ bool DBGridEditor::confirmDelete() const {
 }
 
 bool DBGridEditor::mayStartEditing() {
-    if (!m_editGuard || !m_view->isOpen() || m_view->state() != TableView::State::Browse ||
-        m_view->currentRow() < 0)
+    if (!m_editGuard || !m_view->isOpen() || m_view->state() != TableView::State::Browse || m_view->currentRow() < 0)
         return true;
     if (!m_editGuard())
         return false;

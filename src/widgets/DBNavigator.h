@@ -16,7 +16,9 @@ public:
     enum Button { First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh };
 
     // Every button, in the order the navigator shows them.
-    static QList<Button> allButtons() { return {First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh}; }
+    static QList<Button> allButtons() {
+        return {First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel, Refresh};
+    }
 
     DBNavigator(TableView* view, const QList<Button>& buttons, QWidget* parent = nullptr);
 

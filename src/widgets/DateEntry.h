@@ -48,8 +48,7 @@ public:
     static QDate read(const QString& text, const QDate& today, const QLocale& locale = QLocale());
     // "'<text>' is not a valid date" and, on a second line, the form expected
     // ("Type it as 12/31/2026", or "Date: type it as 12/31/2026" when `field` is given).
-    static QString refusal(const QString& text, const QString& field = QString(),
-                           const QLocale& locale = QLocale());
+    static QString refusal(const QString& text, const QString& field = QString(), const QLocale& locale = QLocale());
     // How the form expected is named: the last day of this year written the user's way.
     static QString example(const QLocale& locale = QLocale());
 

@@ -20,8 +20,7 @@ public:
 // `handler` and shows what it throws. The exception ends here: unwinding
 // through the widget code that emitted the signal, which Qt builds without
 // exception cleanups, would leave that code's state half-undone.
-template <class Receiver>
-auto showingErrors(Receiver* receiver, void (Receiver::*handler)()) {
+template <class Receiver> auto showingErrors(Receiver* receiver, void (Receiver::*handler)()) {
     return [receiver, handler] {
         try {
             (receiver->*handler)();
@@ -30,8 +29,7 @@ auto showingErrors(Receiver* receiver, void (Receiver::*handler)()) {
         }
     };
 }
-template <class Work>
-auto showingErrors(Work work) {
+template <class Work> auto showingErrors(Work work) {
     return [work] {
         try {
             work();

@@ -3,10 +3,10 @@
 // cut or kill -9 would) just before call number LEDGROVE_KILL_AT. When the
 // process ends on its own, the number of calls it made is written to the file
 // named by LEDGROVE_KILL_COUNT_FILE.
-#include <dlfcn.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,8 +27,7 @@ void step() {
         ::raise(SIGKILL);
 }
 
-template <typename F>
-F real(const char* name) {
+template <typename F> F real(const char* name) {
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 

@@ -206,7 +206,8 @@ void tst_BackupCli::refusals() {
 void tst_BackupCli::archiveKinds_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("refusal"); // empty: restored
-    QTest::newRow("as Ledgrove wrote it") << "plain" << "";
+    QTest::newRow("as Ledgrove wrote it") << "plain"
+                                          << "";
     QTest::newRow("non-SQLite table") << "text table"
                                       << "table file Accounts.nx1 cannot be restored: it is not a Ledgrove table file "
                                          "(file is not a database). Nothing was restored.";
@@ -218,11 +219,14 @@ void tst_BackupCli::archiveKinds_data() {
            "AccLastImportDate, AccType, AccBegBal, AccWebPage, AccBankName, AccMinBalance.";
     QTest::newRow("no Accounts.nx1") << "no accounts"
                                      << "it holds no Accounts.nx1 at its top level";
-    QTest::newRow("folder zipped as itself (zip -r)") << "folder" << "";
+    QTest::newRow("folder zipped as itself (zip -r)") << "folder"
+                                                      << "";
     QTest::newRow("a name twice") << "twice"
                                   << "\"Accounts.nx1\" (its name occurs twice in the archive). Nothing was restored.";
-    QTest::newRow("zip64 (zip -fz)") << "zip64" << "";
-    QTest::newRow("data descriptors (zip -fd)") << "descriptors" << "";
+    QTest::newRow("zip64 (zip -fz)") << "zip64"
+                                     << "";
+    QTest::newRow("data descriptors (zip -fd)") << "descriptors"
+                                                << "";
     QTest::newRow("padding bomb past 4 GiB") << "bomb"
                                              << "more than the data folder's disk can take. Nothing was restored.";
     QTest::newRow("folder in the way of a file") << "in the way"
@@ -271,10 +275,11 @@ void tst_BackupCli::archiveKinds() {
         QFile::remove(unpacked + QStringLiteral("/Accounts.nx1"));
         Database db;
         db.open(unpacked);
-        TableDef old{QStringLiteral("Accounts"),
-                     {{QStringLiteral("AccNumber"), ColumnType::AutoInc}, {QStringLiteral("AccName"), ColumnType::Text, 50}},
-                     {},
-                     QString()};
+        TableDef old{
+            QStringLiteral("Accounts"),
+            {{QStringLiteral("AccNumber"), ColumnType::AutoInc}, {QStringLiteral("AccName"), ColumnType::Text, 50}},
+            {},
+            QString()};
         QVERIFY(db.createTable(old));
         db.exec(QStringLiteral("INSERT INTO Accounts (AccName) VALUES ('Checking')"));
         db.close();
@@ -283,7 +288,8 @@ void tst_BackupCli::archiveKinds() {
         QFile::remove(unpacked + QStringLiteral("/Accounts.nx1"));
         tool(unpacked, QStringLiteral("zip"), QStringList{QStringLiteral("-qr"), zip} + all);
     } else if (kind == QLatin1String("folder")) {
-        tool(QFileInfo(unpacked).absolutePath(), QStringLiteral("zip"), {QStringLiteral("-qr"), zip, QStringLiteral("books")});
+        tool(QFileInfo(unpacked).absolutePath(), QStringLiteral("zip"),
+             {QStringLiteral("-qr"), zip, QStringLiteral("books")});
     } else if (kind == QLatin1String("twice")) {
         // Two entries of the same length of name, the second renamed onto the first.
         QList<ZipItem> items;
@@ -310,7 +316,8 @@ void tst_BackupCli::archiveKinds() {
         QDir().mkpath(m_data + QStringLiteral("/notes/note.txt/inside"));
         writeBytes(m_data + QStringLiteral("/notes/note.txt/inside/kept.txt"), "mine");
     } else if (kind == QLatin1String("encrypted")) {
-        tool(unpacked, QStringLiteral("zip"), QStringList{QStringLiteral("-qr"), QStringLiteral("-P"), QStringLiteral("secret"), zip} + all);
+        tool(unpacked, QStringLiteral("zip"),
+             QStringList{QStringLiteral("-qr"), QStringLiteral("-P"), QStringLiteral("secret"), zip} + all);
     }
     if (kind != QLatin1String("encrypted") && kind != QLatin1String("bomb"))
         tool(m_root->path(), QStringLiteral("unzip"), {QStringLiteral("-tq"), zip});

@@ -8,7 +8,6 @@
 #include "TestBooks.h"
 #include "ZipMaker.h"
 
-#include <QTemporaryDir>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -16,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -338,7 +338,7 @@ void tst_BackupRestore::backupFaults_data() {
     QTest::newRow("destination is a file") << "destination file"
                                            << "Cannot create the folder";
     QTest::newRow("disk full while writing the archive") << "copy"
-                                                        << "No space left on device";
+                                                         << "No space left on device";
     QTest::newRow("archive name taken by a folder") << "archive folder"
                                                     << "Cannot write the backup archive";
     QTest::newRow("file-size limit while compressing") << "size limit"

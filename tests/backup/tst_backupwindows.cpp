@@ -5,13 +5,13 @@
 #include "TfrmRestorePreview.h"
 #include "ZipMaker.h"
 
-#include <QTemporaryDir>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -245,7 +245,8 @@ void tst_BackupWindows::startupOffersRestore() {
     access.close();
 
     books.prompts()
-        .expect(ScriptedPrompts::Kind::YesNoCancel, startupRestoreQuestion(archive), QVariant::fromValue(Prompts::Answer::Yes))
+        .expect(ScriptedPrompts::Kind::YesNoCancel, startupRestoreQuestion(archive),
+                QVariant::fromValue(Prompts::Answer::Yes))
         .expect(ScriptedPrompts::Kind::Information, QStringLiteral("Restore completed successfully."));
     QVERIFY(offerRestoreAtStartup(books.folder()));
     VERIFY_PROMPTS(books.prompts());

@@ -126,12 +126,14 @@ void tst_RestoreCrash::killedAtEveryStep() {
         ++points;
         QVERIFY2(killAt < 1000, "the restore never ends");
         const Run check = cli({QStringLiteral("check")});
-        QVERIFY2(check.status == 0, qPrintable(QStringLiteral("killed at %1: %2%3").arg(killAt).arg(check.out, check.err)));
+        QVERIFY2(check.status == 0,
+                 qPrintable(QStringLiteral("killed at %1: %2%3").arg(killAt).arg(check.out, check.err)));
         if (check.err.contains(QStringLiteral("put back as they were")))
             ++rolledBack;
         if (check.err.contains(QStringLiteral("It has been completed")))
             ++completed;
-        QVERIFY2(!QFileInfo::exists(m_data + QStringLiteral("/.ledgrove-restore")), qPrintable(QString::number(killAt)));
+        QVERIFY2(!QFileInfo::exists(m_data + QStringLiteral("/.ledgrove-restore")),
+                 qPrintable(QString::number(killAt)));
         const QStringList names = accountNames();
         QFile text(m_data + QStringLiteral("/notes/note.txt"));
         QVERIFY(text.open(QIODevice::ReadOnly));
@@ -140,7 +142,8 @@ void tst_RestoreCrash::killedAtEveryStep() {
             QCOMPARE(noteNow, QByteArray("old"));
             ++oldWhole;
         } else {
-            QVERIFY2(names == newBooks, qPrintable(QStringLiteral("killed at %1: %2").arg(killAt).arg(names.join(','))));
+            QVERIFY2(names == newBooks,
+                     qPrintable(QStringLiteral("killed at %1: %2").arg(killAt).arg(names.join(','))));
             QCOMPARE(noteNow, QByteArray("restored"));
             ++newWhole;
         }

@@ -47,7 +47,7 @@ inline CliRun runCli(const QString& dataFolder, const QStringList& args,
 }
 
 // Evaluates `run` once (it may be the call that runs the command).
-#define VERIFY_CLI(run, expectedStatus)                                                                               \
+#define VERIFY_CLI(run, expectedStatus)                                                                                \
     do {                                                                                                               \
         const CliRun& run__ = (run);                                                                                   \
         if (run__.status != (expectedStatus))                                                                          \

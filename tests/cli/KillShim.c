@@ -13,8 +13,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -70,28 +70,92 @@ static void step_(const char* call, int fd, const char* path) {
 #define STEP_FD(fd) step_(__func__, (fd), NULL)
 #define STEP_PATH(p) step_(__func__, -1, (p))
 
-#define NEXT(name) static __typeof__(name)* real; if (!real) real = (__typeof__(name)*)dlsym(RTLD_NEXT, #name)
+#define NEXT(name)                                                                                                     \
+    static __typeof__(name)* real;                                                                                     \
+    if (!real)                                                                                                         \
+    real = (__typeof__(name)*)dlsym(RTLD_NEXT, #name)
 
-ssize_t write(int fd, const void* buf, size_t n) { NEXT(write); if (fd > 2) STEP_FD(fd); return real(fd, buf, n); }
-ssize_t pwrite(int fd, const void* buf, size_t n, off_t o) { NEXT(pwrite); STEP_FD(fd); return real(fd, buf, n, o); }
-ssize_t pwrite64(int fd, const void* buf, size_t n, off64_t o) { NEXT(pwrite64); STEP_FD(fd); return real(fd, buf, n, o); }
-int fsync(int fd) { NEXT(fsync); STEP_FD(fd); return real(fd); }
-int fdatasync(int fd) { NEXT(fdatasync); STEP_FD(fd); return real(fd); }
-int ftruncate(int fd, off_t n) { NEXT(ftruncate); STEP_FD(fd); return real(fd, n); }
-int ftruncate64(int fd, off64_t n) { NEXT(ftruncate64); STEP_FD(fd); return real(fd, n); }
-int rename(const char* a, const char* b) { NEXT(rename); STEP_PATH(a); return real(a, b); }
-int renameat(int d1, const char* a, int d2, const char* b) { NEXT(renameat); STEP_PATH(a); return real(d1, a, d2, b); }
-int renameat2(int d1, const char* a, int d2, const char* b, unsigned f) { NEXT(renameat2); STEP_PATH(a); return real(d1, a, d2, b, f); }
-int unlink(const char* p) { NEXT(unlink); STEP_PATH(p); return real(p); }
-int unlinkat(int d, const char* p, int f) { NEXT(unlinkat); STEP_PATH(p); return real(d, p, f); }
-int mkdir(const char* p, mode_t m) { NEXT(mkdir); STEP_PATH(p); return real(p, m); }
-int link(const char* a, const char* b) { NEXT(link); STEP_PATH(a); return real(a, b); }
-int linkat(int d1, const char* a, int d2, const char* b, int f) { NEXT(linkat); STEP_PATH(a); return real(d1, a, d2, b, f); }
+ssize_t write(int fd, const void* buf, size_t n) {
+    NEXT(write);
+    if (fd > 2)
+        STEP_FD(fd);
+    return real(fd, buf, n);
+}
+ssize_t pwrite(int fd, const void* buf, size_t n, off_t o) {
+    NEXT(pwrite);
+    STEP_FD(fd);
+    return real(fd, buf, n, o);
+}
+ssize_t pwrite64(int fd, const void* buf, size_t n, off64_t o) {
+    NEXT(pwrite64);
+    STEP_FD(fd);
+    return real(fd, buf, n, o);
+}
+int fsync(int fd) {
+    NEXT(fsync);
+    STEP_FD(fd);
+    return real(fd);
+}
+int fdatasync(int fd) {
+    NEXT(fdatasync);
+    STEP_FD(fd);
+    return real(fd);
+}
+int ftruncate(int fd, off_t n) {
+    NEXT(ftruncate);
+    STEP_FD(fd);
+    return real(fd, n);
+}
+int ftruncate64(int fd, off64_t n) {
+    NEXT(ftruncate64);
+    STEP_FD(fd);
+    return real(fd, n);
+}
+int rename(const char* a, const char* b) {
+    NEXT(rename);
+    STEP_PATH(a);
+    return real(a, b);
+}
+int renameat(int d1, const char* a, int d2, const char* b) {
+    NEXT(renameat);
+    STEP_PATH(a);
+    return real(d1, a, d2, b);
+}
+int renameat2(int d1, const char* a, int d2, const char* b, unsigned f) {
+    NEXT(renameat2);
+    STEP_PATH(a);
+    return real(d1, a, d2, b, f);
+}
+int unlink(const char* p) {
+    NEXT(unlink);
+    STEP_PATH(p);
+    return real(p);
+}
+int unlinkat(int d, const char* p, int f) {
+    NEXT(unlinkat);
+    STEP_PATH(p);
+    return real(d, p, f);
+}
+int mkdir(const char* p, mode_t m) {
+    NEXT(mkdir);
+    STEP_PATH(p);
+    return real(p, m);
+}
+int link(const char* a, const char* b) {
+    NEXT(link);
+    STEP_PATH(a);
+    return real(a, b);
+}
+int linkat(int d1, const char* a, int d2, const char* b, int f) {
+    NEXT(linkat);
+    STEP_PATH(a);
+    return real(d1, a, d2, b, f);
+}
 
 #define OPEN_LIKE(name, ...)                                                                                           \
     {                                                                                                                  \
         mode_t mode = 0;                                                                                               \
-        if (flags & (O_CREAT | O_TMPFILE)) {                                                                          \
+        if (flags & (O_CREAT | O_TMPFILE)) {                                                                           \
             va_list ap;                                                                                                \
             va_start(ap, flags);                                                                                       \
             mode = va_arg(ap, mode_t);                                                                                 \
@@ -102,7 +166,6 @@ int linkat(int d1, const char* a, int d2, const char* b, int f) { NEXT(linkat); 
             step_(#name, -1, p);                                                                                       \
         return real(__VA_ARGS__, flags, mode);                                                                         \
     }
-int open(const char* p, int flags, ...) OPEN_LIKE(open, p)
-int open64(const char* p, int flags, ...) OPEN_LIKE(open64, p)
-int openat(int d, const char* p, int flags, ...) OPEN_LIKE(openat, d, p)
-int openat64(int d, const char* p, int flags, ...) OPEN_LIKE(openat64, d, p)
+int open(const char* p, int flags, ...) OPEN_LIKE(open, p) int open64(const char* p, int flags, ...)
+    OPEN_LIKE(open64, p) int openat(int d, const char* p, int flags, ...)
+        OPEN_LIKE(openat, d, p) int openat64(int d, const char* p, int flags, ...) OPEN_LIKE(openat64, d, p)

@@ -12,8 +12,8 @@
 #include <QLockFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
-#include <memory>
 #include <QTest>
+#include <memory>
 #include <sqlite3.h>
 
 class TestCli : public QObject {
@@ -43,16 +43,17 @@ private slots:
     }
 
     void accountsAndRegister() {
-        VERIFY_CLI(cli({"accounts", "add", "Checking", "--type", "Checking", "--opening", "1500.00", "--bank",
-                        "First Bank"}),
-                   0);
+        VERIFY_CLI(
+            cli({"accounts", "add", "Checking", "--type", "Checking", "--opening", "1500.00", "--bank", "First Bank"}),
+            0);
         VERIFY_CLI(cli({"accounts", "add", "Savings", "--opening", "250"}), 0);
         // Rows typed elsewhere: the register shows them with a running balance
         // that starts at the beginning balance, also for rows before --from.
         execBehindTheProgram(QStringLiteral(
             "INSERT INTO CheckRegister (CrAcct, CrDate, CrPayee, CrAmountDebit, CrAmountCredit, CrTransAmount) VALUES "
             "(1, '2026-01-05', 'Grocer', NULL, 425000, -425000), (1, '2026-01-02', 'Salary', 20000000, NULL, 20000000),"
-            "(1, '2026-02-01', 'Rent, Inc.', NULL, 9000000, -9000000), (2, '2026-01-03', 'Other', 10000, NULL, 10000)"));
+            "(1, '2026-02-01', 'Rent, Inc.', NULL, 9000000, -9000000), (2, '2026-01-03', 'Other', 10000, NULL, "
+            "10000)"));
 
         // Rows a run wrote before it was killed: the next command to open the
         // books brings the stored balances in line with them, as the
@@ -103,8 +104,8 @@ private slots:
         QTest::newRow("no name") << QStringList{"accounts", "add", " "} << 1 << "Account Name is required.";
         QTest::newRow("unreadable amount") << QStringList{"accounts", "add", "X", "--opening", "twelve"} << 1
                                            << "'twelve' is not a valid floating point value";
-        QTest::newRow("name taken, other case") << QStringList{"accounts", "add", " TWIN "} << 1
-                                                << "Account 1 is already named \"Twin\"";
+        QTest::newRow("name taken, other case")
+            << QStringList{"accounts", "add", " TWIN "} << 1 << "Account 1 is already named \"Twin\"";
         QTest::newRow("delete without --yes") << QStringList{"accounts", "delete", "1"} << 2 << "give --yes";
         QTest::newRow("bad date") << QStringList{"register", "1", "--from", "01/02/2026"} << 2
                                   << "--from must be a date as YYYY-MM-DD";
@@ -121,8 +122,8 @@ private slots:
         QFETCH(QString, message);
         VERIFY_CLI(cli({"accounts", "add", "Twin", "--opening", "0"}), 0);
         // Books kept before names were unique may hold the same name twice.
-        execBehindTheProgram(QStringLiteral(
-            "INSERT INTO Accounts (AccName, AccBegBal, AccBalance) VALUES ('twin', 0, 0)"));
+        execBehindTheProgram(
+            QStringLiteral("INSERT INTO Accounts (AccName, AccBegBal, AccBalance) VALUES ('twin', 0, 0)"));
         const CliRun r = cli(args);
         VERIFY_CLI(r, status);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
@@ -163,8 +164,10 @@ private slots:
         VERIFY_CLI(cli({"reminders", "expand", "--to", "2030-03-31"}), 0);
         const CliRun month = cli({"calendar", "Checking", "--month", "2030-02"});
         VERIFY_CLI(month, 0);
-        QVERIFY2(month.out.startsWith(QStringLiteral("February 2030\nCarried balance: 50.00\n")), qPrintable(month.out));
-        QVERIFY2(month.out.contains(QRegularExpression(QStringLiteral("2030-02-15  \\S+\\s+0\\.00  projected\\n    Rm: Rent"))),
+        QVERIFY2(month.out.startsWith(QStringLiteral("February 2030\nCarried balance: 50.00\n")),
+                 qPrintable(month.out));
+        QVERIFY2(month.out.contains(
+                     QRegularExpression(QStringLiteral("2030-02-15  \\S+\\s+0\\.00  projected\\n    Rm: Rent"))),
                  qPrintable(month.out));
         // Occurrences stop at --to: April carries March's balance and lists none.
         const CliRun april = cli({"calendar", "1", "--month", "2030-04"});
@@ -179,8 +182,8 @@ private slots:
         QCOMPARE(sound.out, QStringLiteral("The books are consistent.\n"));
 
         // Half a transfer typed behind the program's back, the balance kept in step.
-        execBehindTheProgram(QStringLiteral(
-            "INSERT INTO CheckRegister (CrAcct, CrDate, CrTransAmount, CrTransferID) VALUES (1, '2026-01-01', -10000, 7)"));
+        execBehindTheProgram(QStringLiteral("INSERT INTO CheckRegister (CrAcct, CrDate, CrTransAmount, CrTransferID) "
+                                            "VALUES (1, '2026-01-01', -10000, 7)"));
         execBehindTheProgram(QStringLiteral("UPDATE Accounts SET AccBalance = 990000 WHERE AccNumber = 1"));
         const CliRun halfTransfer = cli({"check"});
         VERIFY_CLI(halfTransfer, 1);
@@ -190,7 +193,7 @@ private slots:
         // Every command warns of it, on stderr, and carries on.
         for (const CliRun& run : {halfTransfer, cli({"accounts"})}) {
             QVERIFY2(run.err.contains(QStringLiteral("warning: Transfer 7 has only one of its two rows: account 1, "
-                                                       "2026-01-01, -1.00, \"\".\nwarning: ")),
+                                                     "2026-01-01, -1.00, \"\".\nwarning: ")),
                      qPrintable(run.err));
         }
 
@@ -217,7 +220,8 @@ private slots:
         QVERIFY2(list.err.contains(QStringLiteral("warning: The rows of account 1 (Checking) add up to more than a "
                                                   "balance can hold")),
                  qPrintable(list.err));
-        execBehindTheProgram(QStringLiteral("DELETE FROM CheckRegister WHERE CrTransAmount IN (9223372036854775807, 100) AND CrAcct = 1"));
+        execBehindTheProgram(QStringLiteral(
+            "DELETE FROM CheckRegister WHERE CrTransAmount IN (9223372036854775807, 100) AND CrAcct = 1"));
 
         execBehindTheProgram(QStringLiteral("UPDATE Accounts SET AccBalance = 990000 WHERE AccNumber = 1"));
         execBehindTheProgram(QStringLiteral("DELETE FROM CheckRegister WHERE CrTransferID = 7"));

@@ -33,8 +33,9 @@ private slots:
         QVERIFY(QFile::exists(QDir(other.path()).filePath(QStringLiteral("Accounts.nx1"))));
         QVERIFY(!QFile::exists(QDir(folder()).filePath(QStringLiteral("Accounts.nx1"))));
 
-        const QString expected = QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance,Minimum\n"
-                                                "1,Cash,,0.00,0.00,,,,,\n");
+        const QString expected =
+            QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance,Minimum\n"
+                           "1,Cash,,0.00,0.00,,,,,\n");
         QCOMPARE(runCli(folder(), {"--output", "csv", "--data-dir", other.path(), "accounts"}).out, expected);
         QCOMPARE(runCli(folder(), {"--output=csv", "accounts", "--data-dir=" + other.path()}).out, expected);
         QCOMPARE(runCli(folder(), {"accounts", "--data-dir", other.path(), "--output", "csv"}).out, expected);
@@ -69,7 +70,8 @@ private slots:
         VERIFY_CLI(help, 0);
         QVERIFY2(help.out.startsWith(QStringLiteral("Usage: ledgrove-cli ") + group), qPrintable(help.out));
         for (const QString& m : members)
-            QVERIFY2(help.out.contains(QStringLiteral("ledgrove-cli ") + m + QStringLiteral("  ")), qPrintable(help.out));
+            QVERIFY2(help.out.contains(QStringLiteral("ledgrove-cli ") + m + QStringLiteral("  ")),
+                     qPrintable(help.out));
         QVERIFY(help.err.isEmpty());
     }
 
@@ -82,16 +84,31 @@ private slots:
         QTest::addColumn<QString>("stored"); // empty: refused
         for (const char* loc : {"en_US.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "C"}) {
             const QString l = QString::fromLatin1(loc);
-            QTest::newRow(qPrintable(l + " plain")) << l << "1234.56" << "1234.56";
-            QTest::newRow(qPrintable(l + " negative")) << l << "-0.5" << "-0.50";
-            QTest::newRow(qPrintable(l + " words")) << l << "lots" << "";
+            QTest::newRow(qPrintable(l + " plain")) << l << "1234.56"
+                                                    << "1234.56";
+            QTest::newRow(qPrintable(l + " negative")) << l << "-0.5"
+                                                       << "-0.50";
+            QTest::newRow(qPrintable(l + " words")) << l << "lots"
+                                                    << "";
         }
-        QTest::newRow("en_US grouped") << "en_US.UTF-8" << "1,500" << "1500.00";
-        QTest::newRow("de_DE own form") << "de_DE.UTF-8" << "1.500,25" << "1500.25";
-        QTest::newRow("de_DE decimal comma") << "de_DE.UTF-8" << "12,5" << "12.50";
-        QTest::newRow("de_DE 1.500 is ambiguous") << "de_DE.UTF-8" << "1.500" << "";
-        QTest::newRow("fr_FR own form") << "fr_FR.UTF-8" << "1 500,25" << "1500.25";
-        QTest::newRow("C grouped") << "C" << "1,500.5" << "1500.50";
+        QTest::newRow("en_US grouped") << "en_US.UTF-8"
+                                       << "1,500"
+                                       << "1500.00";
+        QTest::newRow("de_DE own form") << "de_DE.UTF-8"
+                                        << "1.500,25"
+                                        << "1500.25";
+        QTest::newRow("de_DE decimal comma") << "de_DE.UTF-8"
+                                             << "12,5"
+                                             << "12.50";
+        QTest::newRow("de_DE 1.500 is ambiguous") << "de_DE.UTF-8"
+                                                  << "1.500"
+                                                  << "";
+        QTest::newRow("fr_FR own form") << "fr_FR.UTF-8"
+                                        << "1 500,25"
+                                        << "1500.25";
+        QTest::newRow("C grouped") << "C"
+                                   << "1,500.5"
+                                   << "1500.50";
     }
     void amountsUnderFourLocales() {
         QFETCH(QString, locale);
@@ -171,7 +188,7 @@ private slots:
         VERIFY_CLI(twice, 1);
         QVERIFY2(twice.err.contains(QStringLiteral("A mapping for 'AMAZON MKTP' already exists (payee \"Amazon\")")),
                  qPrintable(twice.err));
-        VERIFY_CLI(cli({"names", "add", "X"}), 2);                                   // no --payee
+        VERIFY_CLI(cli({"names", "add", "X"}), 2);                                      // no --payee
         VERIFY_CLI(cli({"names", "add", "X", "--payee", "Y", "--account", "Nope"}), 1); // unknown account
         VERIFY_CLI(cli({"names", "delete", "SHELL OIL"}), 2);
         VERIFY_CLI(cli({"names", "delete", "shell oil", "--yes"}), 1); // the text as listed
@@ -204,15 +221,29 @@ private slots:
             int status;
             QString message;
         };
-        const QStringList base{"reminders", "add", "Checking", "--date", "2030-01-14", "--amount", "1",
-                               "--description", "X"};
+        const QStringList base{"reminders", "add", "Checking",      "--date", "2030-01-14",
+                               "--amount",  "1",   "--description", "X"};
         const Refusal refusals[] = {
-            {QStringList(base) << "--week" << "6", 2, "--week must be a number from 1 to 5"},
-            {QStringList(base) << "--week" << "1" << "--weekday" << "3", 2, "--weekday 3 is not the weekday of 2030-01-14"},
-            {QStringList(base) << "--monthly" << "--week" << "1", 2, "not both"},
-            {QStringList(base) << "--count" << "2" << "--end" << "2030-12-31", 2, "not both"},
+            {QStringList(base) << "--week"
+                               << "6",
+             2, "--week must be a number from 1 to 5"},
+            {QStringList(base) << "--week"
+                               << "1"
+                               << "--weekday"
+                               << "3",
+             2, "--weekday 3 is not the weekday of 2030-01-14"},
+            {QStringList(base) << "--monthly"
+                               << "--week"
+                               << "1",
+             2, "not both"},
+            {QStringList(base) << "--count"
+                               << "2"
+                               << "--end"
+                               << "2030-12-31",
+             2, "not both"},
             {{"reminders", "add", "Checking", "--date", "2030-01-14", "--amount", "1"}, 2, "--description is required"},
-            {{"reminders", "add", "Savings", "--date", "2030-01-14", "--amount", "1", "--description", "X"}, 1,
+            {{"reminders", "add", "Savings", "--date", "2030-01-14", "--amount", "1", "--description", "X"},
+             1,
              "No account 'Savings'."},
             {{"reminders", "delete", "1"}, 2, "give --yes"},
             {{"reminders", "delete", "9", "--yes"}, 1, "No reminder 9."},
@@ -241,13 +272,15 @@ private slots:
                    0);
         const CliRun renamed = cli({"accounts", "edit", "Main", "--name", "SAVINGS"});
         VERIFY_CLI(renamed, 1);
-        QVERIFY2(renamed.err.contains(QStringLiteral("Account 2 is already named \"Savings\"")), qPrintable(renamed.err));
+        QVERIFY2(renamed.err.contains(QStringLiteral("Account 2 is already named \"Savings\"")),
+                 qPrintable(renamed.err));
         VERIFY_CLI(cli({"accounts", "edit", "Main"}), 2); // nothing to change
         // Changing the case of its own name is no clash.
         VERIFY_CLI(cli({"accounts", "edit", "Main", "--name", "MAIN"}), 0);
-        QCOMPARE(csvOf({"accounts"}), QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance,Minimum\n"
-                                                     "1,MAIN,,250.50,250.50,,First,,,\n"
-                                                     "2,Savings,,5.00,8.00,,,,,\n"));
+        QCOMPARE(csvOf({"accounts"}),
+                 QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance,Minimum\n"
+                                "1,MAIN,,250.50,250.50,,First,,,\n"
+                                "2,Savings,,5.00,8.00,,,,,\n"));
 
         const CliRun withRows = cli({"accounts", "delete", "Savings", "--yes"});
         VERIFY_CLI(withRows, 1);
@@ -282,7 +315,7 @@ private slots:
         VERIFY_CLI(table, 0);
         for (const QChar c : table.out)
             QVERIFY2(c == QLatin1Char('\n') || (c.unicode() >= 0x20 && c.unicode() != 0x7f &&
-                                                 !(c.unicode() >= 0x80 && c.unicode() < 0xa0) && c.unicode() != 0x202E),
+                                                !(c.unicode() >= 0x80 && c.unicode() < 0xa0) && c.unicode() != 0x202E),
                      qPrintable(QStringLiteral("raw U+%1 in the table").arg(c.unicode(), 4, 16, QLatin1Char('0'))));
         QVERIFY2(table.out.contains(QStringLiteral("Shop\\x1B]0;owned\\x07 \\x1B[2J\\b\\b\\u202Egnp.exe")),
                  qPrintable(table.out));

@@ -8,12 +8,12 @@
 #include "RegisterGridModel.h"
 #include "TfrmTransfer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -91,8 +91,9 @@ private slots:
         const CliRun del = cli({"delete", "Cash", "2", "--yes"});
         VERIFY_CLI(del, 0);
         QCOMPARE(del.out, QStringLiteral("Row 2 deleted; the balance is now 65.00.\n"));
-        QCOMPARE(csvOf({"accounts"}), QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance,Minimum\n"
-                                                     "1,Cash,,50.00,65.00,,,,,\n"));
+        QCOMPARE(csvOf({"accounts"}),
+                 QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance,Minimum\n"
+                                "1,Cash,,50.00,65.00,,,,,\n"));
         VERIFY_CLI(cli({"check"}), 0);
     }
 
@@ -271,8 +272,9 @@ private slots:
         QTest::newRow("a category given keeps its own minor one")
             << add + QStringList{"--payee", "Corner Market", "--category", "FOOD"} << 0
             << "Corner Market|FOOD|-|weekly|-|421000|-421000";
-        QTest::newRow("with --amount nothing is copied") << add + QStringList{"--payee", "Corner Market", "--amount", "-1"}
-                                                        << 0 << "Corner Market|-|-|-|-|10000|-10000";
+        QTest::newRow("with --amount nothing is copied")
+            << add + QStringList{"--payee", "Corner Market", "--amount", "-1"} << 0
+            << "Corner Market|-|-|-|-|10000|-10000";
         QTest::newRow("history in another account only")
             << add + QStringList{"--payee", "Gym"} << 2
             << "--amount is required: account 'Cash' has no earlier row of 'Gym' to copy it from";
@@ -291,8 +293,8 @@ private slots:
         VERIFY_CLI(cli({"add", "Cash", "--date", "2026-03-02", "--payee", "Corner Market", "--amount", "-42.10",
                         "--category", "FOOD:GROC", "--memo", "weekly"}),
                    0);
-        VERIFY_CLI(cli({"add", "Cash", "--date", "2026-02-20", "--payee", "Corner Market", "--amount", "-30",
-                        "--memo", "older"}),
+        VERIFY_CLI(cli({"add", "Cash", "--date", "2026-02-20", "--payee", "Corner Market", "--amount", "-30", "--memo",
+                        "older"}),
                    0);
         VERIFY_CLI(cli({"add", "Savings", "--date", "2026-03-04", "--payee", "Gym", "--amount", "-30"}), 0);
         const QStringList before = storedBooks(folder());
@@ -331,7 +333,8 @@ private slots:
         VERIFY_CLI(cli({"accounts", "add", "Checking", "--opening", "1000"}), 0);
         VERIFY_CLI(cli({"accounts", "add", "Cash"}), 0);
         VERIFY_CLI(cli({"add", "Checking", "--date", "2026-03-01", "--payee", "Bakery", "--amount", "-12.40"}), 0);
-        VERIFY_CLI(cli({"transfer", "--from", "Checking", "--to", "Cash", "--amount", "50", "--date", "2026-03-05"}), 0);
+        VERIFY_CLI(cli({"transfer", "--from", "Checking", "--to", "Cash", "--amount", "50", "--date", "2026-03-05"}),
+                   0);
         VERIFY_CLI(cli({"reconcile", "Checking", "--date", "2026-03-31", "--balance", "937.60", "--mark", "1,2"}), 0);
         const QStringList before = storedBooks(folder());
         const CliRun refused = cli(args);
@@ -382,8 +385,9 @@ private slots:
             f.navigator(DBNavigator::Post);
             VERIFY_PROMPTS(f.books.prompts());
             for (int r = 0; r < f.reg()->rowCount(); ++r)
-                window << QStringLiteral("%1,%2").arg(f.reg()->rowIdAt(r)).arg(
-                              f.cell(r, "RunningBalance").data(Qt::UserRole).value<Currency>().formatPlain());
+                window << QStringLiteral("%1,%2")
+                              .arg(f.reg()->rowIdAt(r))
+                              .arg(f.cell(r, "RunningBalance").data(Qt::UserRole).value<Currency>().formatPlain());
             f.main.reset();
             f.dm().CloseAllTables();
             f.dm().database().close();

@@ -229,8 +229,8 @@ private slots:
         QVERIFY2(run.out.endsWith(QStringLiteral("Differs from the bank's balance of 46.30 on 2026-11-30 by 5.80\n"
                                                  "The books' balance on 2026-11-30: 52.10\n")),
                  qPrintable(run.out));
-        const CliRun json = cli(folder, {QStringLiteral("import"), QStringLiteral("1"), file, QStringLiteral("--output"),
-                                         QStringLiteral("json")});
+        const CliRun json = cli(folder, {QStringLiteral("import"), QStringLiteral("1"), file,
+                                         QStringLiteral("--output"), QStringLiteral("json")});
         VERIFY_CLI_RUN(json);
         const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
         QCOMPARE(o.value("posted").toInt(-1), 0);
@@ -270,11 +270,11 @@ private slots:
         // The same file again: matched, and both balances said on the command line.
         const CliRun again = cli(folder, {"import", "1", file, "--acctid", "all"});
         VERIFY_CLI_RUN(again);
-        QVERIFY2(again.out.endsWith(QStringLiteral(
-                     "Balances stated by the bank: 2, of which 1 agree\n"
-                     "Account ID OLD: Agrees with the bank's balance of 57.90 on 2026-11-30\n"
-                     "Account ID NEW: Differs from the bank's balance of 150.00 on 2026-12-31 by 7.90\n"
-                     "The books' balance on 2026-12-31: 157.90\n")),
+        QVERIFY2(again.out.endsWith(
+                     QStringLiteral("Balances stated by the bank: 2, of which 1 agree\n"
+                                    "Account ID OLD: Agrees with the bank's balance of 57.90 on 2026-11-30\n"
+                                    "Account ID NEW: Differs from the bank's balance of 150.00 on 2026-12-31 by 7.90\n"
+                                    "The books' balance on 2026-12-31: 157.90\n")),
                  qPrintable(again.out));
     }
 
@@ -307,8 +307,8 @@ private slots:
         run = cli(folder, {"reconcile", "1", "--date", "2026-12-02", "--balance", "50.00", "--mark", "2"});
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(QStringLiteral("The difference is -4.90, not 0.00")), qPrintable(run.err));
-        run = cli(folder, {"reconcile", "1", "--date", "2026-12-02", "--balance", "54.90", "--mark", "2", "--output",
-                           "json"});
+        run = cli(folder,
+                  {"reconcile", "1", "--date", "2026-12-02", "--balance", "54.90", "--mark", "2", "--output", "json"});
         VERIFY_CLI_RUN(run);
         const QJsonObject o = QJsonDocument::fromJson(run.out.toUtf8()).object();
         QCOMPARE(o.value("start").toDouble(), 57.90); // where the first one ended

@@ -57,7 +57,8 @@ class TestCliMinimum : public QObject, public CliFolder {
         for (QDate d = today; d <= today.addMonths(months); d = d.addDays(1))
             if (projected(d) < minimum)
                 csv += QStringLiteral("%1,%2,%3\n")
-                           .arg(d.toString(Qt::ISODate), projected(d).formatPlain(), (minimum - projected(d)).formatPlain());
+                           .arg(d.toString(Qt::ISODate), projected(d).formatPlain(),
+                                (minimum - projected(d)).formatPlain());
         return csv;
     }
 
@@ -73,12 +74,24 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown"); // in the listing's CSV
-        QTest::newRow("en_US, grouped") << "en_US" << "1,500.25" << "1500.25";
-        QTest::newRow("de_DE, grouped") << "de_DE" << "1.500,25" << "1500.25";
-        QTest::newRow("fr_FR") << "fr_FR" << "1500,25" << "1500.25";
-        QTest::newRow("C") << "C" << "1500.25" << "1500.25";
-        QTest::newRow("de_DE, the plain form") << "de_DE" << "-20.50" << "-20.50";
-        QTest::newRow("fr_FR, zero") << "fr_FR" << "0" << "0.00";
+        QTest::newRow("en_US, grouped") << "en_US"
+                                        << "1,500.25"
+                                        << "1500.25";
+        QTest::newRow("de_DE, grouped") << "de_DE"
+                                        << "1.500,25"
+                                        << "1500.25";
+        QTest::newRow("fr_FR") << "fr_FR"
+                               << "1500,25"
+                               << "1500.25";
+        QTest::newRow("C") << "C"
+                           << "1500.25"
+                           << "1500.25";
+        QTest::newRow("de_DE, the plain form") << "de_DE"
+                                               << "-20.50"
+                                               << "-20.50";
+        QTest::newRow("fr_FR, zero") << "fr_FR"
+                                     << "0"
+                                     << "0.00";
     }
     void setShownAndRemoved() {
         QFETCH(QString, locale);
@@ -114,15 +127,14 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("unreadable") << "en_US" << QStringList{"accounts", "edit", "1", "--minimum", "lots"} << 1
                                     << "'lots' is not a valid floating point value";
-        QTest::newRow("de_DE, read two ways") << "de_DE" << QStringList{"accounts", "edit", "1", "--minimum", "1.500"}
-                                              << 1 << "1.500";
-        QTest::newRow("with its removal") << "C"
-                                          << QStringList{"accounts", "edit", "1", "--minimum", "5", "--no-minimum"}
-                                          << 2 << "not both";
+        QTest::newRow("de_DE, read two ways")
+            << "de_DE" << QStringList{"accounts", "edit", "1", "--minimum", "1.500"} << 1 << "1.500";
+        QTest::newRow("with its removal")
+            << "C" << QStringList{"accounts", "edit", "1", "--minimum", "5", "--no-minimum"} << 2 << "not both";
         QTest::newRow("a new account has none to remove")
             << "C" << QStringList{"accounts", "add", "Other", "--no-minimum"} << 2 << "no-minimum";
-        QTest::newRow("a new account, unreadable") << "fr_FR" << QStringList{"accounts", "add", "Other", "--minimum", "5.5.5"}
-                                                   << 1 << "5.5.5";
+        QTest::newRow("a new account, unreadable")
+            << "fr_FR" << QStringList{"accounts", "add", "Other", "--minimum", "5.5.5"} << 1 << "5.5.5";
     }
     void refusedChangesNothing() {
         QFETCH(QString, locale);
@@ -179,13 +191,14 @@ private slots:
         VERIFY_CLI(table, 0);
         const QStringList lines = table.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (days == 0) {
-            QCOMPARE(table.out, QStringLiteral("No day from %1 through %2 is projected below the minimum balance of %3.\n")
-                                    .arg(today.toString(Qt::ISODate), today.addMonths(3).toString(Qt::ISODate), minimum));
+            QCOMPARE(table.out,
+                     QStringLiteral("No day from %1 through %2 is projected below the minimum balance of %3.\n")
+                         .arg(today.toString(Qt::ISODate), today.addMonths(3).toString(Qt::ISODate), minimum));
         } else {
-            QCOMPARE(lines.first(), QStringLiteral("%1 day(s) from %2 through %3 projected below the minimum balance of %4:")
-                                        .arg(days)
-                                        .arg(today.toString(Qt::ISODate), today.addMonths(3).toString(Qt::ISODate),
-                                             minimum));
+            QCOMPARE(lines.first(),
+                     QStringLiteral("%1 day(s) from %2 through %3 projected below the minimum balance of %4:")
+                         .arg(days)
+                         .arg(today.toString(Qt::ISODate), today.addMonths(3).toString(Qt::ISODate), minimum));
             QCOMPARE(lines.size(), days + 3); // the line above, the header and its rule
         }
 
@@ -234,28 +247,30 @@ private slots:
         QVERIFY2(none.err.contains(QStringLiteral("has no minimum balance; set one with 'ledgrove-cli accounts edit "
                                                   "ACCOUNT --minimum AMOUNT'")),
                  qPrintable(none.err));
-        const QJsonDocument json = QJsonDocument::fromJson(cli({"calendar", "Checking", "--below", "--output", "json"}).out.toUtf8());
+        const QJsonDocument json =
+            QJsonDocument::fromJson(cli({"calendar", "Checking", "--below", "--output", "json"}).out.toUtf8());
         QVERIFY(json.isArray());
         QVERIFY(json.array().isEmpty());
         QCOMPARE(csvOf({"calendar", "Checking", "--below"}), QStringLiteral("Date,Balance,Below by\n"));
 
         // --months: how far ahead; the second occurrence lies beyond one month.
         VERIFY_CLI(cli({"accounts", "edit", "Checking", "--minimum", "0.01"}), 0);
-        QCOMPARE(csvOf({"calendar", "Checking", "--below", "--months", "1"}), QStringLiteral("Date,Balance,Below by\n"));
-        QCOMPARE(csvOf({"calendar", "Checking", "--below", "--months", "2"}),
-                 expectedCsv(Currency::fromRaw(100), 2));
+        QCOMPARE(csvOf({"calendar", "Checking", "--below", "--months", "1"}),
+                 QStringLiteral("Date,Balance,Below by\n"));
+        QCOMPARE(csvOf({"calendar", "Checking", "--below", "--months", "2"}), expectedCsv(Currency::fromRaw(100), 2));
         QVERIFY(csvOf({"calendar", "Checking", "--below", "--months", "2"}).contains(second.toString(Qt::ISODate)));
     }
 
     void belowUsageErrors_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
-        QTest::newRow("months without below") << QStringList{"calendar", "1", "--months", "2"} << "--months goes with --below";
+        QTest::newRow("months without below")
+            << QStringList{"calendar", "1", "--months", "2"} << "--months goes with --below";
         QTest::newRow("no months") << QStringList{"calendar", "1", "--below", "--months", "0"} << "--months must be";
-        QTest::newRow("months not a number") << QStringList{"calendar", "1", "--below", "--months", "six"}
-                                             << "--months must be";
-        QTest::newRow("a month and below") << QStringList{"calendar", "1", "--below", "--month", "2030-01"}
-                                           << "not both";
+        QTest::newRow("months not a number")
+            << QStringList{"calendar", "1", "--below", "--months", "six"} << "--months must be";
+        QTest::newRow("a month and below")
+            << QStringList{"calendar", "1", "--below", "--month", "2030-01"} << "not both";
     }
     void belowUsageErrors() {
         QFETCH(QStringList, args);

@@ -76,12 +76,14 @@ private slots:
                                    "SELECT 'Account ' || i, 0, 0, 'Checking' FROM n"),
                     {{QStringLiteral("k"), kAccounts}});
             // Four monthly reminders per account over fifty years.
-            db.exec(QStringLiteral(
-                "WITH RECURSIVE a(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM a WHERE i < :k), "
-                "r(j) AS (VALUES (1), (2), (3), (4)) "
-                "INSERT INTO Reminders (RmAccount, RmDate, RmDescription, RmEndDate, RmAmount, RmDateIndicator, "
-                "RmWeekNumber) SELECT i, printf('1990-01-%02d', 5 * j + 3), 'Bill ' || j, '2039-12-31', -10000 * j, "
-                "CASE j WHEN 4 THEN 2 ELSE 0 END, 2 FROM a, r"),
+            db.exec(
+                QStringLiteral(
+                    "WITH RECURSIVE a(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM a WHERE i < :k), "
+                    "r(j) AS (VALUES (1), (2), (3), (4)) "
+                    "INSERT INTO Reminders (RmAccount, RmDate, RmDescription, RmEndDate, RmAmount, RmDateIndicator, "
+                    "RmWeekNumber) SELECT i, printf('1990-01-%02d', 5 * j + 3), 'Bill ' || j, '2039-12-31', -10000 * "
+                    "j, "
+                    "CASE j WHEN 4 THEN 2 ELSE 0 END, 2 FROM a, r"),
                 {{QStringLiteral("k"), kAccounts}});
             db.close();
         }

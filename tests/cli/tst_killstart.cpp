@@ -17,7 +17,6 @@ namespace {
 
 const QString kFixture = QStringLiteral(LEDGROVE_TEST_DATA "/books-v1");
 
-
 void copyFixture(const QString& folder) {
     QVERIFY(QDir().mkpath(folder));
     for (const QString& name : QDir(kFixture).entryList({"*.nx1"}, QDir::Files)) {
@@ -119,9 +118,10 @@ private slots:
             QVERIFY2(status == -1 || status == 0, qPrintable(QStringLiteral("step %1: %2").arg(at).arg(status)));
             const CliRun reg = runCli(folder, list);
             QVERIFY2(reg.status == 0, qPrintable(QStringLiteral("step %1: %2").arg(at).arg(reg.err)));
-            for (const char* payee : {"COFFEE & CO 1234", "PAYROLL ACME INC", "Rent for February", "Transfer to Savings",
-                                      "GROCERY MART", "2944.43"})
-                QVERIFY2(reg.out.contains(QLatin1String(payee)), qPrintable(QStringLiteral("step %1: %2").arg(at).arg(reg.out)));
+            for (const char* payee : {"COFFEE & CO 1234", "PAYROLL ACME INC", "Rent for February",
+                                      "Transfer to Savings", "GROCERY MART", "2944.43"})
+                QVERIFY2(reg.out.contains(QLatin1String(payee)),
+                         qPrintable(QStringLiteral("step %1: %2").arg(at).arg(reg.out)));
             const QString faults = wholeBooks(folder);
             QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("step %1: %2").arg(at).arg(faults)));
             QDir(folder).removeRecursively();
@@ -146,9 +146,12 @@ private slots:
             QVERIFY(QFile::copy(made + "/" + name, counted + "/" + name));
         const int steps = stepsOf(counted, list);
         QVERIFY(steps > 0);
-        const QStringList unread = {QStringLiteral("Payees"), QStringLiteral("SearchResults"),
-                                    QStringLiteral("CSVSettings"), QStringLiteral("StatementBalances"),
-                                    QStringLiteral("Rpt_TransactionRegister"), QStringLiteral("CalendarReminders")};
+        const QStringList unread = {QStringLiteral("Payees"),
+                                    QStringLiteral("SearchResults"),
+                                    QStringLiteral("CSVSettings"),
+                                    QStringLiteral("StatementBalances"),
+                                    QStringLiteral("Rpt_TransactionRegister"),
+                                    QStringLiteral("CalendarReminders")};
         for (int at = 1; at <= steps; ++at) {
             const QString folder = m_dir.path() + QStringLiteral("/listing-%1").arg(at);
             QVERIFY(QDir().mkpath(folder));

@@ -3,15 +3,14 @@
 // books before it is the same for every command, and tst_killstart kills it),
 // as a crash or a power cut stops it: the next open finds both rows of the
 // transfer or neither, and balances that agree with the rows.
-#include "KillRun.h"
 #include "Database.h"
+#include "KillRun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 namespace {
-
 
 bool copyFolder(const QString& from, const QString& to) {
     if (!QDir().mkpath(to))
@@ -58,10 +57,12 @@ private slots:
         const QStringList transfer{"transfer", "--from", "Checking", "--to",      "Cash",
                                    "--amount", "200",    "--date",   "2026-03-01"};
         const QStringList accounts{"accounts", "--output", "csv"};
-        const QString before = QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance,Minimum\n"
-                                              "1,Checking,,1000.00,1000.00,,,,,\n2,Cash,,0.00,-12.40,,,,,\n");
-        const QString after = QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance,Minimum\n"
-                                             "1,Checking,,1000.00,800.00,,,,,\n2,Cash,,0.00,187.60,,,,,\n");
+        const QString before =
+            QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance,Minimum\n"
+                           "1,Checking,,1000.00,1000.00,,,,,\n2,Cash,,0.00,-12.40,,,,,\n");
+        const QString after =
+            QStringLiteral("Number,Name,Type,Beginning,Balance,Last import,Bank,Reconciled,Bank balance,Minimum\n"
+                           "1,Checking,,1000.00,800.00,,,,,\n2,Cash,,0.00,187.60,,,,,\n");
 
         // The steps of the transfer, and of one refused before it writes.
         const QString counted = m_dir.path() + QStringLiteral("/counted");

@@ -15,14 +15,22 @@ private slots:
         QTest::addColumn<qint64>("raw");
         QTest::addColumn<QString>("grouped");
         QTest::addColumn<QString>("plain");
-        QTest::newRow("zero") << qint64(0) << "0.00" << "0.00";
-        QTest::newRow("thousands") << qint64(12345000) << "1,234.50" << "1234.50";
-        QTest::newRow("negative") << qint64(-202500) << "-20.25" << "-20.25";
-        QTest::newRow("half cent rounds away from zero") << qint64(12350) << "1.24" << "1.24";
-        QTest::newRow("negative half cent") << qint64(-12350) << "-1.24" << "-1.24";
-        QTest::newRow("under half a cent below zero is zero") << qint64(-49) << "0.00" << "0.00";
-        QTest::newRow("one cent below zero") << qint64(-100) << "-0.01" << "-0.01";
-        QTest::newRow("millions") << qint64(12345678900000) << "1,234,567,890.00" << "1234567890.00";
+        QTest::newRow("zero") << qint64(0) << "0.00"
+                              << "0.00";
+        QTest::newRow("thousands") << qint64(12345000) << "1,234.50"
+                                   << "1234.50";
+        QTest::newRow("negative") << qint64(-202500) << "-20.25"
+                                  << "-20.25";
+        QTest::newRow("half cent rounds away from zero") << qint64(12350) << "1.24"
+                                                         << "1.24";
+        QTest::newRow("negative half cent") << qint64(-12350) << "-1.24"
+                                            << "-1.24";
+        QTest::newRow("under half a cent below zero is zero") << qint64(-49) << "0.00"
+                                                              << "0.00";
+        QTest::newRow("one cent below zero") << qint64(-100) << "-0.01"
+                                             << "-0.01";
+        QTest::newRow("millions") << qint64(12345678900000) << "1,234,567,890.00"
+                                  << "1234567890.00";
         QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "922,337,203,685,477.58"
                                  << "922337203685477.58";
         QTest::newRow("most negative") << std::numeric_limits<qint64>::min() << "-922,337,203,685,477.58"

@@ -22,44 +22,77 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint64>("raw");
-        QTest::newRow("plain") << "en_US" << "12.50" << qint64(125000);
-        QTest::newRow("grouped") << "en_US" << "1,234.56" << qint64(12345600);
-        QTest::newRow("minus") << "en_US" << "-0.25" << qint64(-2500);
-        QTest::newRow("plus and blanks") << "en_US" << "  +7 " << qint64(70000);
-        QTest::newRow("dollar") << "en_US" << "$40.00" << qint64(400000);
-        QTest::newRow("four decimals") << "en_US" << "1.2345" << qint64(12345);
-        QTest::newRow("zeros beyond four decimals") << "en_US" << "1.234500" << qint64(12345);
-        QTest::newRow("grouped millions") << "en_US" << "-1,234,567.5" << qint64(-12345675000);
-        QTest::newRow("parentheses") << "en_US" << "(15.00)" << kRefused;
-        QTest::newRow("trailing minus") << "en_US" << "100-" << kRefused;
-        QTest::newRow("groups misplaced") << "en_US" << "1,0,0" << kRefused;
-        QTest::newRow("short inner group") << "en_US" << "12,34.5" << kRefused;
-        QTest::newRow("german text under en_US") << "en_US" << "1.234,5" << kRefused;
-        QTest::newRow("too precise") << "en_US" << "1.23456" << kRefused;
-        QTest::newRow("letters") << "en_US" << "12a" << kRefused;
-        QTest::newRow("exponent") << "en_US" << "1e3" << kRefused;
-        QTest::newRow("empty") << "en_US" << "" << kRefused;
-        QTest::newRow("sign only") << "en_US" << "-" << kRefused;
+        QTest::newRow("plain") << "en_US"
+                               << "12.50" << qint64(125000);
+        QTest::newRow("grouped") << "en_US"
+                                 << "1,234.56" << qint64(12345600);
+        QTest::newRow("minus") << "en_US"
+                               << "-0.25" << qint64(-2500);
+        QTest::newRow("plus and blanks") << "en_US"
+                                         << "  +7 " << qint64(70000);
+        QTest::newRow("dollar") << "en_US"
+                                << "$40.00" << qint64(400000);
+        QTest::newRow("four decimals") << "en_US"
+                                       << "1.2345" << qint64(12345);
+        QTest::newRow("zeros beyond four decimals") << "en_US"
+                                                    << "1.234500" << qint64(12345);
+        QTest::newRow("grouped millions") << "en_US"
+                                          << "-1,234,567.5" << qint64(-12345675000);
+        QTest::newRow("parentheses") << "en_US"
+                                     << "(15.00)" << kRefused;
+        QTest::newRow("trailing minus") << "en_US"
+                                        << "100-" << kRefused;
+        QTest::newRow("groups misplaced") << "en_US"
+                                          << "1,0,0" << kRefused;
+        QTest::newRow("short inner group") << "en_US"
+                                           << "12,34.5" << kRefused;
+        QTest::newRow("german text under en_US") << "en_US"
+                                                 << "1.234,5" << kRefused;
+        QTest::newRow("too precise") << "en_US"
+                                     << "1.23456" << kRefused;
+        QTest::newRow("letters") << "en_US"
+                                 << "12a" << kRefused;
+        QTest::newRow("exponent") << "en_US"
+                                  << "1e3" << kRefused;
+        QTest::newRow("empty") << "en_US"
+                               << "" << kRefused;
+        QTest::newRow("sign only") << "en_US"
+                                   << "-" << kRefused;
         QTest::newRow("arabic-indic digits") << "en_US" << QString::fromUtf8("\u0661\u0662") << kRefused;
-        QTest::newRow("de grouped") << "de_DE" << "1.234,50" << qint64(12345000);
-        QTest::newRow("de thousand") << "de_DE" << "1.500" << qint64(15000000);
-        QTest::newRow("de comma") << "de_DE" << "1,5" << qint64(15000);
+        QTest::newRow("de grouped") << "de_DE"
+                                    << "1.234,50" << qint64(12345000);
+        QTest::newRow("de thousand") << "de_DE"
+                                     << "1.500" << qint64(15000000);
+        QTest::newRow("de comma") << "de_DE"
+                                  << "1,5" << qint64(15000);
         QTest::newRow("de euro") << "de_DE" << QString::fromUtf8("12,00 \u20ac") << qint64(120000);
-        QTest::newRow("de misplaced") << "de_DE" << "1.23,5" << kRefused;
-        QTest::newRow("de point decimals") << "de_DE" << "12.50" << kRefused;
+        QTest::newRow("de misplaced") << "de_DE"
+                                      << "1.23,5" << kRefused;
+        QTest::newRow("de point decimals") << "de_DE"
+                                           << "12.50" << kRefused;
         QTest::newRow("fr narrow space") << "fr_FR" << QString::fromUtf8("1\u202F234,5") << qint64(12345000);
-        QTest::newRow("fr typed space") << "fr_FR" << "1 234,5" << qint64(12345000);
-        QTest::newRow("fr comma") << "fr_FR" << "-0,75" << qint64(-7500);
-        QTest::newRow("C grouped") << "C" << "1,234.5" << qint64(12345000);
-        QTest::newRow("C plain") << "C" << "-3" << qint64(-30000);
+        QTest::newRow("fr typed space") << "fr_FR"
+                                        << "1 234,5" << qint64(12345000);
+        QTest::newRow("fr comma") << "fr_FR"
+                                  << "-0,75" << qint64(-7500);
+        QTest::newRow("C grouped") << "C"
+                                   << "1,234.5" << qint64(12345000);
+        QTest::newRow("C plain") << "C"
+                                 << "-3" << qint64(-30000);
         // No bank moves more than 999,999,999,999.99 at once; larger amounts
         // would overflow an account's total after a few hundred rows.
-        QTest::newRow("largest") << "en_US" << "999,999,999,999.99" << qint64(9999999999999900);
-        QTest::newRow("largest negative") << "C" << "-999999999999.99" << qint64(-9999999999999900);
-        QTest::newRow("largest de") << "de_DE" << "999.999.999.999,99" << qint64(9999999999999900);
-        QTest::newRow("a cent beyond") << "en_US" << "1,000,000,000,000.00" << kRefused;
-        QTest::newRow("a cent beyond fr") << "fr_FR" << "-1000000000000,00" << kRefused;
-        QTest::newRow("far beyond") << "C" << "99999999999999999999999.99" << kRefused;
+        QTest::newRow("largest") << "en_US"
+                                 << "999,999,999,999.99" << qint64(9999999999999900);
+        QTest::newRow("largest negative") << "C"
+                                          << "-999999999999.99" << qint64(-9999999999999900);
+        QTest::newRow("largest de") << "de_DE"
+                                    << "999.999.999.999,99" << qint64(9999999999999900);
+        QTest::newRow("a cent beyond") << "en_US"
+                                       << "1,000,000,000,000.00" << kRefused;
+        QTest::newRow("a cent beyond fr") << "fr_FR"
+                                          << "-1000000000000,00" << kRefused;
+        QTest::newRow("far beyond") << "C"
+                                    << "99999999999999999999999.99" << kRefused;
     }
     void typedMoney() {
         QFETCH(QString, locale);
@@ -90,25 +123,38 @@ private slots:
             QTest::newRow(l + " negative plain") << name << "-42.5" << qint64(-425000) << QString();
             QTest::newRow(l + " whole") << name << "0" << qint64(0) << QString();
             QTest::newRow(l + " words") << name << "ten" << kRefused
-                                         << QStringLiteral("'ten' is not a valid floating point value");
-            QTest::newRow(l + " two marks") << name << "1.2.3,4,5" << kRefused
-                                             << QStringLiteral("'1.2.3,4,5' is not a valid floating point value");
+                                        << QStringLiteral("'ten' is not a valid floating point value");
+            QTest::newRow(l + " two marks")
+                << name << "1.2.3,4,5" << kRefused << QStringLiteral("'1.2.3,4,5' is not a valid floating point value");
         }
-        QTest::newRow("en_US grouped") << "en_US" << "1,500" << qint64(15000000) << QString();
-        QTest::newRow("en_US three decimals") << "en_US" << "1.500" << qint64(15000) << QString();
-        QTest::newRow("de thousand is ambiguous") << "de_DE" << "1.500" << kRefused << ambiguous;
-        QTest::newRow("de negative thousand is ambiguous") << "de_DE" << "-1.500" << kRefused
+        QTest::newRow("en_US grouped") << "en_US"
+                                       << "1,500" << qint64(15000000) << QString();
+        QTest::newRow("en_US three decimals") << "en_US"
+                                              << "1.500" << qint64(15000) << QString();
+        QTest::newRow("de thousand is ambiguous") << "de_DE"
+                                                  << "1.500" << kRefused << ambiguous;
+        QTest::newRow("de negative thousand is ambiguous")
+            << "de_DE"
+            << "-1.500" << kRefused
             << QStringLiteral("'-1.500' is not a valid floating point value: it could mean -1.50 or -1500.00; "
                               "write -1.50 or -1500.00.");
-        QTest::newRow("de own form") << "de_DE" << "1.500,00" << qint64(15000000) << QString();
-        QTest::newRow("de comma") << "de_DE" << "1,5" << qint64(15000) << QString();
-        QTest::newRow("de millions") << "de_DE" << "12.345.678" << qint64(123456780000) << QString();
-        QTest::newRow("de two decimals") << "de_DE" << "1.50" << qint64(15000) << QString();
-        QTest::newRow("fr own form") << "fr_FR" << "1 500,25" << qint64(15002500) << QString();
-        QTest::newRow("fr comma") << "fr_FR" << "1,500" << qint64(15000) << QString();
-        QTest::newRow("C grouped") << "C" << "1,500" << qint64(15000000) << QString();
-        QTest::newRow("beyond the limit") << "C" << "1000000000000" << kRefused
-                                          << QStringLiteral("'1000000000000' is not a valid floating point value");
+        QTest::newRow("de own form") << "de_DE"
+                                     << "1.500,00" << qint64(15000000) << QString();
+        QTest::newRow("de comma") << "de_DE"
+                                  << "1,5" << qint64(15000) << QString();
+        QTest::newRow("de millions") << "de_DE"
+                                     << "12.345.678" << qint64(123456780000) << QString();
+        QTest::newRow("de two decimals") << "de_DE"
+                                         << "1.50" << qint64(15000) << QString();
+        QTest::newRow("fr own form") << "fr_FR"
+                                     << "1 500,25" << qint64(15002500) << QString();
+        QTest::newRow("fr comma") << "fr_FR"
+                                  << "1,500" << qint64(15000) << QString();
+        QTest::newRow("C grouped") << "C"
+                                   << "1,500" << qint64(15000000) << QString();
+        QTest::newRow("beyond the limit")
+            << "C"
+            << "1000000000000" << kRefused << QStringLiteral("'1000000000000' is not a valid floating point value");
     }
     void optionMoney() {
         QFETCH(QString, locale);
@@ -139,21 +185,36 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDate>("date");
-        QTest::newRow("us") << "en_US" << "6/5/2025" << QDate(2025, 6, 5);
-        QTest::newRow("us two-digit year") << "en_US" << "6/5/25" << QDate(2025, 6, 5);
-        QTest::newRow("us two-digit year, last century") << "en_US" << "6/5/87" << QDate(1987, 6, 5);
-        QTest::newRow("us iso") << "en_US" << "2025-06-05" << QDate(2025, 6, 5);
-        QTest::newRow("us no such day") << "en_US" << "13/45/2025" << QDate();
-        QTest::newRow("us day first") << "en_US" << "31/1/2025" << QDate();
-        QTest::newRow("us blank") << "en_US" << "  " << QDate();
-        QTest::newRow("de") << "de_DE" << "05.06.2025" << QDate(2025, 6, 5);
-        QTest::newRow("de iso") << "de_DE" << "2025-06-05" << QDate(2025, 6, 5);
-        QTest::newRow("de us text") << "de_DE" << "6/5/2025" << QDate();
-        QTest::newRow("fr") << "fr_FR" << "05/06/2025" << QDate(2025, 6, 5);
-        QTest::newRow("fr 29 February") << "fr_FR" << "29/02/2023" << QDate();
-        QTest::newRow("C iso") << "C" << "2025-06-05" << QDate(2025, 6, 5);
-        QTest::newRow("C month first") << "C" << "6/5/2025" << QDate(2025, 6, 5);
-        QTest::newRow("C loose iso") << "C" << "2025-6-5" << QDate();
+        QTest::newRow("us") << "en_US"
+                            << "6/5/2025" << QDate(2025, 6, 5);
+        QTest::newRow("us two-digit year") << "en_US"
+                                           << "6/5/25" << QDate(2025, 6, 5);
+        QTest::newRow("us two-digit year, last century") << "en_US"
+                                                         << "6/5/87" << QDate(1987, 6, 5);
+        QTest::newRow("us iso") << "en_US"
+                                << "2025-06-05" << QDate(2025, 6, 5);
+        QTest::newRow("us no such day") << "en_US"
+                                        << "13/45/2025" << QDate();
+        QTest::newRow("us day first") << "en_US"
+                                      << "31/1/2025" << QDate();
+        QTest::newRow("us blank") << "en_US"
+                                  << "  " << QDate();
+        QTest::newRow("de") << "de_DE"
+                            << "05.06.2025" << QDate(2025, 6, 5);
+        QTest::newRow("de iso") << "de_DE"
+                                << "2025-06-05" << QDate(2025, 6, 5);
+        QTest::newRow("de us text") << "de_DE"
+                                    << "6/5/2025" << QDate();
+        QTest::newRow("fr") << "fr_FR"
+                            << "05/06/2025" << QDate(2025, 6, 5);
+        QTest::newRow("fr 29 February") << "fr_FR"
+                                        << "29/02/2023" << QDate();
+        QTest::newRow("C iso") << "C"
+                               << "2025-06-05" << QDate(2025, 6, 5);
+        QTest::newRow("C month first") << "C"
+                                       << "6/5/2025" << QDate(2025, 6, 5);
+        QTest::newRow("C loose iso") << "C"
+                                     << "2025-6-5" << QDate();
     }
     void typedDate() {
         QFETCH(QString, locale);

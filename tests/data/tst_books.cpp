@@ -65,7 +65,8 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         const QList<std::pair<const char*, QStringList>> sequences = {
             {"append and delete", {"credit A 50.00", "debit A 20.25", "delete A 0", "credit B 0.01"}},
-            {"edit amounts", {"credit A 40.00", "edit A 0 debit 15.00", "edit A 0 credit -", "edit A 0 credit 1234.56"}},
+            {"edit amounts",
+             {"credit A 40.00", "edit A 0 debit 15.00", "edit A 0 credit -", "edit A 0 credit 1234.56"}},
             {"typed amount stays", {"debit A 12.50", "amount A 0 99.99", "edit A 0 debit 1.00"}},
             {"cancel leaves nothing", {"credit A 10.00", "cancel A 500.00", "cancel B 7.00"}},
             {"transfers", {"transfer A B 100.00", "transfer B A 0.00", "transfer A B -30.00", "delete B 0"}},
@@ -92,7 +93,8 @@ private slots:
                 books.select(acc);
             if (w[0] == "credit" || w[0] == "debit" || w[0] == "cancel") {
                 reg->append();
-                reg->setText("CrDate", QLocale().toString(QDate(2025, 5, 1 + reg->rowCount() % 28), QLocale::ShortFormat));
+                reg->setText("CrDate",
+                             QLocale().toString(QDate(2025, 5, 1 + reg->rowCount() % 28), QLocale::ShortFormat));
                 reg->setText(w[0] == "debit" ? "CrAmountCredit" : "CrAmountDebit", typed(qPrintable(w[2])));
                 if (w[0] == "cancel")
                     reg->cancel();
@@ -143,8 +145,8 @@ private slots:
         QTest::newRow("debit alone") << QStringList{"CrAmountCredit=12.50"} << "-12.50";
         QTest::newRow("typed amount overwritten by a credit")
             << QStringList{"CrTransAmount=7.00", "CrAmountDebit=3.00"} << "3.00";
-        QTest::newRow("typed amount after credit stays") << QStringList{"CrAmountDebit=3.00", "CrTransAmount=7.00"}
-                                                         << "7.00";
+        QTest::newRow("typed amount after credit stays")
+            << QStringList{"CrAmountDebit=3.00", "CrTransAmount=7.00"} << "7.00";
     }
     void signRule() {
         QFETCH(QStringList, typing);
@@ -175,8 +177,8 @@ private slots:
         QTest::newRow("payee of 50") << "CrPayee" << QString(50, 'p') << QString(50, 'p');
         QTest::newRow("payee of 51") << "CrPayee" << QString(51, 'p') << QString(50, 'p');
         QTest::newRow("pair across the payee's end") << "CrPayee" << QString(49, 'p') + emoji << QString(49, 'p');
-        QTest::newRow("pair inside the payee") << "CrPayee" << QString(48, 'p') + emoji + "x"
-                                               << QString(48, 'p') + emoji;
+        QTest::newRow("pair inside the payee")
+            << "CrPayee" << QString(48, 'p') + emoji + "x" << QString(48, 'p') + emoji;
         QTest::newRow("memo of 101") << "CrMemo" << QString(101, 'm') << QString(100, 'm');
         QTest::newRow("pair across the memo's end") << "CrMemo" << QString(99, 'm') + emoji << QString(99, 'm');
     }
@@ -240,7 +242,8 @@ private slots:
         dm.database().exec("CREATE TRIGGER CheckRegister.refuse BEFORE INSERT ON CheckRegister WHEN NEW.CrAcct = " +
                            QString::number(a) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
         dm.database().exec("UPDATE Accounts SET AccBalance = 0 WHERE AccNumber = " + QString::number(b));
-        QVERIFY_THROWS_EXCEPTION(LedgroveError, dm.books().transfer({b, "x"}, {a, "y"}, money("5.00"), QDate(2025, 6, 3)));
+        QVERIFY_THROWS_EXCEPTION(LedgroveError,
+                                 dm.books().transfer({b, "x"}, {a, "y"}, money("5.00"), QDate(2025, 6, 3)));
         QCOMPARE(books.rowCount("CheckRegister"), 2);
         QCOMPARE(books.storedBalance(b), money("0.00"));
     }

@@ -177,7 +177,8 @@ private slots:
             m_db->query("SELECT SUM(CrTransAmount) FROM CheckRegister WHERE CrPayee LIKE '%9%'");
             QFAIL("a damaged table read without an error");
         } catch (const LedgroveError& e) {
-            QVERIFY2(e.message().contains(QDir::toNativeSeparators(path("CheckRegister.nx1"))), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(path("CheckRegister.nx1"))),
+                     qPrintable(e.message()));
         }
         QVERIFY(!m_db->integrityCheck("CheckRegister").isEmpty());
     }
@@ -186,7 +187,8 @@ private slots:
         m_db->createTable(Schema::require("Chart"));
         m_db->exec("INSERT INTO Chart (ChartMajID, ChartType) VALUES ('abc', 0)");
         m_db->exec("INSERT INTO Chart (ChartMajID, ChartType) VALUES ('ABC', 0)"); // case-sensitive key
-        QVERIFY_THROWS_EXCEPTION(LedgroveError, m_db->exec("INSERT INTO Chart (ChartMajID, ChartType) VALUES ('abc', 0)"));
+        QVERIFY_THROWS_EXCEPTION(LedgroveError,
+                                 m_db->exec("INSERT INTO Chart (ChartMajID, ChartType) VALUES ('abc', 0)"));
         QVERIFY_THROWS_EXCEPTION(LedgroveError, m_db->exec("INSERT INTO Chart (ChartMajID) VALUES ('x')"));
         QCOMPARE(m_db->query("SELECT COUNT(*) FROM Chart").rows[0][0].toInt(), 2);
     }

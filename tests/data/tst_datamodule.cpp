@@ -52,7 +52,8 @@ private slots:
             books.start();
             QFAIL("start-up did not fail");
         } catch (const StartupFailure& e) {
-            QVERIFY(e.message().startsWith("Ledgrove could not open its data files and cannot continue.\r\n\r\nDetails: "));
+            QVERIFY(
+                e.message().startsWith("Ledgrove could not open its data files and cannot continue.\r\n\r\nDetails: "));
             QVERIFY2(e.message().contains("Names"), qPrintable(e.message()));
             QVERIFY(e.message().endsWith("\r\n\r\nIf this keeps happening, restore a recent backup: the window offers "
                                          "one when it cannot open the books, and \"ledgrove-cli restore ARCHIVE "
@@ -86,10 +87,11 @@ private slots:
                                        << "INSERT INTO CheckRegister (CrAcct, CrDate, CrTransAmount) "
                                           "VALUES (1, '2025-01-01', 100)"
                                        << true;
-        QTest::newRow("reminders") << "Reminders" << "INSERT INTO Reminders (RmAccount, RmDate) VALUES (1, '2025-07-01')" << true;
-        QTest::newRow("nothing refers to an account") << "Chart"
-                                                      << "INSERT INTO Chart (ChartMajID, ChartType) VALUES ('X', 0)"
-                                                      << false;
+        QTest::newRow("reminders") << "Reminders"
+                                   << "INSERT INTO Reminders (RmAccount, RmDate) VALUES (1, '2025-07-01')" << true;
+        QTest::newRow("nothing refers to an account")
+            << "Chart"
+            << "INSERT INTO Chart (ChartMajID, ChartType) VALUES ('X', 0)" << false;
     }
     void missingAccountsFile() {
         // Books whose accounts file went missing: a new empty accounts table
@@ -118,7 +120,8 @@ private slots:
             books.start();
             QFAIL("start-up did not fail");
         } catch (const StartupFailure& e) {
-            QVERIFY(e.message().startsWith("Ledgrove could not open its data files and cannot continue.\r\n\r\nDetails: "));
+            QVERIFY(
+                e.message().startsWith("Ledgrove could not open its data files and cannot continue.\r\n\r\nDetails: "));
             QVERIFY2(e.message().contains(QDir::toNativeSeparators(books.folder() + "/Accounts.nx1")),
                      qPrintable(e.message()));
             QVERIFY2(e.message().contains("still hold data"), qPrintable(e.message()));
@@ -163,17 +166,17 @@ private slots:
         const int a = books.addAccount("Huge", money("-5.00"));
         const qint64 largest = 9999999999999900LL;
         books.dm().database().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 900) "
-                              "INSERT INTO CheckRegister (CrAcct, CrDate, CrTransAmount) "
-                              "SELECT :a, '2025-01-01', :m FROM n",
-                              {{"a", a}, {"m", largest}});
+                                   "INSERT INTO CheckRegister (CrAcct, CrDate, CrTransAmount) "
+                                   "SELECT :a, '2025-01-01', :m FROM n",
+                                   {{"a", a}, {"m", largest}});
         books.addRow(a, QDate(2025, 1, 2), Currency::fromRaw(-1));
         books.select(a);
         books.dm().ApplyBalanceAndRefreshUI();
         QCOMPARE(books.storedBalance(a).raw(), 900 * largest - 50000 - 1);
         books.dm().database().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
-                              "INSERT INTO CheckRegister (CrAcct, CrDate, CrTransAmount) "
-                              "SELECT :a, '2025-01-01', :m FROM n",
-                              {{"a", a}, {"m", largest}});
+                                   "INSERT INTO CheckRegister (CrAcct, CrDate, CrTransAmount) "
+                                   "SELECT :a, '2025-01-01', :m FROM n",
+                                   {{"a", a}, {"m", largest}});
         QVERIFY_THROWS_EXCEPTION(LedgroveError, books.dm().ApplyBalanceAndRefreshUI());
         QCOMPARE(books.storedBalance(a).raw(), 900 * largest - 50000 - 1); // the last good balance stays
     }
@@ -198,9 +201,15 @@ private slots:
         QTest::addColumn<QString>("view");
         QTest::addColumn<QString>("missing");
         QTest::addColumn<QString>("message");
-        QTest::newRow("account name") << "nxAccounts" << "AccName" << "Field 'AccName' must have a value";
-        QTest::newRow("beginning balance") << "nxAccounts" << "AccBegBal" << "Field 'AccBegBal' must have a value";
-        QTest::newRow("register date") << "nxCkReg" << "CrDate" << "Field 'Date' must have a value";
+        QTest::newRow("account name") << "nxAccounts"
+                                      << "AccName"
+                                      << "Field 'AccName' must have a value";
+        QTest::newRow("beginning balance") << "nxAccounts"
+                                           << "AccBegBal"
+                                           << "Field 'AccBegBal' must have a value";
+        QTest::newRow("register date") << "nxCkReg"
+                                       << "CrDate"
+                                       << "Field 'Date' must have a value";
     }
     void requiredColumns() {
         QFETCH(QString, view);

@@ -123,7 +123,7 @@ private slots:
         Database& db = dm.database();
 
         const std::pair<const char*, int> rows[] = {
-            {"Accounts", 2}, {"CheckRegister", 8}, {"Chart", 1},         {"ChartSub", 1},    {"Names", 1},
+            {"Accounts", 2},  {"CheckRegister", 8},      {"Chart", 1},      {"ChartSub", 1},    {"Names", 1},
             {"Reminders", 1}, {"CalendarReminders", 10}, {"CSVMapping", 1}, {"CSVSettings", 1}, {"IDGenerator", 1}};
         for (const auto& [table, count] : rows)
             QVERIFY2(books.rowCount(table) == count, table);
@@ -170,9 +170,9 @@ private slots:
         // The mapping gained its note and balance columns, after the others:
         // an opened file and a new one hold the same columns in the same
         // order. The stored names stay.
-        const QStringList mappingColumns{"csvAccount",        "csvDateCol",         "csvAmountCol",  "csvMemoCol",
-                                         "csvCategoryCol",    "csvFitIDCol",        "csvAmountDebitCol",
-                                         "csvAmountCreditCol", "csvTransIDCol",     "csvNoteCol",    "csvBalanceCol"};
+        const QStringList mappingColumns{"csvAccount",     "csvDateCol",  "csvAmountCol",      "csvMemoCol",
+                                         "csvCategoryCol", "csvFitIDCol", "csvAmountDebitCol", "csvAmountCreditCol",
+                                         "csvTransIDCol",  "csvNoteCol",  "csvBalanceCol"};
         QCOMPARE(columnsOf(db, "CSVMapping"), mappingColumns);
         QStringList declared;
         for (const ColumnDef& c : Schema::require("CSVMapping").columns)
@@ -227,11 +227,18 @@ private slots:
         TDataModule2& dm = books.dm();
         Database& db = dm.database();
 
-        const std::pair<const char*, int> rows[] = {
-            {"Accounts", 2},          {"CheckRegister", 8},     {"Chart", 1},
-            {"ChartSub", 1},          {"Names", 1},             {"Reminders", 1},
-            {"CalendarReminders", 12}, {"CSVMapping", 1},       {"CSVSettings", 1},
-            {"IDGenerator", 1},       {"StatementBalances", 2}, {"Reconciliations", 1}};
+        const std::pair<const char*, int> rows[] = {{"Accounts", 2},
+                                                    {"CheckRegister", 8},
+                                                    {"Chart", 1},
+                                                    {"ChartSub", 1},
+                                                    {"Names", 1},
+                                                    {"Reminders", 1},
+                                                    {"CalendarReminders", 12},
+                                                    {"CSVMapping", 1},
+                                                    {"CSVSettings", 1},
+                                                    {"IDGenerator", 1},
+                                                    {"StatementBalances", 2},
+                                                    {"Reconciliations", 1}};
         for (const auto& [table, count] : rows)
             QVERIFY2(books.rowCount(table) == count, table);
         for (const TableDef& t : Schema::tables())
@@ -429,8 +436,8 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("empty, its holder stopped while making it") << QByteArray();
         QTest::newRow("unreadable") << QByteArray("\xff\xfe garbage\n", 11);
-        QTest::newRow("a process that no longer runs") << QByteArray("999999999\nledgrove-cli\n") +
-                                                              QSysInfo::machineHostName().toUtf8() + "\n";
+        QTest::newRow("a process that no longer runs")
+            << QByteArray("999999999\nledgrove-cli\n") + QSysInfo::machineHostName().toUtf8() + "\n";
     }
     void staleLocksAreTakenOver() {
         QFETCH(QByteArray, content);
@@ -454,7 +461,8 @@ private slots:
             BooksLock second(dir.path());
             QFAIL("the books were opened twice");
         } catch (const BooksInUse& e) {
-            QVERIFY2(e.message().contains(QString::number(QCoreApplication::applicationPid())), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QString::number(QCoreApplication::applicationPid())),
+                     qPrintable(e.message()));
         }
         // An empty lock file that a live holder keeps locked (it is writing it now) is not stale.
         QFile(dir.path() + "/" + BooksLock::fileName()).resize(0);
@@ -476,7 +484,8 @@ private slots:
                          e.message().contains("4242"),
                      qPrintable(e.message()));
         }
-        QCOMPARE(hashOf(path), QCryptographicHash::hash("4242\nledgrove\nthe-other-desk\n", QCryptographicHash::Sha256));
+        QCOMPARE(hashOf(path),
+                 QCryptographicHash::hash("4242\nledgrove\nthe-other-desk\n", QCryptographicHash::Sha256));
     }
 };
 

@@ -46,7 +46,7 @@ private slots:
         books.select(b);
         QCOMPARE(books.rowCount("CheckRegister", QString("CrAcct = %1").arg(a)), 1);
         QCOMPARE(books.storedBalance(a), money("15")); // recomputed for the account the row belongs to
-        reg->append(); // an unchanged new row is abandoned
+        reg->append();                                 // an unchanged new row is abandoned
         books.select(a);
         QCOMPARE(books.rowCount("CheckRegister", QString("CrAcct = %1").arg(b)), 0);
     }
@@ -170,11 +170,12 @@ private slots:
         TestBooks books;
         const int a = books.addAccount("A");
         // 1,500 rows over four years, several on a day, in one statement.
-        books.dm().database().exec(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
-            "INSERT INTO CheckRegister (CrAcct, CrDate, CrPayee, CrAmountDebit, CrTransAmount) "
-            "SELECT " + QString::number(a) + ", date('2020-01-01', '+' || (i * 7 % 1461) || ' days'), "
-            "'P' || i, i * 10000, i * 10000 FROM n");
+        books.dm().database().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                                   "INSERT INTO CheckRegister (CrAcct, CrDate, CrPayee, CrAmountDebit, CrTransAmount) "
+                                   "SELECT " +
+                                   QString::number(a) +
+                                   ", date('2020-01-01', '+' || (i * 7 % 1461) || ' days'), "
+                                   "'P' || i, i * 10000, i * 10000 FROM n");
         books.recompute(a);
         books.refreshViews();
         books.select(a);

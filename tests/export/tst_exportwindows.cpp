@@ -5,8 +5,8 @@
 #include "EnteredRows.h"
 #include "TestBooks.h"
 
-#include <QApplication>
 #include "DateEntry.h"
+#include <QApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>

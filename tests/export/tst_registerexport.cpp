@@ -249,8 +249,10 @@ void TestRegisterExport::fileShapeAndPeriod() {
     QVERIFY(lines[3].startsWith(QLatin1String("2024-03-31,2,Last day")));
     QVERIFY(!file.contains("\n\n") && file.count('\n') == file.count("\r\n"));
 
-    QCOMPARE(BuildCheckRegisterCSV(books.dm().session(), checking, QDate(2024, 4, 2), QDate(2024, 3, 1)), Bom + Heading);
-    QCOMPARE(BuildCheckRegisterCSV(books.dm().session(), checking, QDate(2020, 1, 1), QDate(2020, 12, 31)), Bom + Heading);
+    QCOMPARE(BuildCheckRegisterCSV(books.dm().session(), checking, QDate(2024, 4, 2), QDate(2024, 3, 1)),
+             Bom + Heading);
+    QCOMPARE(BuildCheckRegisterCSV(books.dm().session(), checking, QDate(2020, 1, 1), QDate(2020, 12, 31)),
+             Bom + Heading);
 
     // The current account's export, through the file.
     QTemporaryDir dir;
@@ -356,8 +358,9 @@ void TestRegisterExport::fullDiskKeepsTheOldFile() {
         QFAIL("the export should have failed");
     } catch (const LedgroveError& e) {
         FileSystem::setWriteFault({});
-        QCOMPARE(e.message(), QStringLiteral("Cannot write the file %1: No space left on device")
-                                  .arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(
+            e.message(),
+            QStringLiteral("Cannot write the file %1: No space left on device").arg(QDir::toNativeSeparators(path)));
     }
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));

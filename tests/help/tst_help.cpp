@@ -10,16 +10,16 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
 #include <QTextBrowser>
-#include <QLineEdit>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -176,12 +176,18 @@ void tst_Help::helpDocuments() {
 void tst_Help::f1OpensTheWindowsSection_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("section");
-    QTest::newRow("main window") << "frmMain" << "register";
-    QTest::newRow("calendar") << "frmCalendarGrid" << "calendar";
-    QTest::newRow("transfer") << "frmTransfer" << "transfer";
-    QTest::newRow("accounts") << "frmAccountsForm" << "accounts";
-    QTest::newRow("search") << "frmTransSearchAll" << "search";
-    QTest::newRow("a window the guide has no section for") << "frmSomethingElse" << "";
+    QTest::newRow("main window") << "frmMain"
+                                 << "register";
+    QTest::newRow("calendar") << "frmCalendarGrid"
+                              << "calendar";
+    QTest::newRow("transfer") << "frmTransfer"
+                              << "transfer";
+    QTest::newRow("accounts") << "frmAccountsForm"
+                              << "accounts";
+    QTest::newRow("search") << "frmTransSearchAll"
+                            << "search";
+    QTest::newRow("a window the guide has no section for") << "frmSomethingElse"
+                                                           << "";
 }
 
 // F1, wherever the keyboard is in a window, opens the user guide at that window's section.

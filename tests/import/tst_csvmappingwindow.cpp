@@ -331,11 +331,11 @@ void TestCSVMappingWindow::tabOrder() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(order.mid(0, 21),
-             (QStringList{"cbDate",           "cbAmount",          "cbAmountDebit", "cbAmountCredit", "cbMemo",
-                          "cbCategory",       "cbFITID",           "cbTransID",     "cbNote",         "cbBalance",
-                          "cbDelimiter",
-                          "cbHeaderLine",     "spnHeaderLine",     "cbDateOrder",   "cbDecimal",      "cbIndicator",
-                          "edIndicatorDebit", "edIndicatorCredit", "btnOK",         "btnCancel",      "cbDate"}));
+             (QStringList{"cbDate",      "cbAmount",         "cbAmountDebit",     "cbAmountCredit", "cbMemo",
+                          "cbCategory",  "cbFITID",          "cbTransID",         "cbNote",         "cbBalance",
+                          "cbDelimiter", "cbHeaderLine",     "spnHeaderLine",     "cbDateOrder",    "cbDecimal",
+                          "cbIndicator", "edIndicatorDebit", "edIndicatorCredit", "btnOK",          "btnCancel",
+                          "cbDate"}));
 }
 
 void TestCSVMappingWindow::screenshots() {

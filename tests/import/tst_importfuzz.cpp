@@ -77,8 +77,7 @@ private slots:
         for (int i = 0; i < 2500; ++i) {
             const QByteArray bytes = mutate(base[int(rng.bounded(int(base.size())))], rng);
             const int before = books.rowCount(QStringLiteral("CheckRegister"));
-            const int count =
-                postOFXText(books, currentAccount(books), BankFileText::decode(bytes), progress).Posted;
+            const int count = postOFXText(books, currentAccount(books), BankFileText::decode(bytes), progress).Posted;
             QCOMPARE(books.rowCount(QStringLiteral("CheckRegister")), before + count);
             if (i % 250 == 0)
                 VERIFY_BOOKS_CONSISTENT(books, acc);
@@ -110,8 +109,7 @@ private slots:
         for (int i = 0; i < 2500; ++i) {
             const QByteArray bytes = mutate(base[int(rng.bounded(int(base.size())))], rng);
             try {
-                postCSVRows(books, currentAccount(books), ParseCSVText(BankFileText::decode(bytes)), map,
-                              progress);
+                postCSVRows(books, currentAccount(books), ParseCSVText(BankFileText::decode(bytes)), map, progress);
             } catch (const LedgroveError&) {
                 // an amount that cannot be read, or a header line without the date column
             }

@@ -422,15 +422,15 @@ private slots:
         SilentProgress progress;
         const TImportSummary s =
             postOFXText(books, currentAccount(books),
-                          QStringLiteral("<OFX>"
-                                         "<STMTTRN><DTPOSTED>20240125<TRNAMT>-1.00<FITID>A<NAME>LATE</STMTTRN>"
-                                         "<STMTTRN><DTPOSTED>20240105<TRNAMT>-2.00<FITID>B<NAME>FIRST</STMTTRN>"
-                                         "<STMTTRN><DTPOSTED>20240120<TRNAMT>-3.00<FITID>C<NAME>SAME DAY</STMTTRN>"
-                                         "<STMTTRN><DTPOSTED>20240121<TRNAMT>-20.00<FITID>D<NAME>PENDING</STMTTRN>"
-                                         "<STMTTRN><DTPOSTED>20240201<TRNAMT>-4.00<FITID>E<NAME>LAST</STMTTRN>"
-                                         "<STMTTRN><DTPOSTED>20240105<TRNAMT>-5.00<FITID>F<NAME>FIRST TOO</STMTTRN>"
-                                         "</OFX>"),
-                          progress);
+                        QStringLiteral("<OFX>"
+                                       "<STMTTRN><DTPOSTED>20240125<TRNAMT>-1.00<FITID>A<NAME>LATE</STMTTRN>"
+                                       "<STMTTRN><DTPOSTED>20240105<TRNAMT>-2.00<FITID>B<NAME>FIRST</STMTTRN>"
+                                       "<STMTTRN><DTPOSTED>20240120<TRNAMT>-3.00<FITID>C<NAME>SAME DAY</STMTTRN>"
+                                       "<STMTTRN><DTPOSTED>20240121<TRNAMT>-20.00<FITID>D<NAME>PENDING</STMTTRN>"
+                                       "<STMTTRN><DTPOSTED>20240201<TRNAMT>-4.00<FITID>E<NAME>LAST</STMTTRN>"
+                                       "<STMTTRN><DTPOSTED>20240105<TRNAMT>-5.00<FITID>F<NAME>FIRST TOO</STMTTRN>"
+                                       "</OFX>"),
+                        progress);
         QCOMPARE(s.Posted, 5);
         QCOMPARE(s.Confirmed, 1);
         const auto viewRows = [reg] {

@@ -62,7 +62,8 @@ struct ImportBooks {
     }
     ImportOutcome import(const QString& name, const QByteArray& bytes) {
         SilentProgress progress;
-        return RunImport(books.dm().session(), account, writeFile(files.path(), name, bytes), nullptr, answers, progress);
+        return RunImport(books.dm().session(), account, writeFile(files.path(), name, bytes), nullptr, answers,
+                         progress);
     }
     Currency balance() { return books.storedBalance(account); }
 };
@@ -103,7 +104,7 @@ QStringList registerLines(TestBooks& books, int account) {
     QStringList out;
     for (const StoredRow& r : storedRows(books, account))
         out << QStringList{r.date.toString(Qt::ISODate), r.amount.formatPlain(), r.status, r.fitId}.join(
-                   QLatin1Char('|'));
+            QLatin1Char('|'));
     return out;
 }
 
@@ -206,9 +207,9 @@ private slots:
         QTest::addColumn<QStringList>("first");
         QTest::addColumn<QString>("secondName");
         QTest::addColumn<QStringList>("second");
-        QTest::addColumn<int>("posted");    // by the second import
-        QTest::addColumn<int>("confirmed"); // by the second import
-        QTest::addColumn<int>("matched");   // by the second import
+        QTest::addColumn<int>("posted");        // by the second import
+        QTest::addColumn<int>("confirmed");     // by the second import
+        QTest::addColumn<int>("matched");       // by the second import
         QTest::addColumn<QStringList>("books"); // after both, "date|amount|status|identifier"
         const QStringList none;
         const QString csv = QStringLiteral("statement.csv"), ofx = QStringLiteral("month.ofx"),
@@ -251,8 +252,8 @@ private slots:
             << 0 << 1 << QStringList{"2024-01-16|-4.50|P|", "2024-01-17|-4.50|P|", "2024-01-18|-6.00|P|"};
         QTest::newRow("a typed row the CSV confirmed, then overlapping CSV statements")
             << QStringList{"2024-01-17|-4.50|C"} << csv << QStringList{"2024-01-16,-4.50,COFFEE A"}
-            << QStringLiteral("later.csv") << QStringList{"2024-01-16,-4.50,COFFEE A", "2024-01-18,-4.50,COFFEE B"}
-            << 1 << 0 << 1 << QStringList{"2024-01-17|-4.50|C|", "2024-01-18|-4.50|P|"};
+            << QStringLiteral("later.csv") << QStringList{"2024-01-16,-4.50,COFFEE A", "2024-01-18,-4.50,COFFEE B"} << 1
+            << 0 << 1 << QStringList{"2024-01-17|-4.50|C|", "2024-01-18|-4.50|P|"};
         QTest::newRow("a CSV file with identifiers confirms")
             << none << csv << QStringList{"2024-01-16,-4.50,COFFEE"} << ids << QStringList{"2024-01-17,-4.50,COFFEE,T1"}
             << 0 << 1 << 0 << QStringList{"2024-01-16|-4.50|C|T1"};
@@ -463,7 +464,9 @@ private slots:
         QTest::newRow("a header repeated at the end")
             << QByteArray("Date,Amount,Description,Transaction Type\n2015-06-12,\"1,000.00\",X,debit\n"
                           "2015-06-13,\"2,000.00\",Y,credit\nDate,Amount,Description,Transaction Type\n")
-            << "Transaction Type" << "debit" << "credit";
+            << "Transaction Type"
+            << "debit"
+            << "credit";
         QTest::newRow("signed amounts") << QByteArray("Date,Amount,Description,CD\n2024-01-01,-5,X,D\n"
                                                       "2024-01-02,7,Y,C\n")
                                         << ""
@@ -537,12 +540,18 @@ private slots:
     void formatFromFileName_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("format"); // empty: the name says nothing
-        QTest::newRow("ofx") << "/tmp/statement.ofx" << "OFX";
-        QTest::newRow("qfx upper case") << "C:/Downloads/STATEMENT.QFX" << "OFX";
-        QTest::newRow("csv mixed case") << "export.Csv" << "CSV";
-        QTest::newRow("dots in the name") << "bank.ofx.csv" << "CSV";
-        QTest::newRow("other suffix") << "statement.sgml" << "";
-        QTest::newRow("no suffix") << "statement" << "";
+        QTest::newRow("ofx") << "/tmp/statement.ofx"
+                             << "OFX";
+        QTest::newRow("qfx upper case") << "C:/Downloads/STATEMENT.QFX"
+                                        << "OFX";
+        QTest::newRow("csv mixed case") << "export.Csv"
+                                        << "CSV";
+        QTest::newRow("dots in the name") << "bank.ofx.csv"
+                                          << "CSV";
+        QTest::newRow("other suffix") << "statement.sgml"
+                                      << "";
+        QTest::newRow("no suffix") << "statement"
+                                   << "";
     }
     void formatFromFileName() {
         QFETCH(QString, file);

@@ -50,7 +50,8 @@ struct Fixture {
     }
     ImportOutcome import(const QString& name, const QByteArray& bytes) {
         SilentProgress progress;
-        return RunImport(books.dm().session(), account, writeFile(files.path(), name, bytes), nullptr, answers, progress);
+        return RunImport(books.dm().session(), account, writeFile(files.path(), name, bytes), nullptr, answers,
+                         progress);
     }
     // A row typed into the register, as the user does.
     void type(const QDate& day, const QString& credit, const QString& payee) {
@@ -148,8 +149,9 @@ private slots:
         QCOMPARE(compared.size(), 1);
         QCOMPARE(compared[0].Ledger, money("2.00"));
         // A statement without rows beside one with rows: the one read counts.
-        const QByteArray withoutRows = "<OFX><STMTRS><BANKACCTFROM><ACCTID>C</BANKACCTFROM><BANKTRANLIST></BANKTRANLIST>"
-                                       "<LEDGERBAL><BALAMT>3.00<DTASOF>20261203</LEDGERBAL></STMTRS></OFX>";
+        const QByteArray withoutRows =
+            "<OFX><STMTRS><BANKACCTFROM><ACCTID>C</BANKACCTFROM><BANKTRANLIST></BANKTRANLIST>"
+            "<LEDGERBAL><BALAMT>3.00<DTASOF>20261203</LEDGERBAL></STMTRS></OFX>";
         bytes = ofxStatement("<LEDGERBAL><BALAMT>1.00<DTASOF>20261201</LEDGERBAL>", "A") + withoutRows;
         s = ReadOFXBytes(bytes, 7);
         QCOMPARE(s.Balances.size(), 2);
@@ -192,13 +194,14 @@ private slots:
                            "Differs from the bank's balance of 160.00 on 12/31/2026 by 2.10",
                            "The books' balance on 12/31/2026: 157.90"}
             << 2;
-        QTest::newRow("newest first in the file") << file({of(december, "1234"), of(november, "1234")})
-                                                  << QStringList{"Balances stated by the bank: 2, of which 1 agree",
-                                                                 "Agrees with the bank's balance of 57.90 on 11/30/2026",
-                                                                 "Differs from the bank's balance of 160.00 on "
-                                                                 "12/31/2026 by 2.10",
-                                                                 "The books' balance on 12/31/2026: 157.90"}
-                                                  << 2;
+        QTest::newRow("newest first in the file")
+            << file({of(december, "1234"), of(november, "1234")})
+            << QStringList{"Balances stated by the bank: 2, of which 1 agree",
+                           "Agrees with the bank's balance of 57.90 on 11/30/2026",
+                           "Differs from the bank's balance of 160.00 on "
+                           "12/31/2026 by 2.10",
+                           "The books' balance on 12/31/2026: 157.90"}
+            << 2;
         QTest::newRow("two account IDs imported together name theirs")
             << file({of(november, "OLD-1"), of(december, "NEW-2")})
             << QStringList{"Balances stated by the bank: 2, of which 1 agree",

@@ -9,9 +9,9 @@
 #include "TfrmDateRange.h"
 #include "TfrmMain.h"
 
+#include "DateEntry.h"
 #include <QAbstractItemModelTester>
 #include <QApplication>
-#include "DateEntry.h"
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>

@@ -154,7 +154,8 @@ void TestTransactionSearch::caseIgnoredBeyondAscii_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("found");
     QTest::newRow("accented, lower case") << QString::fromUtf8("café") << QStringList{QString::fromUtf8("CAFÉ MÜLLER")};
-    QTest::newRow("accented, upper case") << QString::fromUtf8("ÉCOLE") << QStringList{QString::fromUtf8("école d'été")};
+    QTest::newRow("accented, upper case")
+        << QString::fromUtf8("ÉCOLE") << QStringList{QString::fromUtf8("école d'été")};
     QTest::newRow("ASCII text in an accented payee") << "mÜll" << QStringList{QString::fromUtf8("CAFÉ MÜLLER")};
     QTest::newRow("an accent is not its plain letter") << "cafe" << QStringList{"cafe au lait"};
     QTest::newRow("Greek") << QString::fromUtf8("ΑΘΉΝΑ") << QStringList{QString::fromUtf8("Αθήνα taverna")};

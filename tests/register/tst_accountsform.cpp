@@ -242,18 +242,48 @@ void TestAccountsForm::storingRecomputesTheBalance() {
 void TestAccountsForm::minimumBalance_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("error"); // empty: stored
+    QTest::addColumn<QString>("error");  // empty: stored
     QTest::addColumn<QString>("stored"); // ten-thousandths; empty: none
     QTest::addColumn<QString>("shown");  // the box after Save
-    QTest::newRow("en_US, grouped") << "en_US" << "1,234.50" << "" << "12345000" << "1,234.50";
-    QTest::newRow("de_DE, grouped") << "de_DE" << "1.234,50" << "" << "12345000" << "1.234,50";
-    QTest::newRow("fr_FR") << "fr_FR" << "1234,5" << "" << "12345000" << QStringLiteral("1\u202f234,50");
-    QTest::newRow("C") << "C" << "1234.50" << "" << "12345000" << "1,234.50";
-    QTest::newRow("de_DE, below zero: an overdraft allowed") << "de_DE" << "-250" << "" << "-2500000" << "-250,00";
-    QTest::newRow("zero is a minimum") << "en_US" << "0" << "" << "0" << "0.00";
-    QTest::newRow("emptied: none") << "en_US" << "" << "" << "" << "";
-    QTest::newRow("de_DE, a point where the comma belongs")
-        << "de_DE" << "12.5" << "'12.5' is not a valid floating point value" << "" << "";
+    QTest::newRow("en_US, grouped") << "en_US"
+                                    << "1,234.50"
+                                    << ""
+                                    << "12345000"
+                                    << "1,234.50";
+    QTest::newRow("de_DE, grouped") << "de_DE"
+                                    << "1.234,50"
+                                    << ""
+                                    << "12345000"
+                                    << "1.234,50";
+    QTest::newRow("fr_FR") << "fr_FR"
+                           << "1234,5"
+                           << ""
+                           << "12345000" << QStringLiteral("1\u202f234,50");
+    QTest::newRow("C") << "C"
+                       << "1234.50"
+                       << ""
+                       << "12345000"
+                       << "1,234.50";
+    QTest::newRow("de_DE, below zero: an overdraft allowed") << "de_DE"
+                                                             << "-250"
+                                                             << ""
+                                                             << "-2500000"
+                                                             << "-250,00";
+    QTest::newRow("zero is a minimum") << "en_US"
+                                       << "0"
+                                       << ""
+                                       << "0"
+                                       << "0.00";
+    QTest::newRow("emptied: none") << "en_US"
+                                   << ""
+                                   << ""
+                                   << ""
+                                   << "";
+    QTest::newRow("de_DE, a point where the comma belongs") << "de_DE"
+                                                            << "12.5"
+                                                            << "'12.5' is not a valid floating point value"
+                                                            << ""
+                                                            << "";
 }
 
 void TestAccountsForm::minimumBalance() {

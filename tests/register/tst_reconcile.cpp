@@ -183,7 +183,8 @@ private slots:
             bool importUnsigned(const TIndicatorColumn&) override { return false; }
         } answers;
         SilentProgress progress;
-        QVERIFY(RunImport(f.books.dm().session(), f.account, file, nullptr, answers, progress).Summary.Balance->agrees());
+        QVERIFY(
+            RunImport(f.books.dm().session(), f.account, file, nullptr, answers, progress).Summary.Balance->agrees());
         const qint64 typedRow = f.type(QDate(2026, 11, 29), "3.00", QStringLiteral("CASH"));
         TfrmReconcile w(f.books.dm(), f.account);
         QCOMPARE(w.edStatementDate->date(), QDate(2026, 12, 1));
@@ -238,8 +239,9 @@ private slots:
         QCOMPARE(model->data(balance, Qt::ForegroundRole).value<QBrush>().color(), QColor(0, 110, 0));
         const qint64 b = f.type(QDate(2026, 11, 20), "7.00", QStringLiteral("B"));
         QCOMPARE(model->data(balance, Qt::ForegroundRole).value<QBrush>().color(), QColor(190, 0, 0));
-        QCOMPARE(model->data(balance, Qt::ToolTipRole).toString(),
-                 QStringLiteral("Not reconciled yet.\nDiffers from the bank's balance of 80.00 on 11/30/2026 by 7.00."));
+        QCOMPARE(
+            model->data(balance, Qt::ToolTipRole).toString(),
+            QStringLiteral("Not reconciled yet.\nDiffers from the bank's balance of 80.00 on 11/30/2026 by 7.00."));
         f.books.dm().books().remove(b);
         f.books.dm().books().reconcile(f.account, QDate(2026, 11, 30), money("80.00"), {f.rows.first()});
         QCOMPARE(model->data(reconciled).toString(), QStringLiteral("11/30/2026"));

@@ -3,10 +3,10 @@
 #include "RegisterFixture.h"
 #include "TfrmNameLookUp.h"
 
-#include <QSignalSpy>
-#include <QScrollBar>
-#include <QScopeGuard>
 #include <QHeaderView>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QSignalSpy>
 
 using Kind = ScriptedPrompts::Kind;
 
@@ -113,12 +113,12 @@ void TestRegisterEditing::unreadableTextKeepsTheCell_data() {
     QTest::newRow("amount, Down") << "CrTransAmount"
                                   << "1.2.3" << int(Qt::Key_Down) << "'1.2.3' is not a valid floating point value";
     // A negative figure is not turned into money going the other way.
-    QTest::newRow("negative under Debit, Tab") << "CrAmountCredit"
-                                               << "-450.00" << int(Qt::Key_Tab)
-                                               << "'Debit' takes a positive figure, not -450.00.";
-    QTest::newRow("negative under Credit, Enter") << "CrAmountDebit"
-                                                  << "-12" << int(Qt::Key_Return)
-                                                  << "'Credit' takes a positive figure, not -12.00.";
+    QTest::newRow("negative under Debit, Tab")
+        << "CrAmountCredit"
+        << "-450.00" << int(Qt::Key_Tab) << "'Debit' takes a positive figure, not -450.00.";
+    QTest::newRow("negative under Credit, Enter")
+        << "CrAmountDebit"
+        << "-12" << int(Qt::Key_Return) << "'Credit' takes a positive figure, not -12.00.";
 }
 
 void TestRegisterEditing::unreadableTextKeepsTheCell() {
@@ -320,12 +320,17 @@ void TestRegisterEditing::datesAndAmountsFitTheirColumns() {
         const int c = model->columnOf(QString::fromLatin1(field));
         for (int row = 0; row < model->rowCount(); ++row) {
             const QString shown = model->index(row, c).data().toString();
-            QVERIFY2(grid->columnWidth(c) >= fm.horizontalAdvance(shown) + 8,
-                     qPrintable(QStringLiteral("%1 '%2' in %3 px").arg(QLatin1String(field), shown).arg(grid->columnWidth(c))));
+            QVERIFY2(
+                grid->columnWidth(c) >= fm.horizontalAdvance(shown) + 8,
+                qPrintable(
+                    QStringLiteral("%1 '%2' in %3 px").arg(QLatin1String(field), shown).arg(grid->columnWidth(c))));
         }
     }
-    QVERIFY(model->index(0, model->columnOf(QStringLiteral("CrTransAmount"))).data().toString().contains(
-        QLocale().groupSeparator()) || QLocale().language() == QLocale::C);
+    QVERIFY(model->index(0, model->columnOf(QStringLiteral("CrTransAmount")))
+                .data()
+                .toString()
+                .contains(QLocale().groupSeparator()) ||
+            QLocale().language() == QLocale::C);
     QCOMPARE(model->index(0, model->columnOf(QStringLiteral("CrTransAmount"))).data(Qt::TextAlignmentRole).toInt() &
                  Qt::AlignRight,
              int(Qt::AlignRight));

@@ -81,7 +81,7 @@ void TestRegisterQuickFill::payeesOffered() {
 }
 
 void TestRegisterQuickFill::quickFill_data() {
-    QTest::addColumn<bool>("existing"); // the stored GROCER row, else a new row
+    QTest::addColumn<bool>("existing");     // the stored GROCER row, else a new row
     QTest::addColumn<QStringList>("typed"); // field=text, in the order typed
     QTest::addColumn<QString>("stored");    // storedRow() of the row afterwards
     QTest::newRow("history in this account: its latest row")
@@ -89,7 +89,8 @@ void TestRegisterQuickFill::quickFill_data() {
         << "corner market|FOOD|GROC|weekly|-|421000|-421000";
     QTest::newRow("history in another account only: nothing filled")
         << false << QStringList{"CrDate=6/10/2025", "CrPayee=Gym", "CrAmountCredit=5"} << "Gym|-|-|-|-|50000|-50000";
-    QTest::newRow("no history") << false << QStringList{"CrDate=6/10/2025", "CrPayee=New Shop"} << "New Shop|-|-|-|-|-|-";
+    QTest::newRow("no history") << false << QStringList{"CrDate=6/10/2025", "CrPayee=New Shop"}
+                                << "New Shop|-|-|-|-|-|-";
     QTest::newRow("typed memo and amount stay")
         << false << QStringList{"CrDate=6/10/2025", "CrMemo=special", "CrAmountDebit=5", "CrPayee=Corner Market"}
         << "Corner Market|FOOD|GROC|special|50000|-|50000";
@@ -152,7 +153,8 @@ void TestRegisterQuickFill::completionTakenFillsTheRow() {
     if (!qEnvironmentVariableIsEmpty("LEDGROVE_SHOTS"))
         f.main->grab().save(qEnvironmentVariable("LEDGROVE_SHOTS") + QStringLiteral("/quickfill.png"));
     f.navigator(DBNavigator::Post);
-    QCOMPARE(storedRow(f, QStringLiteral("CrDate = '2025-06-11'")), QStringLiteral("Corner Market|FOOD|GROC|weekly|-|421000|-421000"));
+    QCOMPARE(storedRow(f, QStringLiteral("CrDate = '2025-06-11'")),
+             QStringLiteral("Corner Market|FOOD|GROC|weekly|-|421000|-421000"));
     VERIFY_PROMPTS(f.books.prompts());
 }
 
@@ -160,11 +162,21 @@ void TestRegisterQuickFill::categoriesTyped_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("key"); // empty: refused
-    QTest::newRow("major by its code, lower case") << "CrChartMajorDesc" << "food" << "FOOD";
-    QTest::newRow("major by its description") << "CrChartMajorDesc" << "FOOD AND DRINK" << "FOOD";
-    QTest::newRow("minor by its code") << "CrChartMinorDesc" << "groc" << "GROC";
-    QTest::newRow("minor by its description") << "CrChartMinorDesc" << "Groceries" << "GROC";
-    QTest::newRow("neither") << "CrChartMinorDesc" << "Toys" << "";
+    QTest::newRow("major by its code, lower case") << "CrChartMajorDesc"
+                                                   << "food"
+                                                   << "FOOD";
+    QTest::newRow("major by its description") << "CrChartMajorDesc"
+                                              << "FOOD AND DRINK"
+                                              << "FOOD";
+    QTest::newRow("minor by its code") << "CrChartMinorDesc"
+                                       << "groc"
+                                       << "GROC";
+    QTest::newRow("minor by its description") << "CrChartMinorDesc"
+                                              << "Groceries"
+                                              << "GROC";
+    QTest::newRow("neither") << "CrChartMinorDesc"
+                             << "Toys"
+                             << "";
 }
 
 // The category cells take a code or a description typed in any case, as well as a pick from the list.
@@ -178,7 +190,7 @@ void TestRegisterQuickFill::categoriesTyped() {
     f.books.select(f.checking);
     const int row = f.reg()->currentRow();
     const QString keyField = field == QLatin1String("CrChartMajorDesc") ? QStringLiteral("CrChartMajorID")
-                                                                      : QStringLiteral("CrChartMinorID");
+                                                                        : QStringLiteral("CrChartMinorID");
     if (key.isEmpty())
         f.books.prompts().expect(Kind::Error, QStringLiteral("'%1' is not in the list.").arg(typed));
     auto* combo = qobject_cast<QComboBox*>(f.type(row, field.toLatin1().constData(), typed));
@@ -232,19 +244,22 @@ void TestRegisterQuickFill::reconciledRowAsksFirst_data() {
     const QString partner =
         QStringLiteral("Its other transfer row, in Savings, is reconciled with the statement of 6/30/2025 "
                        "(ending balance 25.00).");
-    QTest::newRow("plain row: no question") << "" << "type" << true << "";
-    QTest::newRow("reconciled, typed, No") << "row" << "type" << false
-                                           << "Change the row 6/1/2025, GROCER, -25.00?\n" + row;
-    QTest::newRow("reconciled, typed, Yes") << "row" << "type" << true
-                                            << "Change the row 6/1/2025, GROCER, -25.00?\n" + row;
-    QTest::newRow("reconciled, double-click, No") << "row" << "double-click" << false
-                                                  << "Change the row 6/1/2025, GROCER, -25.00?\n" + row;
-    QTest::newRow("transfer partner reconciled, Yes") << "partner" << "type" << true
-                                                      << "Change the row 6/1/2025, GROCER, -25.00?\n" + partner;
-    QTest::newRow("reconciled, deleted, No") << "row" << "delete" << false
-                                             << "Delete the row 6/1/2025, GROCER, -25.00?\n" + row;
-    QTest::newRow("reconciled, deleted, Yes") << "row" << "delete" << true
-                                              << "Delete the row 6/1/2025, GROCER, -25.00?\n" + row;
+    QTest::newRow("plain row: no question") << ""
+                                            << "type" << true << "";
+    QTest::newRow("reconciled, typed, No") << "row"
+                                           << "type" << false << "Change the row 6/1/2025, GROCER, -25.00?\n" + row;
+    QTest::newRow("reconciled, typed, Yes") << "row"
+                                            << "type" << true << "Change the row 6/1/2025, GROCER, -25.00?\n" + row;
+    QTest::newRow("reconciled, double-click, No")
+        << "row"
+        << "double-click" << false << "Change the row 6/1/2025, GROCER, -25.00?\n" + row;
+    QTest::newRow("transfer partner reconciled, Yes")
+        << "partner"
+        << "type" << true << "Change the row 6/1/2025, GROCER, -25.00?\n" + partner;
+    QTest::newRow("reconciled, deleted, No") << "row"
+                                             << "delete" << false << "Delete the row 6/1/2025, GROCER, -25.00?\n" + row;
+    QTest::newRow("reconciled, deleted, Yes") << "row"
+                                              << "delete" << true << "Delete the row 6/1/2025, GROCER, -25.00?\n" + row;
 }
 
 // A reconciled row (or a transfer row whose other row is reconciled) changes
@@ -260,7 +275,8 @@ void TestRegisterQuickFill::reconciledRowAsksFirst() {
     if (settled == QLatin1String("partner")) {
         f.books.addRow(f.savings, QDate(2025, 6, 1), Currency::fromCents(2500), QString(), QStringLiteral("R"));
         exec(f, QStringLiteral("UPDATE CheckRegister SET CrTransferID = 7 WHERE CrPayee = 'GROCER' OR "
-                               "CrAcct = %1").arg(f.savings));
+                               "CrAcct = %1")
+                    .arg(f.savings));
     }
     exec(f, QStringLiteral("INSERT INTO Reconciliations (rcAcct, rcDate, rcBalance, rcRows) VALUES (%1, "
                            "'2025-06-02', 750000, 1), (%2, '2025-06-30', 250000, 1)")

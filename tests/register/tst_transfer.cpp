@@ -110,11 +110,14 @@ void TestTransfer::transfer_data() {
     const QString out = QStringLiteral("2025-06-15|-|1000000|-1000000|Transfer to Savings|1|-");
     const QString in = QStringLiteral("2025-06-15|1000000|-|1000000|Transfer from Checking|1|-");
     QTest::newRow("100.00, source current") << "Checking"
-                                            << "100.00" << "" << out << in << qint64(10000);
+                                            << "100.00"
+                                            << "" << out << in << qint64(10000);
     QTest::newRow("100.00, destination current") << "Savings"
-                                                 << "100.00" << "  " << out << in << qint64(10000);
+                                                 << "100.00"
+                                                 << "  " << out << in << qint64(10000);
     QTest::newRow("100.00, other account current") << "Visa"
-                                                   << "100" << "" << out << in << qint64(10000);
+                                                   << "100"
+                                                   << "" << out << in << qint64(10000);
     QTest::newRow("typed memo follows both memos")
         << "Checking"
         << "100.00"
@@ -122,16 +125,19 @@ void TestTransfer::transfer_data() {
         << "2025-06-15|-|1000000|-1000000|Transfer to Savings: monthly saving|1|-"
         << "2025-06-15|1000000|-|1000000|Transfer from Checking: monthly saving|1|-" << qint64(10000);
     QTest::newRow("grouped amount") << "Checking"
-                                    << "1,250.75" << ""
+                                    << "1,250.75"
+                                    << ""
                                     << "2025-06-15|-|12507500|-12507500|Transfer to Savings|1|-"
                                     << "2025-06-15|12507500|-|12507500|Transfer from Checking|1|-" << qint64(125075);
     QTest::newRow("zero") << "Checking"
-                          << "0" << ""
+                          << "0"
+                          << ""
                           << "2025-06-15|0|-|0|Transfer to Savings|1|-"
                           << "2025-06-15|0|-|0|Transfer from Checking|1|-" << qint64(0);
     QTest::newRow("negative moves the other way")
         << "Checking"
-        << "-5" << ""
+        << "-5"
+        << ""
         << "2025-06-15|50000|-|50000|Transfer to Savings|1|-"
         << "2025-06-15|-|50000|-50000|Transfer from Checking|1|-" << qint64(-500);
 }
@@ -271,8 +277,9 @@ void TestTransfer::secondRowFailingLeavesNeither() {
     TableView* reg = f.books.dm().nxCkReg;
     // The register's file refuses the second row, as a full disk would.
     Database& db = f.books.dm().database();
-    db.exec(QStringLiteral("CREATE TRIGGER CheckRegister.diskFull BEFORE INSERT ON CheckRegister "
-                           "WHEN NEW.CrMemo LIKE 'Transfer from%' BEGIN SELECT RAISE(ABORT, 'The disk is full.'); END"));
+    db.exec(
+        QStringLiteral("CREATE TRIGGER CheckRegister.diskFull BEFORE INSERT ON CheckRegister "
+                       "WHEN NEW.CrMemo LIKE 'Transfer from%' BEGIN SELECT RAISE(ABORT, 'The disk is full.'); END"));
     f.show();
     f.choose(f.checking, f.savings, QStringLiteral("100"));
     const int id = f.nextId();

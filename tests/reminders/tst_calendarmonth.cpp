@@ -158,10 +158,9 @@ void TestCalendarMonth::dayBalancesAgreeWithDaySums() {
     const int account = books.addAccount(QStringLiteral("Checking"), money(1000));
     const int other = books.addAccount(QStringLiteral("Other"), money(50));
     const std::pair<QDate, double> rows[] = {
-        {QDate(2024, 12, 31), 7},    {QDate(2025, 5, 31), -11},  {QDate(2025, 6, 1), 13},
-        {QDate(2025, 6, 1), -17},    {QDate(2025, 6, 14), 19},   {QDate(2025, 6, 21), -23},
-        {QDate(2025, 6, 21), -29},   {QDate(2025, 6, 30), 31},   {QDate(2025, 7, 12), -37},
-        {QDate(2025, 7, 13), 41},    {QDate(2026, 1, 1), 43}};
+        {QDate(2024, 12, 31), 7},  {QDate(2025, 5, 31), -11}, {QDate(2025, 6, 1), 13},   {QDate(2025, 6, 1), -17},
+        {QDate(2025, 6, 14), 19},  {QDate(2025, 6, 21), -23}, {QDate(2025, 6, 21), -29}, {QDate(2025, 6, 30), 31},
+        {QDate(2025, 7, 12), -37}, {QDate(2025, 7, 13), 41},  {QDate(2026, 1, 1), 43}};
     for (const auto& [date, amount] : rows)
         addRawRow(books, account, date, QStringLiteral("Row"), amount > 0 ? money(amount) : Currency(),
                   amount < 0 ? money(-amount) : Currency());
@@ -181,10 +180,10 @@ void TestCalendarMonth::dayBalancesAgreeWithDaySums() {
         const QDate d = m.FCalDate(i);
         expected = d <= today ? m.BalanceAsOf(d)
                               : expected + (m.BalanceAsOf(d) - m.BalanceAsOf(d.addDays(-1))) + m.RemindersTotalOn(d);
-        QVERIFY2(m.CalendarDays(i).DayBalance == expected,
-                 qPrintable(QStringLiteral("%1: %2, expected %3")
-                                .arg(d.toString(Qt::ISODate), m.CalendarDays(i).DayBalance.format(),
-                                     expected.format())));
+        QVERIFY2(
+            m.CalendarDays(i).DayBalance == expected,
+            qPrintable(QStringLiteral("%1: %2, expected %3")
+                           .arg(d.toString(Qt::ISODate), m.CalendarDays(i).DayBalance.format(), expected.format())));
     }
 }
 

@@ -271,13 +271,13 @@ void TestReminderWindows::calendarMarksDaysBelowTheMinimum() {
     const int account = books.addAccount(QStringLiteral("Household"), Currency::fromUnits(1000));
     books.addRow(account, QDate(2025, 6, 5), Currency::fromUnits(-700), QStringLiteral("Car"));
     books.addRow(account, QDate(2025, 6, 12), Currency::fromUnits(600), QStringLiteral("Deposit"));
-    for (const auto& [day, raw] : {std::pair{QDate(2025, 6, 18), qint64(-4000000)}, std::pair{QDate(2025, 6, 20), qint64(-100)},
-                                   std::pair{QDate(2025, 7, 3), qint64(1000000)}})
-        books.dm().database().exec(QStringLiteral("INSERT INTO CalendarReminders (RmAccount, RmDate, RmDescription, "
-                                                  "RmAmount) VALUES (:a, :d, 'Bill', :m)"),
-                                   {{QStringLiteral("a"), account},
-                                    {QStringLiteral("d"), day},
-                                    {QStringLiteral("m"), raw}});
+    for (const auto& [day, raw] :
+         {std::pair{QDate(2025, 6, 18), qint64(-4000000)}, std::pair{QDate(2025, 6, 20), qint64(-100)},
+          std::pair{QDate(2025, 7, 3), qint64(1000000)}})
+        books.dm().database().exec(
+            QStringLiteral("INSERT INTO CalendarReminders (RmAccount, RmDate, RmDescription, "
+                           "RmAmount) VALUES (:a, :d, 'Bill', :m)"),
+            {{QStringLiteral("a"), account}, {QStringLiteral("d"), day}, {QStringLiteral("m"), raw}});
     books.select(account);
     // The minimum as the account window stores it.
     TableView* accounts = books.dm().nxAccounts;

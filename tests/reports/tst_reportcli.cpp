@@ -129,8 +129,8 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(LEDGROVE_CLI), copy));
         const QStringList period{"--from", "2025-06-01", "--to", "2025-06-30"};
         const QString pdf = m_out.filePath(QStringLiteral("alone.pdf"));
-        const CliRun printed = runProgram(copy, m_fixture->books.folder(),
-                                          QStringList{"report", "AccountSummary", "--pdf", pdf} + period);
+        const CliRun printed =
+            runProgram(copy, m_fixture->books.folder(), QStringList{"report", "AccountSummary", "--pdf", pdf} + period);
         VERIFY_CLI(printed, 1);
         QCOMPARE(printed.err, QStringLiteral("The report cannot be printed: %1 cannot be started (No such file or "
                                              "directory). It is built beside ledgrove-cli.\n")

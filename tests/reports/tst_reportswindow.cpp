@@ -8,10 +8,10 @@
 #include "TfrmMain.h"
 #include "TfrmReports.h"
 
+#include "DateEntry.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
-#include "DateEntry.h"
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>

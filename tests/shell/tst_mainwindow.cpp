@@ -11,25 +11,25 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QMenu>
-#include <QMenuBar>
-#include <QSet>
-#include <QSignalSpy>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
-#include <QToolTip>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 Currency money(const char* text) {
@@ -136,10 +136,26 @@ private slots:
             captions << p->caption();
         QCOMPARE(captions, QStringList({"Accounts && Transactions", "File Maintenance", "Calendar", "Reports",
                                         "Tools && Inquiries", "About/Help"}));
-        for (const char* c : {"Account Maintenance", "Search", "Transfer Funds", "Major Categories", "Minor Categories",
-                              "Payees && Descriptons", "Reminders", "Import Processor", "Backup Data", "Restore Data",
-                              "Calendar", "Reports Screen", "Import", "Export", "Category Inquiry", "Payee Inquiry",
-                              "User Guide", "License Agreement", "Quick Start Guide", "About"})
+        for (const char* c : {"Account Maintenance",
+                              "Search",
+                              "Transfer Funds",
+                              "Major Categories",
+                              "Minor Categories",
+                              "Payees && Descriptons",
+                              "Reminders",
+                              "Import Processor",
+                              "Backup Data",
+                              "Restore Data",
+                              "Calendar",
+                              "Reports Screen",
+                              "Import",
+                              "Export",
+                              "Category Inquiry",
+                              "Payee Inquiry",
+                              "User Guide",
+                              "License Agreement",
+                              "Quick Start Guide",
+                              "About"})
             QVERIFY2(w.commandButton(c), c);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -8,14 +8,14 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
-#include <QTableView>
-#include <QWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 // The windows the main window's commands open, on a 1366 x 768 screen with
 // the main window maximised as the program opens it.

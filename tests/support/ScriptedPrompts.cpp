@@ -4,7 +4,7 @@
 
 namespace {
 QString kindName(ScriptedPrompts::Kind k) {
-    static const char* names[] = {"Information", "Warning", "Error",    "YesNo",     "YesNoCancel",
+    static const char* names[] = {"Information", "Warning",  "Error",    "YesNo",     "YesNoCancel",
                                   "OkCancel",    "OpenFile", "SaveFile", "PickFolder"};
     return QString::fromLatin1(names[int(k)]);
 }
@@ -41,7 +41,8 @@ QVariant ScriptedPrompts::take(Kind kind, const QString& text) {
         const QString wanted = m_expected.empty()
                                    ? QStringLiteral("nothing")
                                    : kindName(m_expected.front().kind) + QStringLiteral(": ") + m_expected.front().text;
-        const QString msg = QStringLiteral("unexpected prompt %1: \"%2\" (expected %3)").arg(kindName(kind), text, wanted);
+        const QString msg =
+            QStringLiteral("unexpected prompt %1: \"%2\" (expected %3)").arg(kindName(kind), text, wanted);
         m_failures << msg;
         qWarning("%s", qPrintable(msg));
         return {};

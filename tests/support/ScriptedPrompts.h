@@ -53,7 +53,7 @@ private:
 // Checks that every expected prompt was asked and no unexpected one was.
 #define VERIFY_PROMPTS(p)                                                                                              \
     do {                                                                                                               \
-        QVERIFY2((p).failures().isEmpty(), qPrintable((p).failures().join(QStringLiteral("; "))));                      \
-        QVERIFY2((p).unused().isEmpty(), qPrintable(QStringLiteral("never asked: ") +                                  \
-                                                    (p).unused().join(QStringLiteral("; "))));                         \
+        QVERIFY2((p).failures().isEmpty(), qPrintable((p).failures().join(QStringLiteral("; "))));                     \
+        QVERIFY2((p).unused().isEmpty(),                                                                               \
+                 qPrintable(QStringLiteral("never asked: ") + (p).unused().join(QStringLiteral("; "))));               \
     } while (false)

@@ -36,10 +36,10 @@ void TestBooks::refreshViews() {
 }
 
 int TestBooks::addAccount(const QString& name, Currency begBal, const QString& type) {
-    m_dm->database().exec(QStringLiteral("INSERT INTO Accounts (AccName, AccBegBal, AccBalance, AccType) "
-                                         "VALUES (:n, :b, :b, :t)"),
-                          {{QStringLiteral("n"), name}, {QStringLiteral("b"), QVariant::fromValue(begBal)},
-                           {QStringLiteral("t"), type}});
+    m_dm->database().exec(
+        QStringLiteral("INSERT INTO Accounts (AccName, AccBegBal, AccBalance, AccType) "
+                       "VALUES (:n, :b, :b, :t)"),
+        {{QStringLiteral("n"), name}, {QStringLiteral("b"), QVariant::fromValue(begBal)}, {QStringLiteral("t"), type}});
     const int id = int(m_dm->database().lastInsertRowId());
     refreshViews();
     return id;
@@ -103,8 +103,9 @@ Currency TestBooks::storedBalance(int account) {
 }
 
 int TestBooks::rowCount(const QString& table, const QString& where) {
-    const SqlResult r = m_dm->database().query(
-        QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(table, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
+    const SqlResult r =
+        m_dm->database().query(QStringLiteral("SELECT COUNT(*) FROM %1%2")
+                                   .arg(table, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
     return int(r.rows[0][0].toLongLong());
 }
 

@@ -51,7 +51,7 @@ private:
     int main(int argc, char** argv) {                                                                                  \
         LedgroveApplication app(argc, argv);                                                                           \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
-        QTemporaryDir settingsDir; /* settings (grid widths) of this run only */                                      \
+        QTemporaryDir settingsDir; /* settings (grid widths) of this run only */                                       \
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());                         \
         TestObject tc;                                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \

@@ -106,8 +106,7 @@ void TestDateEntry::typed() {
                                 : locale == QLatin1String("C")     ? QStringLiteral("2026-12-31")
                                 : locale == QLatin1String("de_DE") ? QStringLiteral("31.12.2026")
                                                                    : QStringLiteral("31/12/2026");
-        const QString message =
-            QStringLiteral("'%1' is not a valid date\nType it as %2").arg(typed, example);
+        const QString message = QStringLiteral("'%1' is not a valid date\nType it as %2").arg(typed, example);
         QCOMPARE(line->toolTip(), message);
         try {
             entry.checkedDate();
@@ -122,8 +121,10 @@ void TestDateEntry::typed() {
 void TestDateEntry::calendarPicksADate_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("en_US") << "en_US" << "12/24/2026";
-    QTest::newRow("de_DE") << "de_DE" << "24.12.2026";
+    QTest::newRow("en_US") << "en_US"
+                           << "12/24/2026";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "24.12.2026";
 }
 
 void TestDateEntry::calendarPicksADate() {
@@ -142,7 +143,8 @@ void TestDateEntry::calendarPicksADate() {
     QTRY_VERIFY(cal->isVisible());
     QCOMPARE(cal->selectedDate(), QDate(2026, 12, 13));
     if (!qEnvironmentVariableIsEmpty("LEDGROVE_SHOTS")) {
-        entry.grab().save(qEnvironmentVariable("LEDGROVE_SHOTS") + QStringLiteral("/dateentry-%1.png").arg(QLocale().name()));
+        entry.grab().save(qEnvironmentVariable("LEDGROVE_SHOTS") +
+                          QStringLiteral("/dateentry-%1.png").arg(QLocale().name()));
         cal->window()->grab().save(qEnvironmentVariable("LEDGROVE_SHOTS") +
                                    QStringLiteral("/dateentry-calendar-%1.png").arg(QLocale().name()));
     }
