@@ -125,6 +125,9 @@ bool isTransientDataFile(const QString& relativePath) {
         name.endsWith(QStringLiteral("-journal")) || name.endsWith(RestoringSuffix) ||
         RestoreJournal::isWorkPath(relativePath))
         return true;
+    // The connection's own commit file and its super-journals.
+    if (!relativePath.contains(QLatin1Char('/')) && Database::isCommitFile(name))
+        return true;
     // The lock file of the running program (and QLockFile's helpers beside it)
     // sits at the top of the data folder.
     return !relativePath.contains(QLatin1Char('/')) &&

@@ -140,20 +140,6 @@ QStringList columnNames(sqlite3_stmt* stmt) {
 // (the window and the command line) before it gives up.
 constexpr int kBusyTimeoutMs = 5000;
 
-// A damaged or unreadable file: the message names the table files the
-// statement was using, so that it points at what to restore.
-[[noreturn]] void failReading(const Database& db, sqlite3* handle, const QStringList& tables) {
-    const QString msg = QString::fromUtf8(sqlite3_errmsg(handle));
-    const int code = sqlite3_errcode(handle) & 0xff;
-    if (tables.isEmpty() || (code != SQLITE_CORRUPT && code != SQLITE_NOTADB && code != SQLITE_IOERR &&
-                             code != SQLITE_CANTOPEN && code != SQLITE_FULL))
-        throw LedgroveError(msg);
-    QStringList files;
-    for (const QString& t : tables)
-        files << QDir::toNativeSeparators(db.tableFilePath(t));
-    throw LedgroveError(QStringLiteral("Cannot read table file %1: %2").arg(files.join(QStringLiteral(", ")), msg));
-}
-
 // ATTACH the file at `path` under `name` with the given URI mode ("rw": it
 // must exist; "rwc": it may be created). Throws naming the file.
 void attachFile(sqlite3* db, const QString& name, const QString& path, const char* mode) {
@@ -265,8 +251,30 @@ void Database::open(const QString& folder) {
     close();
     if (!QFileInfo(folder).isDir())
         throw LedgroveError(QStringLiteral("Data folder %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
-    const int rc =
-        sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+    // The main database is an empty file of its own: the super-journal that
+    // makes a commit over several table files atomic lies beside it. In a
+    // folder where it cannot be made (read-only books) nothing is written
+    // anyway, and the connection's main database stays in memory.
+    const QString commitFile = QDir(folder).filePath(commitFileName());
+    int rc = sqlite3_open_v2(QFile::encodeName(commitFile).constData(), &m_db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+    // It counts the commits: after a commit that reported an error, the
+    // count read back says whether the change was stored all the same (the
+    // disk can fail after the point where the commit is made).
+    m_counting = rc == SQLITE_OK && execSql(m_db,
+                                            "PRAGMA main.journal_mode=DELETE; PRAGMA main.synchronous=FULL; "
+                                            "CREATE TABLE IF NOT EXISTS main.LedgroveCommits (n INTEGER NOT NULL); "
+                                            "INSERT INTO main.LedgroveCommits SELECT 0 WHERE NOT EXISTS "
+                                            "(SELECT 1 FROM main.LedgroveCommits);",
+                                            nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (rc != SQLITE_OK || !m_counting) {
+        qCInfo(lcData, "Cannot open %s (%s): changes over several table files are not made together",
+               qPrintable(QDir::toNativeSeparators(commitFile)), m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        m_counting = false;
+        rc = sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+    }
     if (rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
         sqlite3_close_v2(m_db);
@@ -294,9 +302,23 @@ void Database::dropCache() {
     }
 }
 
+QString Database::commitFileName() {
+    return QStringLiteral("ledgrove.commit");
+}
+
+bool Database::isCommitFile(const QString& fileName) {
+    return fileName.startsWith(commitFileName());
+}
+
 void Database::close() {
     if (!m_db)
         return;
+    if (!m_levels.empty()) {
+        execSql(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_levels.clear();
+        m_pins.clear();
+    }
+    m_rolledBack = false;
     dropCache();
     const std::list<QString> attached = m_lru;
     for (const QString& t : attached) {
@@ -392,7 +414,7 @@ void Database::attach(const QString& table) {
     if (version > current)
         refuse(newerVersionMessage(table, version));
     const QByteArray pragmas =
-        QStringLiteral("PRAGMA \"%1\".journal_mode=WAL; PRAGMA \"%1\".synchronous=NORMAL;").arg(table).toUtf8();
+        QStringLiteral("PRAGMA \"%1\".journal_mode=DELETE; PRAGMA \"%1\".synchronous=FULL;").arg(table).toUtf8();
     char* err = nullptr;
     if (execSql(m_db, pragmas.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "unknown error");
@@ -432,14 +454,7 @@ void Database::upgrade(const QString& table, int fromVersion) {
                                  .arg(current)
                                  .arg(what));
     };
-    // The copy is taken from the file alone: put what its journal holds into it first.
     char* err = nullptr;
-    const QByteArray checkpoint = QStringLiteral("PRAGMA \"%1\".wal_checkpoint(TRUNCATE)").arg(table).toUtf8();
-    if (execSql(m_db, checkpoint.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err ? err : "unknown error");
-        sqlite3_free(err);
-        throw failed(msg);
-    }
     const QString copy = Schema::setAsidePath(path, fromVersion);
     FileSystem::copyFile(path, copy);
     qCWarning(lcData, "Set aside a copy of %s (layout version %d) as %s before bringing it to version %d",
@@ -568,6 +583,10 @@ void Database::detach(const QString& table) {
     }
 }
 
+bool Database::isAttached(const QString& table) const {
+    return std::find(m_lru.begin(), m_lru.end(), table) != m_lru.end();
+}
+
 QStringList Database::attachedTables() const {
     return QStringList(m_lru.begin(), m_lru.end());
 }
@@ -581,6 +600,10 @@ void Database::attachFor(const QStringList& tables) {
     for (const QString& t : tables) {
         if (std::find(m_lru.begin(), m_lru.end(), t) != m_lru.end())
             continue;
+        // SQLite attaches nothing inside a transaction: the guard may end
+        // the one under way here, or the statement is refused.
+        if (!m_levels.empty() && !(m_levels.size() == 1 && m_attachGuard && m_attachGuard()))
+            throw LedgroveError(QStringLiteral("Table %1 cannot join the change under way.").arg(t));
         // Pin the tables this statement needs while others are attached.
         for (const QString& p : tables)
             ++m_pins[p];
@@ -596,37 +619,240 @@ void Database::attachFor(const QStringList& tables) {
     }
 }
 
-void Database::transaction(const QStringList& tables, const std::function<void()>& work) {
+void Database::begin(const QStringList& tables) {
     if (!m_db)
         throw LedgroveError(QStringLiteral("The database is closed."));
-    attachFor(tables);
-    for (const QString& t : tables)
-        ++m_pins[t];
-    const auto unpin = [this, &tables] {
+    Level level{tables, {}};
+    if (m_levels.empty()) {
+        attachFor(tables);
+        char* err = nullptr;
+        if (execSql(m_db, "BEGIN", nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(err ? err : "unknown error");
+            sqlite3_free(err);
+            QStringList files;
+            for (const QString& t : tables)
+                files << QDir::toNativeSeparators(tableFilePath(t));
+            throw LedgroveError(describeFailure(sqlite3_extended_errcode(m_db), msg, files, true));
+        }
+        m_rolledBack = false;
+        m_rollbackCause.clear();
+        m_changesAtBegin = sqlite3_total_changes64(m_db);
+    } else {
+        requireLiveTransaction();
         for (const QString& t : tables)
-            --m_pins[t];
-    };
-    char* err = nullptr;
-    if (execSql(m_db, "BEGIN", nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err ? err : "unknown error");
-        sqlite3_free(err);
-        unpin();
-        throw LedgroveError(msg);
-    }
-    try {
-        work();
-        if (execSql(m_db, "COMMIT", nullptr, nullptr, &err) != SQLITE_OK) {
+            if (std::find(m_lru.begin(), m_lru.end(), t) == m_lru.end())
+                throw LedgroveError(QStringLiteral("Table %1 cannot join the change under way.").arg(t));
+        level.savepoint = QByteArray("lg") + QByteArray::number(qsizetype(m_levels.size()));
+        char* err = nullptr;
+        if (execSql(m_db, ("SAVEPOINT " + level.savepoint).constData(), nullptr, nullptr, &err) != SQLITE_OK) {
             const QString msg = QString::fromUtf8(err ? err : "unknown error");
             sqlite3_free(err);
             throw LedgroveError(msg);
         }
+    }
+    for (const QString& t : tables)
+        ++m_pins[t];
+    m_levels.push_back(std::move(level));
+}
+
+void Database::commit() {
+    if (m_levels.empty())
+        return;
+    const Level level = std::move(m_levels.back());
+    m_levels.pop_back();
+    for (const QString& t : level.tables)
+        --m_pins[t];
+    const bool outermost = m_levels.empty();
+    if (m_rolledBack || sqlite3_get_autocommit(m_db)) {
+        // SQLite ended the transaction on an earlier error: nothing of it is stored.
+        const QString cause = m_rollbackCause.isEmpty()
+                                  ? QStringLiteral("The change was abandoned; nothing of it was stored.")
+                                  : m_rollbackCause;
+        if (outermost)
+            m_rolledBack = false;
+        throw LedgroveError(cause);
+    }
+    char* err = nullptr;
+    // A transaction that wrote something counts itself in the same commit.
+    qint64 counted = -1;
+    if (outermost && m_counting && sqlite3_total_changes64(m_db) != m_changesAtBegin) {
+        counted = commitCount() + 1;
+        if (counted <= 0 ||
+            execSql(m_db, "UPDATE main.LedgroveCommits SET n = n + 1", nullptr, nullptr, &err) != SQLITE_OK) {
+            const int code = sqlite3_extended_errcode(m_db);
+            const QString msg = QString::fromUtf8(err ? err : "unknown error");
+            sqlite3_free(err);
+            if (!sqlite3_get_autocommit(m_db))
+                execSql(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            m_rolledBack = false;
+            QStringList files;
+            for (const QString& t : level.tables)
+                files << QDir::toNativeSeparators(tableFilePath(t));
+            throw LedgroveError(describeFailure(code, msg, files, true));
+        }
+    }
+    const QByteArray sql = outermost ? QByteArray("COMMIT") : "RELEASE " + level.savepoint;
+    if (execSql(m_db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(m_db);
+        const QString msg = QString::fromUtf8(err ? err : "unknown error");
+        sqlite3_free(err);
+        if (outermost) {
+            if (!sqlite3_get_autocommit(m_db))
+                execSql(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            m_rolledBack = false;
+            // Past the point where the commit is made, the disk may still
+            // fail (syncing the folder, removing a journal): then the change
+            // is stored, and the count says so.
+            if (counted > 0 && committedDespiteError(counted)) {
+                qCWarning(lcData, "The disk reported an error after a change was stored (%s); the change is kept",
+                          qPrintable(msg));
+                return;
+            }
+        } else {
+            m_rolledBack = sqlite3_get_autocommit(m_db);
+        }
+        QStringList tables = level.tables;
+        for (const Level& l : m_levels)
+            tables += l.tables;
+        tables.removeDuplicates();
+        QStringList files;
+        for (const QString& t : tables)
+            files << QDir::toNativeSeparators(tableFilePath(t));
+        throw LedgroveError(describeFailure(code, msg, files, true));
+    }
+}
+
+qint64 Database::commitCount() {
+    sqlite3_stmt* stmt = nullptr;
+    qint64 n = -1;
+    if (sqlite3_prepare_v2(m_db, "SELECT n FROM main.LedgroveCommits", -1, &stmt, nullptr) == SQLITE_OK &&
+        stepStatement(stmt) == SQLITE_ROW)
+        n = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return n;
+}
+
+bool Database::committedDespiteError(qint64 counted) {
+    const qint64 seen = commitCount();
+    if (seen >= 0)
+        return seen == counted;
+    // The connection cannot read its own main file any more (the disk still
+    // fails). The change is stored when the main file on disk holds the new
+    // count and no super-journal is left that the next open would roll the
+    // table files back by.
+    const QString path = QDir(m_folder).filePath(commitFileName());
+    QUrl uri = QUrl::fromLocalFile(path);
+    uri.setScheme(QStringLiteral("file"));
+    const QByteArray uriText = uri.toEncoded() + "?immutable=1";
+    sqlite3* probe = nullptr;
+    qint64 onDisk = -1;
+    if (sqlite3_open_v2(uriText.constData(), &probe, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(probe, "SELECT n FROM LedgroveCommits", -1, &stmt, nullptr) == SQLITE_OK &&
+            stepStatement(stmt) == SQLITE_ROW)
+            onDisk = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close_v2(probe);
+    if (onDisk != counted)
+        return false;
+    return QDir(m_folder)
+        .entryList({commitFileName() + QStringLiteral("-mj*")}, QDir::Files | QDir::Hidden | QDir::System)
+        .isEmpty();
+}
+
+void Database::rollback() {
+    if (m_levels.empty())
+        return;
+    const Level level = std::move(m_levels.back());
+    m_levels.pop_back();
+    for (const QString& t : level.tables)
+        --m_pins[t];
+    const bool ended = m_rolledBack || sqlite3_get_autocommit(m_db);
+    if (m_levels.empty())
+        m_rolledBack = false;
+    if (ended)
+        return; // SQLite has rolled it back already
+    if (level.savepoint.isEmpty()) {
+        execSql(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return;
+    }
+    const QByteArray sql = "ROLLBACK TO " + level.savepoint + "; RELEASE " + level.savepoint;
+    if (execSql(m_db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK && sqlite3_get_autocommit(m_db))
+        m_rolledBack = true;
+}
+
+void Database::transaction(const QStringList& tables, const std::function<void()>& work) {
+    begin(tables);
+    try {
+        work();
     } catch (...) {
-        if (!sqlite3_get_autocommit(m_db))
-            execSql(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        unpin();
+        rollback();
         throw;
     }
-    unpin();
+    commit();
+}
+
+void Database::requireLiveTransaction() const {
+    if (m_levels.empty() || !(m_rolledBack || sqlite3_get_autocommit(m_db)))
+        return;
+    throw LedgroveError(m_rollbackCause.isEmpty()
+                            ? QStringLiteral("The change was abandoned; nothing of it was stored.")
+                            : m_rollbackCause);
+}
+
+QString Database::describeFailure(int sqliteCode, const QString& sqliteMessage, const QStringList& tableFiles,
+                                  bool writing) {
+    const int primary = sqliteCode & 0xff;
+    // Extended I/O codes that only a write gives.
+    switch (sqliteCode) {
+    case SQLITE_IOERR_WRITE:
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_DIR_FSYNC:
+    case SQLITE_IOERR_TRUNCATE:
+    case SQLITE_IOERR_DELETE:
+    case SQLITE_IOERR_DIR_CLOSE:
+        writing = true;
+        break;
+    default:
+        break;
+    }
+    const bool known = primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR ||
+                       primary == SQLITE_CANTOPEN || primary == SQLITE_FULL || primary == SQLITE_READONLY ||
+                       primary == SQLITE_PERM;
+    if (tableFiles.isEmpty() || !known)
+        return sqliteMessage;
+    const QString files = tableFiles.join(QStringLiteral(", "));
+    const QString what = tableFiles.size() == 1 ? QStringLiteral("table file %1").arg(files)
+                                                : QStringLiteral("table files %1").arg(files);
+    if (primary == SQLITE_FULL)
+        return QStringLiteral("Cannot write %1: the disk is full. Nothing of this change was stored; free some space "
+                              "on the disk and try again.")
+            .arg(what);
+    if (writing && primary == SQLITE_IOERR)
+        return QStringLiteral("Cannot write %1: the disk reported an input/output error (%2). Nothing of this "
+                              "change was stored; check the disk and try again.")
+            .arg(what, sqliteMessage);
+    if (writing && (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_CANTOPEN))
+        return QStringLiteral("Cannot write %1: %2. Nothing of this change was stored; check that the file and its "
+                              "folder may be written, then try again.")
+            .arg(what, sqliteMessage);
+    return QStringLiteral("Cannot read %1: %2").arg(what, sqliteMessage);
+}
+
+void Database::failStatement(sqlite3_stmt* stmt, const QStringList& tables) {
+    const int code = sqlite3_extended_errcode(m_db);
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+    const bool writing = stmt && !sqlite3_stmt_readonly(stmt);
+    QStringList files;
+    for (const QString& t : tables)
+        files << QDir::toNativeSeparators(tableFilePath(t));
+    const QString text = describeFailure(code, msg, files, writing);
+    if (!m_levels.empty() && sqlite3_get_autocommit(m_db) && !m_rolledBack) {
+        m_rolledBack = true;
+        m_rollbackCause = text;
+    }
+    throw LedgroveError(text);
 }
 
 bool Database::createTable(const TableDef& table) {
@@ -640,8 +866,7 @@ bool Database::createTable(const TableDef& table) {
     // Built under its own attachment name, so that a table of the same name
     // attached meanwhile is never confused with it.
     const QString schema = QStringLiteral("creating_%1").arg(table.name);
-    // No journal: the file is thrown away unless it is finished. It is made
-    // a WAL file at the end, as every table file is once opened.
+    // No journal: the file is thrown away unless it is finished.
     QString sql =
         QStringLiteral("PRAGMA \"%1\".journal_mode=OFF;\nPRAGMA \"%1\".synchronous=OFF;\nBEGIN;\n").arg(schema);
     QStringList script = Schema::createStatements(table);
@@ -660,7 +885,7 @@ bool Database::createTable(const TableDef& table) {
         sql += QStringLiteral("INSERT INTO \"%1\".\"%2\" (%3) VALUES (%4);\n")
                    .arg(schema, table.name, names.join(QLatin1Char(',')), values.join(QLatin1Char(',')));
     }
-    sql += QStringLiteral("COMMIT;\nPRAGMA \"%1\".journal_mode=WAL;").arg(schema);
+    sql += QStringLiteral("COMMIT;\nPRAGMA \"%1\".journal_mode=DELETE;").arg(schema);
     auto giveUp = [&](const QString& msg) {
         execSql(m_db, QStringLiteral("DETACH DATABASE \"%1\"").arg(schema).toUtf8().constData(), nullptr, nullptr,
                 nullptr);
@@ -751,7 +976,7 @@ std::unique_ptr<Database::Statement> Database::prepare(const QString& sql, const
     auto st = std::make_unique<Statement>();
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &st->stmt, &tail) != SQLITE_OK)
-        failReading(*this, m_db, tablesIn(sql));
+        failStatement(nullptr, tablesIn(sql));
     consumed = int(tail - utf8.constData());
     if (!st->stmt)
         return st;
@@ -786,7 +1011,7 @@ Database::Cached* Database::cached(const QString& sql) {
     const char* tail = nullptr;
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, &tail) != SQLITE_OK)
-        failReading(*this, m_db, tables);
+        failStatement(nullptr, tables);
     if (!stmt)
         return nullptr;
     for (const char* p = tail; p && *p; ++p)
@@ -837,6 +1062,7 @@ struct KeptRun {
 int Database::exec(const QString& sql, const SqlParams& params) {
     if (!m_db)
         throw LedgroveError(QStringLiteral("The database is closed."));
+    requireLiveTransaction();
     if (Cached* c = cached(sql)) {
         KeptRun run(c->stmt, c->running);
         bindNamed(*c, params);
@@ -844,7 +1070,7 @@ int Database::exec(const QString& sql, const SqlParams& params) {
         while ((rc = stepStatement(c->stmt)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE)
-            failReading(*this, m_db, c->tables);
+            failStatement(c->stmt, c->tables);
         return sqlite3_changes(m_db);
     }
     const QStringList tables = tablesIn(sql);
@@ -864,7 +1090,7 @@ int Database::exec(const QString& sql, const SqlParams& params) {
         while ((rc = stepStatement(st->stmt)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE)
-            failReading(*this, m_db, tables);
+            failStatement(st->stmt, tables);
         changed = sqlite3_changes(m_db);
     }
     return changed;
@@ -873,6 +1099,7 @@ int Database::exec(const QString& sql, const SqlParams& params) {
 int Database::execPositional(const QString& sql, const SqlRow& values) {
     if (!m_db)
         throw LedgroveError(QStringLiteral("The database is closed."));
+    requireLiveTransaction();
     Cached* c = cached(sql);
     if (!c)
         throw LedgroveError(QStringLiteral("One statement expected: %1").arg(sql));
@@ -883,7 +1110,7 @@ int Database::execPositional(const QString& sql, const SqlRow& values) {
     while ((rc = stepStatement(c->stmt)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE)
-        failReading(*this, m_db, c->tables);
+        failStatement(c->stmt, c->tables);
     return sqlite3_changes(m_db);
 }
 
@@ -950,7 +1177,7 @@ void Database::stepThrough(const QString& sql, const SqlParams& params,
         if (!row(stmt, columns))
             return;
     if (rc != SQLITE_DONE)
-        failReading(*this, m_db, tables);
+        failStatement(stmt, tables);
 }
 
 void Database::forEach(const QString& sql, const SqlParams& params,

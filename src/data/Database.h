@@ -38,6 +38,12 @@ struct SqlResult {
 // the least recently used being detached when every slot is taken. Tables
 // must exist already (mode=rw) unless created through createTable().
 //
+// Table files keep a rollback journal, and the connection's main database is
+// an empty file of its own in the data folder (commitFileName()): SQLite then
+// commits a transaction that writes several table files through a
+// super-journal beside that file, so the files change together or not at
+// all, whenever the program stops or a write fails.
+//
 // Besides SQLite's own functions, statements may call
 // ledgrove_contains(text, part): 1 when `part` occurs in `text` with case
 // ignored as QString::contains(Qt::CaseInsensitive) ignores it (all of
@@ -52,8 +58,13 @@ public:
 
     // Opens the connection on a data folder (which must exist). Throws LedgroveError.
     void open(const QString& folder);
-    // Checkpoints and detaches every table (no -wal/-shm files remain) and closes.
+    // Detaches every table (no journal remains beside a table file) and closes.
     void close();
+    // The connection's main database file in the data folder, and whether a
+    // name in the data folder belongs to it (its journals and super-journals
+    // included): never part of the books, never backed up.
+    static QString commitFileName();
+    static bool isCommitFile(const QString& fileName);
     bool isOpen() const { return m_db != nullptr; }
     const QString& folder() const { return m_folder; }
 
@@ -115,11 +126,28 @@ public:
     qint64 lastInsertRowId() const;
     // Runs `work` in one transaction: every change it makes to `tables`
     // commits together, or none does (the transaction is rolled back and the
-    // exception passes on). The tables are attached first and stay attached
-    // throughout; `work` may touch no other table. Atomic within one table
-    // file only: a commit over several files may leave one written without
-    // the other if the program stops in the middle.
+    // exception passes on), across table files too. The tables are attached
+    // first and stay attached throughout. Inside a running transaction it is
+    // a savepoint: a failure undoes what `work` did and passes on, the outer
+    // transaction goes on.
     void transaction(const QStringList& tables, const std::function<void()>& work);
+    // The same in steps, for work that spans calls (an import's batches).
+    // begin() attaches and pins `tables`; commit() and rollback() end the
+    // innermost level. A table not attached cannot join a running
+    // transaction (SQLite attaches nothing inside one): the attach guard, when
+    // set, may end the transaction at that point (returns true) so that the
+    // table can be attached; otherwise the statement is refused.
+    void begin(const QStringList& tables);
+    void commit();
+    void rollback();
+    bool inTransaction() const { return !m_levels.empty(); }
+    bool isAttached(const QString& table) const;
+    void setAttachGuard(std::function<bool()> guard) { m_attachGuard = std::move(guard); }
+    // The user's words for a failed write to `tables` (the disk full, an I/O
+    // error, a read-only file), or for a damaged file; public for the callers
+    // that report a failure they caught.
+    static QString describeFailure(int sqliteCode, const QString& sqliteMessage, const QStringList& tableFiles,
+                                   bool writing);
     // How deep integrityCheck looks: Quick is PRAGMA quick_check (pages,
     // records and constraints; linear in the file's size), Full is PRAGMA
     // integrity_check (also that every index holds exactly its table's rows).
@@ -165,4 +193,21 @@ private:
     QHash<QString, int> m_pins; // tables in use by a running forEach
     int m_maxAttached = 10;
     QHash<QString, Cached*> m_cache; // kept statements by text
+    struct Level {
+        QStringList tables;
+        QByteArray savepoint; // empty for the outermost level
+    };
+    std::vector<Level> m_levels; // running transaction, outermost first
+    bool m_rolledBack = false;   // SQLite ended the running transaction on an error
+    QString m_rollbackCause;     // ...with these words
+    std::function<bool()> m_attachGuard;
+    bool m_counting = false;     // the main database counts the commits
+    qint64 m_changesAtBegin = 0; // sqlite3_total_changes64 when the outermost level began
+    qint64 commitCount();        // -1 when it cannot be read
+    // Whether a commit that reported an error stored the change (the count
+    // it wrote is the one stored).
+    bool committedDespiteError(qint64 counted);
+    // Throws when the running transaction was ended by SQLite under its feet.
+    void requireLiveTransaction() const;
+    [[noreturn]] void failStatement(sqlite3_stmt* stmt, const QStringList& tables);
 };

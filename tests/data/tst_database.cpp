@@ -126,14 +126,42 @@ private slots:
         QCOMPARE(seen, 1);
     }
 
-    void closeLeavesNoJournalFiles() {
+    void commitLeavesNoJournalFiles() {
         m_db->createTable(Schema::require("Names"));
         m_db->exec("INSERT INTO Names (NaAcct, NaBankDesc, NaPreferred) VALUES (1, 'A', 'B')");
-        QVERIFY(QFile::exists(path("Names.nx1-wal")));
+        for (const char* side : {"-wal", "-shm", "-journal"})
+            QVERIFY2(!QFile::exists(path(QStringLiteral("Names.nx1") + side)), side);
         m_db->close();
         QVERIFY(QFile::exists(path("Names.nx1")));
-        QVERIFY(!QFile::exists(path("Names.nx1-wal")));
-        QVERIFY(!QFile::exists(path("Names.nx1-shm")));
+        QVERIFY(QFile::exists(path(Database::commitFileName())));
+    }
+
+    // A change inside a transaction is a savepoint: its failure undoes it
+    // alone; the whole rolls back together across table files.
+    void nestedChangesUndoneAlone() {
+        for (const char* table : {"Accounts", "CheckRegister", "Reminders"})
+            QVERIFY(m_db->createTable(Schema::require(table)));
+        m_db->exec("INSERT INTO Accounts (AccName, AccBegBal) VALUES ('A', 0)");
+        m_db->transaction({"Accounts", "CheckRegister"}, [&] {
+            m_db->exec("INSERT INTO CheckRegister (CrAcct, CrDate, CrTransAmount) VALUES (1, '2025-01-01', 5)");
+            QVERIFY_THROWS_EXCEPTION(LedgroveError, m_db->transaction({"Accounts"}, [&] {
+                m_db->exec("UPDATE Accounts SET AccBegBal = 7");
+                throw LedgroveError("refused");
+            }));
+            m_db->exec("UPDATE Accounts SET AccBalance = 5");
+        });
+        QCOMPARE(m_db->query("SELECT AccBegBal, AccBalance FROM Accounts").rows.first(), (SqlRow{0, 5}));
+        QVERIFY_THROWS_EXCEPTION(LedgroveError, m_db->transaction({"Accounts", "CheckRegister"}, [&] {
+            m_db->exec("DELETE FROM CheckRegister");
+            m_db->exec("UPDATE Accounts SET AccBalance = 0");
+            throw LedgroveError("refused");
+        }));
+        QCOMPARE(m_db->query("SELECT COUNT(*) FROM CheckRegister").rows.first().first().toInt(), 1);
+        QCOMPARE(m_db->query("SELECT AccBalance FROM Accounts").rows.first().first().toInt(), 5);
+        // SQLite attaches nothing inside a transaction: a table not opened for it is refused.
+        QVERIFY_THROWS_EXCEPTION(
+            LedgroveError, m_db->transaction({"Accounts"}, [&] { m_db->query("SELECT COUNT(*) FROM Reminders"); }));
+        QVERIFY(!m_db->inTransaction());
     }
 
     void secondWriterWaitsForTheFirst() {
