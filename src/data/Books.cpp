@@ -17,6 +17,7 @@ namespace {
 
 const QString kCheckRegister = QStringLiteral("CheckRegister");
 const QString kAccounts = QStringLiteral("Accounts");
+const QString kIDGenerator = QStringLiteral("IDGenerator");
 
 std::function<void(const char*)>& stepHook() {
     static std::function<void(const char*)> hook;
@@ -184,21 +185,28 @@ public:
         return {m_books.m_amountField};
     }
     qint64 insertRow(TableView& view, QVector<QVariant>& row) override {
-        m_books.normalize(row);
-        const int account = int(rawOf(row.at(m_books.m_acctField)));
-        const qint64 delta = rawOf(row.at(m_books.m_amountField));
-        m_books.refuseBeyond(account, delta);
-        const qint64 rowid = m_books.insertRow(row);
-        m_books.addToBalance(account, delta);
-        m_books.announce(account, &view, rowid);
+        qint64 rowid = 0;
+        m_books.change({}, [&] {
+            m_books.normalize(row);
+            const int account = int(rawOf(row.at(m_books.m_acctField)));
+            const qint64 delta = rawOf(row.at(m_books.m_amountField));
+            m_books.refuseBeyond(account, delta);
+            rowid = m_books.insertRow(row);
+            m_books.addToBalance(account, delta);
+            m_books.announce(account, &view, rowid);
+        });
         return rowid;
     }
     void updateRow(TableView& view, qint64 rowid, QVector<QVariant>& row) override {
-        m_books.normalize(row);
-        m_books.updateRow(rowid, row);
-        m_books.announce(int(rawOf(row.at(m_books.m_acctField))), &view, rowid);
+        m_books.change({}, [&] {
+            m_books.normalize(row);
+            m_books.updateRow(rowid, row);
+            m_books.announce(int(rawOf(row.at(m_books.m_acctField))), &view, rowid);
+        });
     }
-    void deleteRow(TableView& view, qint64 rowid) override { m_books.removeRow(rowid, &view); }
+    void deleteRow(TableView& view, qint64 rowid) override {
+        m_books.change({}, [&] { m_books.removeRow(rowid, &view); });
+    }
 
 private:
     Books& m_books;
@@ -210,6 +218,22 @@ public:
     explicit AccountStore(Books& books) : m_books(books) {}
 
     qint64 insertRow(TableView& view, QVector<QVariant>& row) override {
+        qint64 rowid = 0;
+        m_books.change({}, [&] { rowid = insert(view, row); });
+        return rowid;
+    }
+    void updateRow(TableView& view, qint64 rowid, QVector<QVariant>& row) override {
+        m_books.change({}, [&] { update(view, rowid, row); });
+    }
+    void deleteRow(TableView&, qint64 rowid) override {
+        m_books.change({}, [&] {
+            m_books.m_db.exec(QStringLiteral("DELETE FROM Accounts WHERE rowid = :Row"),
+                              {{QStringLiteral("Row"), rowid}});
+        });
+    }
+
+private:
+    qint64 insert(TableView& view, QVector<QVariant>& row) {
         const TableDef& t = view.table();
         const int number = t.columnIndex(QStringLiteral("AccNumber"));
         const int begBal = t.columnIndex(QStringLiteral("AccBegBal"));
@@ -242,10 +266,10 @@ public:
             db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
                     {{QStringLiteral("Balance"), row.at(balance)}, {QStringLiteral("Acc"), int(rowid)}});
         }
-        emit m_books.balanceChanged(int(rowid));
+        m_books.noteBalance(int(rowid));
         return rowid;
     }
-    void updateRow(TableView& view, qint64 rowid, QVector<QVariant>& row) override {
+    void update(TableView& view, qint64 rowid, QVector<QVariant>& row) {
         const TableDef& t = view.table();
         const int number = t.columnIndex(QStringLiteral("AccNumber"));
         const int begBal = t.columnIndex(QStringLiteral("AccBegBal"));
@@ -284,13 +308,9 @@ public:
                               .arg(sets.join(QStringLiteral(", ")))
                               .arg(values.size()),
                           values);
-        emit m_books.balanceChanged(account);
-    }
-    void deleteRow(TableView&, qint64 rowid) override {
-        m_books.m_db.exec(QStringLiteral("DELETE FROM Accounts WHERE rowid = :Row"), {{QStringLiteral("Row"), rowid}});
+        m_books.noteBalance(account);
     }
 
-private:
     Books& m_books;
 };
 
@@ -306,9 +326,25 @@ Books::Books(Database& db, QObject* parent) : QObject(parent), m_db(db) {
     m_registerStore[0] = std::make_unique<RegisterStore>(*this, false);
     m_registerStore[1] = std::make_unique<RegisterStore>(*this, true);
     m_accountStore = std::make_unique<AccountStore>(*this);
+    // A read of a table the open batch has not opened stores what the batch
+    // holds first (SQLite attaches nothing inside a transaction).
+    m_db.setAttachGuard([this] {
+        if (!m_transaction || m_changes > 0)
+            return false;
+        commitTransaction();
+        return true;
+    });
 }
 
-Books::~Books() = default;
+Books::~Books() {
+    m_db.setAttachGuard({});
+    if (m_transaction) {
+        try {
+            abortBatch();
+        } catch (...) {
+        }
+    }
+}
 
 void Books::setStepHook(std::function<void(const char*)> hook) {
     stepHook() = std::move(hook);
@@ -434,22 +470,27 @@ qint64 Books::append(int account, const RegisterRow& row) {
     values[m_acctField] = account;
     normalize(values);
     const qint64 delta = rawOf(values.at(m_amountField));
-    refuseBeyond(account, delta);
-    const qint64 rowid = insertRow(values);
-    addToBalance(account, delta);
-    announce(account, nullptr, rowid);
+    qint64 rowid = 0;
+    change({}, [&] {
+        refuseBeyond(account, delta);
+        rowid = insertRow(values);
+        addToBalance(account, delta);
+        announce(account, nullptr, rowid);
+    });
     return rowid;
 }
 
 void Books::update(qint64 rowid, const RegisterRow& row) {
     QVector<QVariant> values = row.values();
     normalize(values);
-    updateRow(rowid, values);
-    announce(int(rawOf(values.at(m_acctField))), nullptr, rowid);
+    change({}, [&] {
+        updateRow(rowid, values);
+        announce(int(rawOf(values.at(m_acctField))), nullptr, rowid);
+    });
 }
 
 void Books::remove(qint64 rowid) {
-    removeRow(rowid, nullptr);
+    change({}, [&] { removeRow(rowid, nullptr); });
 }
 
 void Books::removeRow(qint64 rowid, QObject* origin) {
@@ -498,41 +539,37 @@ std::optional<RegisterRow> Books::row(qint64 rowid) {
 int Books::transfer(const TransferSide& from, const TransferSide& to, Currency amount, const QDate& date) {
     if (from.account == to.account)
         throw LedgroveError(QStringLiteral("Cannot transfer within the same account."));
-    refuseBeyond(from.account, -RegisterSum(amount.raw()));
-    refuseBeyond(to.account, amount.raw());
-    const int transferId = GetNextID(QStringLiteral("TransferID"));
-    step("id");
-    RegisterRow sourceFields;
-    sourceFields.account = from.account;
-    sourceFields.date = date;
-    sourceFields.setAmount(-amount);
-    sourceFields.memo = from.memo;
-    sourceFields.transferId = transferId;
-    RegisterRow destinationFields;
-    destinationFields.account = to.account;
-    destinationFields.date = date;
-    destinationFields.setAmount(amount);
-    destinationFields.memo = to.memo;
-    destinationFields.transferId = transferId;
-    QVector<QVariant> source = sourceFields.values();
-    QVector<QVariant> destination = destinationFields.values();
-    normalize(source);
-    normalize(destination);
-    // Both rows live in the register's file: one transaction holds them.
-    qint64 sourceRow = 0;
-    qint64 destinationRow = 0;
-    m_db.transaction({kCheckRegister}, [&] {
-        sourceRow = insertRow(source);
+    int transferId = 0;
+    change({kIDGenerator}, [&] {
+        refuseBeyond(from.account, -RegisterSum(amount.raw()));
+        refuseBeyond(to.account, amount.raw());
+        transferId = GetNextID(QStringLiteral("TransferID"));
+        step("id");
+        RegisterRow sourceFields;
+        sourceFields.account = from.account;
+        sourceFields.date = date;
+        sourceFields.setAmount(-amount);
+        sourceFields.memo = from.memo;
+        sourceFields.transferId = transferId;
+        RegisterRow destinationFields;
+        destinationFields.account = to.account;
+        destinationFields.date = date;
+        destinationFields.setAmount(amount);
+        destinationFields.memo = to.memo;
+        destinationFields.transferId = transferId;
+        QVector<QVariant> source = sourceFields.values();
+        QVector<QVariant> destination = destinationFields.values();
+        normalize(source);
+        normalize(destination);
+        const qint64 sourceRow = insertRow(source);
         step("source");
-        destinationRow = insertRow(destination);
+        const qint64 destinationRow = insertRow(destination);
         step("destination");
+        addToBalance(from.account, -RegisterSum(amount.raw()));
+        addToBalance(to.account, amount.raw());
+        announce(from.account, nullptr, sourceRow);
+        announce(to.account, nullptr, destinationRow);
     });
-    step("commit");
-    addToBalance(from.account, -RegisterSum(amount.raw()));
-    step("balance");
-    addToBalance(to.account, amount.raw());
-    announce(from.account, nullptr, sourceRow);
-    announce(to.account, nullptr, destinationRow);
     return transferId;
 }
 
@@ -558,23 +595,34 @@ QList<UnpairedTransfer> Books::unpairedTransfers() {
 // --- Counters and stamps ---
 
 int Books::GetNextID(const QString& key) {
-    const SqlResult r =
-        m_db.query(QStringLiteral("SELECT NextID FROM IDGenerator WHERE KeyName = :K"), {{QStringLiteral("K"), key}});
-    if (r.rows.isEmpty())
-        throw LedgroveError(QStringLiteral("IDGenerator missing key: ") + key);
-    const int result = int(r.rows.first().at(0).toLongLong());
-    m_db.exec(QStringLiteral("UPDATE IDGenerator SET NextID = :N WHERE KeyName = :K"),
-              {{QStringLiteral("N"), result + 1}, {QStringLiteral("K"), key}});
+    int result = 0;
+    change({kIDGenerator}, [&] {
+        const SqlResult r = m_db.query(QStringLiteral("SELECT NextID FROM IDGenerator WHERE KeyName = :K"),
+                                       {{QStringLiteral("K"), key}});
+        if (r.rows.isEmpty())
+            throw LedgroveError(QStringLiteral("IDGenerator missing key: ") + key);
+        result = int(r.rows.first().at(0).toLongLong());
+        m_db.exec(QStringLiteral("UPDATE IDGenerator SET NextID = :N WHERE KeyName = :K"),
+                  {{QStringLiteral("N"), result + 1}, {QStringLiteral("K"), key}});
+    });
     return result;
 }
 
 void Books::stampImport(int account, const QDate& day) {
-    m_db.exec(QStringLiteral("UPDATE Accounts SET AccLastImportDate = :Day WHERE AccNumber = :Acc"),
-              {{QStringLiteral("Day"), day}, {QStringLiteral("Acc"), account}});
-    emit balanceChanged(account);
+    change({}, [&] {
+        m_db.exec(QStringLiteral("UPDATE Accounts SET AccLastImportDate = :Day WHERE AccNumber = :Acc"),
+                  {{QStringLiteral("Day"), day}, {QStringLiteral("Acc"), account}});
+        noteBalance(account);
+    });
 }
 
 int Books::promotePending(const QDate& cutoff) {
+    int changed = 0;
+    change({}, [&] { changed = promote(cutoff); });
+    return changed;
+}
+
+int Books::promote(const QDate& cutoff) {
     const SqlParams params{{QStringLiteral("Cutoff"), cutoff}};
     // Read through the index of pending rows (a DISTINCT would have SQLite
     // walk another index of the whole register instead).
@@ -629,7 +677,7 @@ void Books::recordStatementBalance(int account, const QDate& day, Currency balan
                            {QStringLiteral("Available"), available ? QVariant::fromValue(*available) : QVariant()},
                            {QStringLiteral("Source"), source},
                            {QStringLiteral("Today"), Clock::today()}};
-    m_db.transaction({QStringLiteral("StatementBalances")}, [&] {
+    change({QStringLiteral("StatementBalances")}, [&] {
         m_db.exec(QStringLiteral("DELETE FROM StatementBalances WHERE sbAcct = :Acc AND sbDate = :Day"), params);
         m_db.exec(QStringLiteral("INSERT INTO StatementBalances (sbAcct, sbDate, sbBalance, sbAvailable, sbSource, "
                                  "sbRecorded) VALUES (:Acc, :Day, :Balance, :Available, :Source, :Today)"),
@@ -672,26 +720,23 @@ void Books::reconcile(int account, const QDate& day, Currency statementBalance, 
         throw LedgroveError(QStringLiteral("The difference is %1, not 0.00: the marked rows and the balance reconciled "
                                            "before come to %2, the statement says %3. Nothing was marked.")
                                 .arg(formatPlain(difference), formatPlain(total), statementBalance.formatPlain()));
-    // The rows first: a run stopped before the record leaves them marked, and
-    // the next reconciliation starts from them all the same.
-    m_db.transaction({QStringLiteral("CheckRegister")}, [&] {
-        for (const qint64 rowid : seen)
-            m_db.exec(QStringLiteral("UPDATE CheckRegister SET CrClearedStat = :Code WHERE rowid = :Row"),
-                      {{QStringLiteral("Code"), reconciledCode()}, {QStringLiteral("Row"), rowid}});
-    });
+    // The rows and the record in one change.
     const SqlParams params{{QStringLiteral("Acc"), account},
                            {QStringLiteral("Day"), day},
                            {QStringLiteral("Balance"), QVariant::fromValue(statementBalance)},
                            {QStringLiteral("Rows"), int(seen.size())},
                            {QStringLiteral("Today"), Clock::today()}};
-    m_db.transaction({QStringLiteral("Reconciliations")}, [&] {
+    change({QStringLiteral("Reconciliations")}, [&] {
+        for (const qint64 rowid : seen)
+            m_db.exec(QStringLiteral("UPDATE CheckRegister SET CrClearedStat = :Code WHERE rowid = :Row"),
+                      {{QStringLiteral("Code"), reconciledCode()}, {QStringLiteral("Row"), rowid}});
         m_db.exec(QStringLiteral("DELETE FROM Reconciliations WHERE rcAcct = :Acc AND rcDate = :Day"), params);
         m_db.exec(QStringLiteral("INSERT INTO Reconciliations (rcAcct, rcDate, rcBalance, rcRows, rcFinished) "
                                  "VALUES (:Acc, :Day, :Balance, :Rows, :Today)"),
                   params);
+        if (!seen.isEmpty())
+            announce(account, nullptr, 0);
     });
-    if (!seen.isEmpty())
-        announce(account, nullptr, 0);
 }
 
 QVariant Books::storedBalance(int account) {
@@ -764,10 +809,14 @@ void Books::addToBalance(int account, RegisterSum delta) {
         throw LedgroveError(beyondMessage(account));
     m_db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
               {{QStringLiteral("Balance"), qint64(balance)}, {QStringLiteral("Acc"), account}});
-    emit balanceChanged(account);
+    noteBalance(account);
 }
 
 void Books::recomputeBalance(int account) {
+    change({}, [&] { storeSum(account); });
+}
+
+void Books::storeSum(int account) {
     const SqlResult acc = m_db.query(QStringLiteral("SELECT AccBegBal FROM Accounts WHERE AccNumber = :Acc"),
                                      {{QStringLiteral("Acc"), account}});
     if (acc.rows.isEmpty())
@@ -778,10 +827,16 @@ void Books::recomputeBalance(int account) {
     m_db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
               {{QStringLiteral("Balance"), qint64(balance)}, {QStringLiteral("Acc"), account}});
     m_pending.remove(account);
-    emit balanceChanged(account);
+    noteBalance(account);
 }
 
 int Books::repairBalances(QStringList* beyond) {
+    int repaired = 0;
+    change({}, [&] { repaired = repairAll(beyond); });
+    return repaired;
+}
+
+int Books::repairAll(QStringList* beyond) {
     int repaired = 0;
     const SqlResult accounts =
         m_db.query(QStringLiteral("SELECT AccNumber, AccName, AccBalance, AccBegBal FROM Accounts"));
@@ -808,43 +863,165 @@ int Books::repairBalances(QStringList* beyond) {
                   {{QStringLiteral("Balance"), qint64(balance)}, {QStringLiteral("Acc"), account}});
         m_pending.remove(account);
         ++repaired;
-        emit balanceChanged(account);
+        noteBalance(account);
     }
     return repaired;
 }
 
 // --- Batches and announcements ---
 
-void Books::beginBatch() {
+void Books::beginBatch(const QStringList& tables) {
     ++m_batches;
+    for (const QString& t : tables)
+        if (!m_batchTables.contains(t))
+            m_batchTables << t;
 }
 
 void Books::endBatch() {
     if (m_batches == 0 || --m_batches > 0)
         return;
-    const QHash<int, Pending> pendingBalances = std::exchange(m_pending, {});
+    m_batchTables.clear();
+    commitTransaction();
+}
+
+void Books::commitBatch() {
+    if (m_transaction && m_changes == 0)
+        commitTransaction();
+}
+
+void Books::abortBatch() {
+    m_batches = 0;
+    m_batchTables.clear();
+    if (m_transaction) {
+        m_transaction = false;
+        while (m_db.inTransaction())
+            m_db.rollback();
+    }
+    dropHeld();
+}
+
+void Books::change(const QStringList& tables, const std::function<void()>& work) {
+    QStringList all{kCheckRegister, kAccounts};
+    for (const QString& t : tables)
+        if (!all.contains(t))
+            all << t;
+    beginBatch();
+    try {
+        openTransaction(all);
+        // A change undone by itself takes its held balances and notices with it.
+        const QHash<int, Pending> pendingBefore = m_pending;
+        const QHash<int, QObject*> originsBefore = m_batchOrigins;
+        const QHash<int, QList<qint64>> rowsBefore = m_batchRows;
+        const QSet<int> balancesBefore = m_batchBalances;
+        ++m_changes;
+        try {
+            m_db.transaction(all, work);
+        } catch (...) {
+            --m_changes;
+            m_pending = pendingBefore;
+            m_batchOrigins = originsBefore;
+            m_batchRows = rowsBefore;
+            m_batchBalances = balancesBefore;
+            throw;
+        }
+        --m_changes;
+    } catch (...) {
+        if (m_batches == 1)
+            abortBatch();
+        else
+            --m_batches;
+        throw;
+    }
+    endBatch();
+}
+
+void Books::openTransaction(const QStringList& wanted) {
+    QStringList tables = wanted;
+    for (const QString& t : m_batchTables)
+        if (!tables.contains(t))
+            tables << t;
+    if (m_transaction) {
+        bool open = true;
+        for (const QString& t : tables)
+            open = open && m_db.isAttached(t);
+        if (open)
+            return;
+        if (m_changes > 0)
+            return; // a change inside a change: the database refuses a table that cannot join
+        commitTransaction();
+    }
+    m_db.begin(tables);
+    m_transaction = true;
+}
+
+void Books::commitTransaction() {
+    if (!m_transaction) {
+        announceHeld();
+        return;
+    }
+    try {
+        // Every held balance goes into the same commit as its rows; an account
+        // whose stored balance was missing is summed afresh.
+        const QHash<int, Pending> held = m_pending;
+        for (auto it = held.begin(); it != held.end(); ++it) {
+            if (it->delta == 0)
+                continue;
+            if (!it->known) {
+                storeSum(it.key());
+                continue;
+            }
+            const RegisterSum balance = it->stored + it->delta;
+            if (!fits(balance)) // refused row by row already; kept for a caller that bypassed the check
+                throw LedgroveError(beyondMessage(it.key()));
+            m_db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
+                      {{QStringLiteral("Balance"), qint64(balance)}, {QStringLiteral("Acc"), it.key()}});
+            m_batchBalances.insert(it.key());
+        }
+        step("balance");
+        m_transaction = false;
+        m_db.commit();
+    } catch (...) {
+        m_transaction = false;
+        while (m_db.inTransaction())
+            m_db.rollback();
+        dropHeld();
+        throw;
+    }
+    step("commit");
+    m_pending.clear();
+    announceHeld();
+}
+
+void Books::announceHeld() {
     const QHash<int, QObject*> origins = std::exchange(m_batchOrigins, {});
     const QHash<int, QList<qint64>> rowsByAccount = std::exchange(m_batchRows, {});
-    // Every balance is stored before anything is announced; an account whose
-    // stored balance was missing is summed afresh.
-    QList<int> changed;
-    for (auto it = pendingBalances.begin(); it != pendingBalances.end(); ++it) {
-        if (it->delta == 0)
-            continue;
-        if (!it->known) {
-            recomputeBalance(it.key());
-            continue;
-        }
-        const RegisterSum balance = it->stored + it->delta;
-        if (!fits(balance)) // refused row by row already; kept for a caller that bypassed the check
-            throw LedgroveError(beyondMessage(it.key()));
-        m_db.exec(QStringLiteral("UPDATE Accounts SET AccBalance = :Balance WHERE AccNumber = :Acc"),
-                  {{QStringLiteral("Balance"), qint64(balance)}, {QStringLiteral("Acc"), it.key()}});
-        changed << it.key();
-    }
+    const QSet<int> balances = std::exchange(m_batchBalances, {});
     for (auto it = origins.begin(); it != origins.end(); ++it)
         emit rowsChanged(it.key(), it.value(), rowsByAccount.value(it.key()));
-    for (int account : changed)
+    for (int account : balances)
+        emit balanceChanged(account);
+}
+
+void Books::dropHeld() {
+    // Nothing of it was stored: whoever shows these accounts reads them again.
+    QSet<int> accounts = std::exchange(m_batchBalances, {});
+    for (auto it = m_batchOrigins.cbegin(); it != m_batchOrigins.cend(); ++it)
+        accounts.insert(it.key());
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
+        accounts.insert(it.key());
+    m_batchOrigins.clear();
+    m_batchRows.clear();
+    m_pending.clear();
+    for (int account : accounts) {
+        emit rowsChanged(account, nullptr, {});
+        emit balanceChanged(account);
+    }
+}
+
+void Books::noteBalance(int account) {
+    if (m_batches > 0)
+        m_batchBalances.insert(account);
+    else
         emit balanceChanged(account);
 }
 

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QVariant>
 #include <QVector>
 #include <functional>
@@ -85,8 +86,11 @@ struct UnpairedTransfer {
 //    would take a balance beyond what AccBalance holds (a signed 64-bit count
 //    of ten-thousandths) is refused before anything is written, with a
 //    message naming the account;
-//  - transfers: both rows in one transaction of the register's file, the
-//    identifier taken from the counter first;
+//  - every change is one transaction over the table files it writes (the
+//    rows, the stored balances, the counter, the reconciliation record):
+//    it is stored whole or not at all, whatever stops the program or fails;
+//  - transfers: both rows and both balances in one change, the identifier
+//    taken from the counter in the same change;
 //  - the named counters (GetNextID), the import stamp, the start-up repair.
 //
 // Units: money in ten-thousandths (Currency), positive = money into the account.
@@ -94,9 +98,9 @@ struct UnpairedTransfer {
 // says what changed through its signals after the change is stored; no
 // listener may throw (a listener's exception would cross the signal).
 //
-// Writes to different table files commit one after another (register rows,
-// then balances); a run that stops between them leaves balances behind their
-// rows, which repairBalances() brings back in line at the next open.
+// Listeners hear of a change only once it is stored; a change that failed is
+// announced as a re-read of the accounts it touched, so that nothing keeps
+// showing what was not stored.
 class Books : public QObject {
     Q_OBJECT
 public:
@@ -139,11 +143,10 @@ public:
     };
     // Moves `amount` from `from` to `to` on `date`: takes GetNextID("TransferID"),
     // then writes the source row (-amount) and the destination row (+amount)
-    // in one transaction, then moves both stored balances. Returns the
-    // transfer identifier. Throws, writing no row: "Cannot transfer within the
-    // same account." (no identifier used), "IDGenerator missing key:
-    // TransferID", the overflow refusal (no identifier used), the database's
-    // error (the identifier stays used).
+    // and moves both stored balances, all in one change. Returns the
+    // transfer identifier. Throws, changing nothing (no identifier used):
+    // "Cannot transfer within the same account.", "IDGenerator missing key:
+    // TransferID", the overflow refusal, the database's error.
     int transfer(const TransferSide& from, const TransferSide& to, Currency amount, const QDate& date);
     // Transfer rows without their partner, in CrTransferID order.
     QList<UnpairedTransfer> unpairedTransfers();
@@ -197,24 +200,37 @@ public:
     // the balance a statement starts from.
     RegisterSum reconciledBalance(int account);
     // Finishes a reconciliation of `account` against a statement ending on
-    // `day` with `statementBalance`: the rows `rowids` become reconciled (in
-    // one transaction of the register's file), then the reconciliation (day,
-    // balance, number of rows) is recorded in Reconciliations, replacing one
-    // of the same day. Refused (throws, nothing written) when a row is not
-    // the account's, is dated after `day` or is reconciled already, or when
-    // reconciledBalance() plus the rows differs from `statementBalance`
+    // `day` with `statementBalance`: the rows `rowids` become reconciled and
+    // the reconciliation (day, balance, number of rows) is recorded in
+    // Reconciliations, replacing one of the same day, in one change. Refused (throws, nothing written) when a row is
+    // not the account's, is dated after `day` or is reconciled already, or when reconciledBalance() plus the rows
+    // differs from `statementBalance`
     // ("The difference is 5.80, not 0.00: ...").
     void reconcile(int account, const QDate& day, Currency statementBalance, const QList<qint64>& rowids);
 
     // --- Batches ---
-    // Batch work (an import) may hold the balance writes: while a batch is
-    // open, each write only adds its difference to a total kept here (still
-    // checked against what AccBalance holds, before the row is written), and
-    // closing the last batch stores each touched account's balance once and
-    // announces it. Batches nest. A run killed inside a batch leaves balances
-    // behind their rows: repairBalances() brings them in line.
-    void beginBatch();
+    // Batch work (an import, a window's work over several rows) makes its
+    // changes in one transaction: while a batch is open, each write only adds
+    // its difference to a total kept here (still checked against what
+    // AccBalance holds, before the row is written), and closing the last
+    // batch stores each touched account's balance in the same transaction,
+    // commits and announces. Batches nest. Each change inside a batch is
+    // whole or undone by itself (a savepoint); a failure of the commit
+    // stores nothing of the batch. A change that needs a table the batch's
+    // transaction has not opened, or a read of one, first commits what the
+    // batch holds (with its balances), so a long batch is stored in parts,
+    // each whole.
+    // `tables` beyond the register and the accounts join the batch's
+    // transaction from its start (the statement balances of an import).
+    void beginBatch(const QStringList& tables = {});
     void endBatch();
+    // Stores what the batch holds so far (rows and balances together) and
+    // goes on with the batch: an import commits its rows in parts, so that a
+    // failure loses only the part under way.
+    void commitBatch();
+    // Ends every open batch, undoing what it holds since its last commit;
+    // the accounts it touched are announced for re-reading.
+    void abortBatch();
     bool inBatch() const { return m_batches > 0; }
 
     // The stores that table views of CheckRegister and Accounts hand their
@@ -224,8 +240,8 @@ public:
     RowStore* accountStore();
 
     // Test seam: called with the name of each step of a transfer as it is
-    // reached ("id", "source", "destination", "commit", "balance"), so a test
-    // can stop the program there. An empty function removes it.
+    // reached ("id", "source", "destination"), so a test can stop the program
+    // there. An empty function removes it.
     static void setStepHook(std::function<void(const char* step)> hook);
 
 signals:
@@ -263,6 +279,22 @@ private:
     void removeRow(qint64 rowid, QObject* origin);
     // rowid 0: rows of the account not named one by one.
     void announce(int account, QObject* origin, qint64 rowid);
+    void noteBalance(int account);
+    // The bodies of promotePending, recomputeBalance and repairBalances, inside a change.
+    int promote(const QDate& cutoff);
+    void storeSum(int account);
+    int repairAll(QStringList* beyond);
+    // Runs `work` as one change over `tables` (the register and the accounts
+    // are always part of it): inside the open batch, or as a batch of its own.
+    void change(const QStringList& tables, const std::function<void()>& work);
+    // Opens the batch's transaction over `tables` (committing the one open
+    // when it lacks one of them).
+    void openTransaction(const QStringList& tables);
+    // Stores the held balances and commits the batch's transaction, then
+    // announces; on failure nothing of it is stored and it throws.
+    void commitTransaction();
+    void announceHeld();
+    void dropHeld();
     Pending& pending(int account);
     QString insertSql() const;
     QString updateSql() const;
@@ -277,6 +309,10 @@ private:
     QHash<int, Pending> m_pending;         // by account, while a batch is open
     QHash<int, QObject*> m_batchOrigins;   // accounts whose rows changed in the batch, by whom
     QHash<int, QList<qint64>> m_batchRows; // and which rows (empty: not named)
+    QSet<int> m_batchBalances;             // accounts whose stored balance changed in the batch
+    QStringList m_batchTables;             // tables the open batch's transaction takes besides the books'
+    bool m_transaction = false;            // the batch's transaction is open
+    int m_changes = 0;                     // changes running (the attach guard waits for them)
     std::unique_ptr<RegisterStore> m_registerStore[2];
     std::unique_ptr<AccountStore> m_accountStore;
 };

@@ -59,38 +59,6 @@ QList<BankName> LoadBankNames(Database& db) {
     return names;
 }
 
-namespace {
-
-void repairAfterFailedImport(Books& books, int accountNumber, const QString& error) {
-    const QString account = QString::number(accountNumber);
-    try {
-        const int repaired = books.repairBalances();
-        qCWarning(lcData,
-                  "The import into account %s stopped part-way (%s); the rows posted before it stay. "
-                  "Stored balances recomputed: %d repaired",
-                  qPrintable(account), qPrintable(error), repaired);
-    } catch (const std::exception& e) {
-        qCWarning(lcData,
-                  "The import into account %s stopped part-way (%s); the stored balances could not be "
-                  "recomputed (%s) and will be at the next start",
-                  qPrintable(account), qPrintable(error), qPrintable(errorMessage(e)));
-    }
-}
-
-} // namespace
-
-TImportSummary PostRepairingOnFailure(Books& books, int account, const std::function<TImportSummary()>& post) {
-    try {
-        return post();
-    } catch (const std::exception& e) {
-        repairAfterFailedImport(books, account, errorMessage(e));
-        throw;
-    } catch (...) {
-        repairAfterFailedImport(books, account, QStringLiteral("unknown error"));
-        throw;
-    }
-}
-
 void StampImportDate(Books& books, int account) {
     books.stampImport(account, Clock::today());
 }

@@ -36,12 +36,6 @@ void ClearStalePending(Books& books);
 using BankName = PayeeMapping::BankName;
 QList<BankName> LoadBankNames(Database& db);
 
-// Runs an import's posting. When it stops part-way (a full disk, a write
-// error, any exception), the rows posted before stay, every stored balance is
-// brought in line with the rows (as at start-up) and a line goes to
-// ledgrove.data; then the error passes on.
-TImportSummary PostRepairingOnFailure(Books& books, int account, const std::function<TImportSummary()>& post);
-
 // What of a record's words a new register row keeps besides its payee: the
 // bank's memo (cut to CrMemo's width) unless it is the text that
 // became the payee, and the payee the bank sent when a mapping renamed it.

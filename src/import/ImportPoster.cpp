@@ -33,6 +33,11 @@ bool sameAmount(qint64 a, qint64 b) {
 // Reports progress every this many records.
 constexpr int kProgressEvery = 64;
 
+// An import stores its rows in parts of this many records, each part in one
+// commit with its balance: a failure or a stop loses only the part under way,
+// and importing the file again completes it.
+constexpr int kRecordsPerCommit = 1000;
+
 } // namespace
 
 TImportPoster::TImportPoster(Books& books, int account) : m_books(books), m_db(books.database()), m_account(account) {
@@ -40,13 +45,20 @@ TImportPoster::TImportPoster(Books& books, int account) : m_books(books), m_db(b
 }
 
 TImportPoster::~TImportPoster() {
+    if (!m_holding)
+        return;
+    // Not finished: an error is on its way to the user. The part under way is
+    // undone; the parts committed before it stay, each with its balance.
     try {
-        finish();
+        m_books.abortBatch();
     } catch (const std::exception& e) {
-        // Already unwinding from the error the user will see; the next open
-        // brings the stored balance in line with the rows.
-        qCWarning(lcData, "balance update after a failed import: %s", qPrintable(errorMessage(e)));
+        qCWarning(lcData, "undoing the part of an import under way: %s", qPrintable(errorMessage(e)));
     }
+}
+
+void TImportPoster::commitPart() {
+    if (m_holding)
+        m_books.commitBatch();
 }
 
 void TImportPoster::finish() {
@@ -321,10 +333,17 @@ TImportSummary PostStatement(Books& books, int account, const TStatementRecords&
         sum += t.TransAmount.raw();
     books.checkFits(account, sum);
     progress.start(QStringLiteral("Importing transactions..."), total);
-    {
+    TImportSummary stored; // what the committed parts hold
+    qsizetype storedRecords = 0;
+    try {
         TImportPoster poster(books, account);
         poster.expect(statement.Records);
         for (qsizetype i = 0; i < total; ++i) {
+            if (i > 0 && i % kRecordsPerCommit == 0) {
+                poster.commitPart();
+                stored = summary;
+                storedRecords = i;
+            }
             switch (poster.post(statement.Records.at(i), status)) {
             case TImportPoster::Outcome::Posted:
                 ++summary.Posted;
@@ -349,6 +368,17 @@ TImportSummary PostStatement(Books& books, int account, const TStatementRecords&
                 progress.update(i + 1, total);
         }
         poster.finish();
+    } catch (const std::exception& e) {
+        progress.end();
+        if (storedRecords == 0)
+            throw;
+        throw LedgroveError(QStringLiteral("%1\nThe first %2 records of the file were stored before the failure "
+                                           "(%3 new rows, %4 confirmed); nothing after them was. Importing the "
+                                           "file again adds the rest and nothing twice.")
+                                .arg(errorMessage(e))
+                                .arg(storedRecords)
+                                .arg(stored.Posted)
+                                .arg(stored.Confirmed));
     }
     progress.update(total, total);
     progress.end();

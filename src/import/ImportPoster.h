@@ -21,8 +21,10 @@ class Progress;
 // once per fingerprint (HashIndx), and the matching rules look only at the
 // rows a bank row may still confirm, read once over the statement's dates, so
 // the account's size costs next to nothing and every record costs the same
-// however many identical ones came before it. It holds the stored balance in
-// one batch until finish() or its destruction, where it is written once.
+// however many identical ones came before it. It posts in one batch of the
+// books engine: commitPart() stores what is posted so far with its balance,
+// finish() the rest; destroyed unfinished (an error on its way), it undoes
+// what it posted since the last commitPart().
 // Nothing else may change the account's rows while it lives.
 class TImportPoster {
 public:
@@ -71,9 +73,10 @@ public:
     // account is a candidate and a row is set aside when its record comes.
     void expect(const QVector<TTransactionRecord>& records);
 
-    // Stores the held balance once, if anything was posted. Throws on
-    // database errors; the destructor does the same silently.
+    // Stores what was posted, with its balance. Throws on database errors,
+    // storing nothing since the last commitPart().
     void finish();
+    void commitPart();
 
 private:
     // The rows a rule may confirm, grouped by rule, amounts and date; each

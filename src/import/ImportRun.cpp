@@ -141,20 +141,38 @@ ImportOutcome RunImport(BooksSession& session, int account, const QString& fileN
     if (!format)
         format = BankFormat::fromFileName(fileName);
     outcome.Format = format ? format : &BankFormat::fromContent(bytes);
-    BankFormat::Reading reading{bytes, account, answers, [&] { ClearStalePending(session.books()); }};
-    const std::optional<TStatementRecords> statement = outcome.Format->read(reading);
-    if (!statement)
-        return outcome;
-    outcome.Summary = PostRepairingOnFailure(session.books(), account, [&] {
-        return PostStatement(session.books(), account, *statement, outcome.Format->status, progress);
-    });
-    const QVector<TStatementBalance> stated = BalancesToCompare(*statement);
-    outcome.Ran = true;
-    StampImportDate(session.books(), account);
-    // Every balance stated for the account is kept and compared, each on its own day.
-    for (const TStatementBalance& b : stated)
-        outcome.Summary.Balances << CompareStatementBalance(session, account, b, outcome.Format->name);
-    if (!outcome.Summary.Balances.isEmpty())
-        outcome.Summary.Balance = outcome.Summary.Balances.last();
+    // From the promotion of stale pending rows to the stamp and the bank's
+    // balances, the import is one batch of the books engine: what is stored
+    // is stored whole, in parts of the posting (see PostStatement), and a
+    // failure undoes the part under way.
+    Books& books = session.books();
+    bool holding = false;
+    BankFormat::Reading reading{bytes, account, answers, [&] {
+                                    books.beginBatch({QStringLiteral("StatementBalances")});
+                                    holding = true;
+                                    ClearStalePending(books);
+                                }};
+    try {
+        const std::optional<TStatementRecords> statement = outcome.Format->read(reading);
+        if (statement) {
+            outcome.Summary = PostStatement(books, account, *statement, outcome.Format->status, progress);
+            const QVector<TStatementBalance> stated = BalancesToCompare(*statement);
+            outcome.Ran = true;
+            StampImportDate(books, account);
+            // Every balance stated for the account is kept and compared, each on its own day.
+            for (const TStatementBalance& b : stated)
+                outcome.Summary.Balances << CompareStatementBalance(session, account, b, outcome.Format->name);
+            if (!outcome.Summary.Balances.isEmpty())
+                outcome.Summary.Balance = outcome.Summary.Balances.last();
+        }
+        if (holding) {
+            holding = false;
+            books.endBatch();
+        }
+    } catch (...) {
+        if (holding)
+            books.abortBatch();
+        throw;
+    }
     return outcome;
 }

@@ -1,6 +1,7 @@
 // An import killed (SIGKILL) part-way, as a crash or a power cut leaves it:
-// the table files stay sound, no row is half-written, the next open repairs
-// the stored balance, and importing the file again completes it exactly.
+// the table files stay sound, no row is half-written, the rows stored are
+// whole parts with their balance (nothing to repair), and importing the file
+// again completes it exactly.
 #include "CliRunner.h"
 #include "StatementGenerator.h"
 
@@ -184,15 +185,14 @@ private slots:
         QVERIFY(count >= qMin(before, kRows));
         qInfo("killed with %d of %d rows stored", count, kRows);
 
-        // Opened once, the books' stored balance is brought in line with the
-        // rows that were stored; then they are consistent.
+        // The import stores its rows in parts, each with its balance: what a
+        // kill leaves is whole parts, and check, run first, finds nothing to mend.
+        QVERIFY2(count % 1000 == 0 || count == kRows, qPrintable(QString::number(count)));
+        const CliRun check = cli(books, {"check"});
+        QVERIFY2(check.status == 0 && !check.out.contains(QStringLiteral("mended")), qPrintable(check.out + check.err));
         const CliRun open = cli(books, {"accounts", "--output", "csv"});
         VERIFY_CLI(open, 0);
-        if (killed && count > 0 && count < kRows)
-            QVERIFY2(open.err.contains(QStringLiteral("ledgrove.data: Repaired the stored balance of account 1")),
-                     qPrintable(open.err));
-        const CliRun check = cli(books, {"check"});
-        QVERIFY2(check.status == 0, qPrintable(check.out + check.err));
+        QVERIFY2(!open.err.contains(QStringLiteral("Repaired")), qPrintable(open.err));
 
         // Importing the file again completes it: exactly the file's rows.
         VERIFY_CLI(cli(books, {"import", "1", m_statement.path}), 0);

@@ -256,8 +256,8 @@ private slots:
         QTest::newRow("after the identifier") << "id" << 0;
         QTest::newRow("after the source row") << "source" << 0;
         QTest::newRow("after the destination row") << "destination" << 0;
+        QTest::newRow("after the balances, before the commit") << "balance" << 0;
         QTest::newRow("after the commit") << "commit" << 2;
-        QTest::newRow("after the first balance") << "balance" << 2;
     }
     void transferKilledAtEveryStep() {
         QFETCH(QString, step);
