@@ -80,8 +80,8 @@ int checkBooks(CliContext& ctx) {
         ctx.err() << found.size() << " problem(s) found.\n";
         return 1;
     };
-    // Reports the stored balances as found: repairing them first would hide
-    // what the check is for.
+    // Opens the books with the stored balances as found: what differs is
+    // reported, then mended below where the files are sound.
     BooksSession* books = nullptr;
     try {
         books = &ctx.books(CliContext::StoredBalances::AsFound);
@@ -97,6 +97,7 @@ int checkBooks(CliContext& ctx) {
     }
     BooksSession& session = *books;
     Database& db = session.database();
+    bool registerSound = true; // the files the balances come from passed their check
     {
         CheckProgress progress(ctx.err());
         const std::vector<TableDef>& tables = Schema::tables();
@@ -108,6 +109,9 @@ int checkBooks(CliContext& ctx) {
             const QString file = QFileInfo(db.tableFilePath(table.name)).fileName();
             progress.show(file, n, int(tables.size()));
             const QStringList found = db.integrityCheck(table.name, depth);
+            if (!found.isEmpty() &&
+                (table.name == QLatin1String("Accounts") || table.name == QLatin1String("CheckRegister")))
+                registerSound = false;
             for (const QString& line : found)
                 problems << QStringLiteral("%1: %2").arg(file, line);
         }
@@ -119,14 +123,30 @@ int checkBooks(CliContext& ctx) {
         // Summed wide: rows that add up beyond what a balance holds are shown
         // as they add up, never wrapped around.
         const RegisterSum expected = RegisterSum(row[3].toLongLong()) + session.books().registerSum(row[0].toInt());
-        if (row[2].isNull() || RegisterSum(row[2].toLongLong()) != expected)
-            problems << QStringLiteral("Account %1 \"%2\": stored balance %3, beginning balance plus rows %4%5")
-                            .arg(row[0].toString(), row[1].toString(),
-                                 row[2].isNull() ? QStringLiteral("(none)")
-                                                 : Currency::fromRaw(row[2].toLongLong()).formatPlain(),
-                                 Books::formatPlain(expected),
-                                 Books::fitsBalance(expected) ? QString()
-                                                              : QStringLiteral(" (more than a balance can hold)"));
+        if (!row[2].isNull() && RegisterSum(row[2].toLongLong()) == expected)
+            continue;
+        const QString found =
+            QStringLiteral("Account %1 \"%2\": stored balance %3, beginning balance plus rows %4")
+                .arg(row[0].toString(), row[1].toString(),
+                     row[2].isNull() ? QStringLiteral("(none)") : Currency::fromRaw(row[2].toLongLong()).formatPlain(),
+                     Books::formatPlain(expected));
+        if (!Books::fitsBalance(expected)) {
+            problems << found + QStringLiteral(" (more than a balance can hold: correct or delete the rows in error "
+                                               "with ledgrove-cli edit or delete)");
+            continue;
+        }
+        if (!registerSound) {
+            problems << found + QStringLiteral(" (not mended while a table file above is damaged: restore the "
+                                               "newest backup with ledgrove-cli restore)");
+            continue;
+        }
+        // The rows are the books; the stored balance is their sum, kept for speed.
+        try {
+            session.books().recomputeBalance(row[0].toInt());
+            ctx.out() << found << ": mended, the stored balance is now " << Books::formatPlain(expected) << '\n';
+        } catch (const std::exception& e) {
+            problems << found + QStringLiteral(" (cannot be mended: %1)").arg(errorMessage(e));
+        }
     }
 
     const SqlResult transfers = db.query(QStringLiteral(
@@ -134,7 +154,9 @@ int checkBooks(CliContext& ctx) {
         "WHERE CrTransferID IS NOT NULL GROUP BY CrTransferID HAVING COUNT(*) <> 2 OR TOTAL(CrTransAmount) <> 0 "
         "OR COUNT(DISTINCT CrAcct) <> 2 ORDER BY CrTransferID"));
     for (const SqlRow& row : transfers.rows)
-        problems << QStringLiteral("Transfer %1: %2 row(s) instead of a pair of opposite amounts in two accounts")
+        problems << QStringLiteral("Transfer %1: %2 row(s) instead of a pair of opposite amounts in two accounts "
+                                   "(restore the newest backup with ledgrove-cli restore, or delete the rows left "
+                                   "with ledgrove-cli delete ACCOUNT ROW-ID)")
                         .arg(row[0].toString(), row[1].toString());
 
     // The books against the newest balance each account's bank stated: a
@@ -166,6 +188,7 @@ int checkBooks(CliContext& ctx) {
 void addCheckCommands(CliRegistry& registry) {
     registry.add({QStringLiteral("check"),
                   QStringLiteral("Check the table files, the stored balances and the transfer pairs, and the "
-                                 "books against the bank's balances."),
+                                 "books against the bank's balances. A stored balance that differs from its "
+                                 "account's rows is mended (and said so) when the files are sound."),
                   checkBooks});
 }
