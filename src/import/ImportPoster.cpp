@@ -151,7 +151,7 @@ void TImportPoster::expect(const QVector<TTransactionRecord>& records) {
     }
 }
 
-TImportPoster::Fingerprint& TImportPoster::fingerprint(const TransactionHash& hash) {
+TImportPoster::Fingerprint& TImportPoster::fingerprint(const TransactionHash& hash, const TTransactionRecord* record) {
     auto it = m_fingerprints.find(hash);
     if (it != m_fingerprints.end())
         return *it;
@@ -161,6 +161,25 @@ TImportPoster::Fingerprint& TImportPoster::fingerprint(const TransactionHash& ha
         m_db.forEach(QStringLiteral("SELECT rowid, COALESCE(CrAmountDebit, 0) - COALESCE(CrAmountCredit, 0) "
                                     "FROM CheckRegister WHERE CrHash = :Hash AND CrAcct = :Acct ORDER BY rowid"),
                      {{QStringLiteral("Hash"), hash.toString()}, {QStringLiteral("Acct"), m_account}},
+                     [&](const QStringList&, const SqlRow& r) {
+                         const qint64 amount = r.at(1).toLongLong();
+                         m_held.push_back({r.at(0).toLongLong(), amount});
+                         f.low = f.any ? std::min(f.low, amount) : amount;
+                         f.high = f.any ? std::max(f.high, amount) : amount;
+                         f.any = true;
+                         return true;
+                     });
+    // A row an import posted and a bank row with an identifier confirmed
+    // keeps its own fingerprint and takes the identifier: the bank's file
+    // finds it again by the identifier (and the amount).
+    if (record && !record->FitID.isEmpty())
+        m_db.forEach(QStringLiteral("SELECT rowid, COALESCE(CrAmountDebit, 0) - COALESCE(CrAmountCredit, 0) "
+                                    "FROM CheckRegister WHERE CrAcct = :Acct AND CrTransAmount = :Amount AND "
+                                    "CrFitID = :Fit AND IFNULL(CrHash, '') <> :Hash ORDER BY rowid"),
+                     {{QStringLiteral("Acct"), m_account},
+                      {QStringLiteral("Amount"), record->TransAmount.raw()},
+                      {QStringLiteral("Fit"), record->FitID},
+                      {QStringLiteral("Hash"), hash.toString()}},
                      [&](const QStringList&, const SqlRow& r) {
                          const qint64 amount = r.at(1).toLongLong();
                          m_held.push_back({r.at(0).toLongLong(), amount});
@@ -180,7 +199,7 @@ TImportPoster::Occurrences& TImportPoster::occurrences(const TTransactionRecord&
         return *it;
     // Some banks give one identifier to different transactions: only a row
     // with the same amount is the same transaction.
-    const Fingerprint& f = fingerprint(t.Hash);
+    const Fingerprint& f = fingerprint(t.Hash, &t);
     Occurrences o;
     o.cursor = f.first;
     for (qsizetype i = f.first; i < f.first + f.count; ++i)
@@ -314,7 +333,10 @@ void TImportPoster::stampRow(qint64 rowid, const TTransactionRecord& t, bool con
     // confirmed pending row takes the file's, empty or not.
     if (confirmPending || !t.FitID.isEmpty())
         stored->fitId = t.FitID;
-    stored->hash = t.Hash.toString();
+    // A row an earlier import posted keeps its fingerprint, so that its own
+    // file finds it again; the identifier it takes finds it for this file.
+    if (!stored->hash || stored->hash->isEmpty() || t.FitID.isEmpty())
+        stored->hash = t.Hash.toString();
     if (confirmPending)
         stored->cleared = QStringLiteral("C");
     m_books.update(rowid, *stored);

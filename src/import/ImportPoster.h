@@ -58,7 +58,9 @@ public:
     //  3. only for a record with a bank identifier: a row an earlier import
     //     posted without one (a CSV row, pending or promoted to cleared) or
     //     still pending, the nearest in date (the earlier of two as near): it
-    //     takes fingerprint and identifier, and a pending one becomes "C".
+    //     takes the identifier and keeps its own fingerprint (its file, read
+    //     again, finds it; this file finds it by the identifier), and a
+    //     pending one becomes "C".
     // A record without identifier therefore never confirms a row another
     // import posted (overlapping CSV statements keep every row), and rows of
     // this import never confirm each other. Otherwise a row with status
@@ -127,7 +129,10 @@ private:
     void load();
     // Rows typed by hand (cleared or pending), or rows an import posted.
     void loadCandidates(bool imported);
-    Fingerprint& fingerprint(const TransactionHash& hash);
+    // The rows holding `hash`, and for a record with an identifier the rows
+    // that took that identifier with the record's amount when a bank row
+    // confirmed them.
+    Fingerprint& fingerprint(const TransactionHash& hash, const TTransactionRecord* record = nullptr);
     Occurrences& occurrences(const TTransactionRecord& t);
     // Sets aside held rows of t's fingerprint and amount until `upTo` are.
     void setAside(const TTransactionRecord& t, Occurrences& o, int upTo);

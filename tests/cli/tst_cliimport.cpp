@@ -193,6 +193,12 @@ private slots:
         VERIFY_CLI_RUN(run);
         QVERIFY2(run.out.startsWith(QStringLiteral("Posted: 0\nMatched (already present): 4\n")), qPrintable(run.out));
         QCOMPARE(booksAsText(folder), books);
+        // The CSV again, and a later CSV download overlapping it: what the OFX
+        // confirmed is still found by the CSV's own fingerprint.
+        run = cli(folder, {"import", "1", csv, "--map", "date=Date,amount=Amount,memo=Description"});
+        VERIFY_CLI_RUN(run);
+        QVERIFY2(run.out.startsWith(QStringLiteral("Posted: 0\nMatched (already present): 3\n")), qPrintable(run.out));
+        QCOMPARE(booksAsText(folder), books);
         run = cli(folder, {"check"});
         QCOMPARE(run.status, 0);
     }
@@ -321,33 +327,40 @@ private slots:
         QCOMPARE(cli(folder, {"reconcile", "1"}).status, 2);
     }
 
-    // A write that fails part-way (a full disk): the rows before it stay and
-    // the stored balance agrees with them, as check finds without any repair.
-    void failurePartWayKeepsTheBalanceInLine() {
+    // A write that fails part-way (here a trigger standing in for a full
+    // disk): the part under way is undone, so nothing of this small file is
+    // stored and the balance is as before; once the cause is gone, the same
+    // file imports whole.
+    void failurePartWayStoresNothingOfThePart() {
         QTemporaryDir dir;
         const QString folder = newBooks(dir);
-        {
+        const auto trigger = [&](const char* sql) {
             Database db;
             db.open(folder);
-            db.exec(QStringLiteral("CREATE TRIGGER CheckRegister.refuse_boom BEFORE INSERT ON CheckRegister "
-                                   "WHEN NEW.CrPayee = 'BOOM' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+            db.exec(QString::fromLatin1(sql));
             db.close();
-        }
+        };
+        trigger("CREATE TRIGGER CheckRegister.refuse_boom BEFORE INSERT ON CheckRegister "
+                "WHEN NEW.CrPayee = 'BOOM' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
         QByteArray ofx("<OFX><BANKTRANLIST>");
         for (const char* payee : {"FIRST", "SECOND", "BOOM", "LAST"})
             ofx += QByteArray("<STMTTRN><DTPOSTED>20240115</DTPOSTED><TRNAMT>-2.50</TRNAMT><FITID>") + payee +
                    "</FITID><NAME>" + payee + "</NAME></STMTTRN>";
         const QString file = writeFile(dir.path(), QStringLiteral("statement.ofx"), ofx + "</BANKTRANLIST></OFX>");
-        const CliRun run = cli(folder, {QStringLiteral("import"), QStringLiteral("1"), file});
+        CliRun run = cli(folder, {QStringLiteral("import"), QStringLiteral("1"), file});
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(QStringLiteral("disk full")), qPrintable(run.err));
-        QVERIFY2(run.err.contains(QStringLiteral("ledgrove.data: The import into account 1 stopped part-way")),
-                 qPrintable(run.err));
+        const QString before = booksAsText(folder);
+        QCOMPARE(before.count(QStringLiteral(",-2.50,")), 0);
+        QVERIFY2(before.contains(QStringLiteral("1,Checking,Checking,100.00,100.00")), qPrintable(before));
         const CliRun check = cli(folder, {QStringLiteral("check")});
-        QVERIFY2(check.status == 0, qPrintable(check.out));
-        const QString books = booksAsText(folder);
-        QCOMPARE(books.count(QStringLiteral(",-2.50,")), 2);
-        QVERIFY2(books.contains(QStringLiteral("1,Checking,Checking,100.00,95.00")), qPrintable(books));
+        QVERIFY2(check.status == 0 && !check.out.contains(QStringLiteral("mended")), qPrintable(check.out));
+        trigger("DROP TRIGGER CheckRegister.refuse_boom");
+        run = cli(folder, {QStringLiteral("import"), QStringLiteral("1"), file});
+        VERIFY_CLI_RUN(run);
+        QVERIFY2(run.out.startsWith(QStringLiteral("Posted: 4\n")), qPrintable(run.out));
+        QVERIFY2(booksAsText(folder).contains(QStringLiteral("1,Checking,Checking,100.00,90.00")),
+                 qPrintable(booksAsText(folder)));
     }
 
     void errors_data() {
