@@ -1,12 +1,16 @@
-/* Preloaded into ledgrove-cli by the kill tests: counts the calls that change
- * files (creating, writing, syncing, renaming, removing) and kills the
- * process with SIGKILL at the call numbered LEDGROVE_KILL_AT (from 1), just
- * before it runs, as a crash or a power cut would stop it. Without
- * LEDGROVE_KILL_AT it only counts, and writes the total to the file named by
- * LEDGROVE_KILL_COUNT at exit. With LEDGROVE_KILL_LOG it also writes one line
- * per counted call to that file: the call and the file it changes. */
+/* Preloaded into ledgrove-cli by the kill and write-fault tests: counts the
+ * calls that change files (creating, writing, syncing, renaming, removing)
+ * and kills the process with SIGKILL at the call numbered LEDGROVE_KILL_AT
+ * (from 1), just before it runs, as a crash or a power cut would stop it.
+ * With LEDGROVE_FAIL_AT instead, the call of that number fails with the
+ * errno LEDGROVE_FAIL_ERRNO (28 ENOSPC, 5 EIO) without doing anything, and
+ * with LEDGROVE_FAIL_STICKY set so does every later one (a disk that stays
+ * full; removing a file still works there, as on a real full disk). Without either it only counts, and writes the total
+ * to the file named by LEDGROVE_KILL_COUNT at exit. With LEDGROVE_KILL_LOG it also writes one line per counted call to
+ * that file: the call and the file it changes. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -20,6 +24,9 @@
 
 static long steps;
 static long killAt = -1;
+static long failAt = -1;
+static int failErrno = ENOSPC;
+static int failSticky;
 static int logFd = -1;
 
 static void finish(void) {
@@ -37,6 +44,13 @@ __attribute__((constructor)) static void setup(void) {
     const char* at = getenv("LEDGROVE_KILL_AT");
     if (at && *at)
         killAt = atol(at);
+    const char* fail = getenv("LEDGROVE_FAIL_AT");
+    if (fail && *fail)
+        failAt = atol(fail);
+    const char* code = getenv("LEDGROVE_FAIL_ERRNO");
+    if (code && *code)
+        failErrno = atoi(code);
+    failSticky = getenv("LEDGROVE_FAIL_STICKY") != NULL;
     const char* log = getenv("LEDGROVE_KILL_LOG");
     if (log && *log) /* by the system call itself: the wrappers below are not for the log */
         logFd = (int)syscall(SYS_openat, AT_FDCWD, log, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
@@ -62,13 +76,27 @@ static void note(const char* call, int fd, const char* path) {
     syscall(SYS_write, logFd, line, (size_t)(n < (int)sizeof line ? n : (int)sizeof line - 1));
 }
 
-static void step_(const char* call, int fd, const char* path) {
+/* Counts the call; nonzero when it is to fail (errno set). */
+static int step_(const char* call, int fd, const char* path) {
     note(call, fd, path);
     if (++steps == killAt)
         kill(getpid(), SIGKILL);
+    if (failAt > 0 && (steps == failAt || (failSticky && steps > failAt))) {
+        errno = failErrno;
+        return 1;
+    }
+    return 0;
 }
-#define STEP_FD(fd) step_(__func__, (fd), NULL)
-#define STEP_PATH(p) step_(__func__, -1, (p))
+#define STEP_FD(fd)                                                                                                    \
+    if (step_(__func__, (fd), NULL))                                                                                   \
+    return -1
+#define STEP_PATH(p)                                                                                                   \
+    if (step_(__func__, -1, (p)))                                                                                      \
+    return -1
+/* Removing a file needs no room: a full disk never refuses it. */
+#define STEP_REMOVE(p)                                                                                                 \
+    if (step_(__func__, -1, (p)) && errno != ENOSPC)                                                                   \
+    return -1
 
 #define NEXT(name)                                                                                                     \
     static __typeof__(name)* real;                                                                                     \
@@ -128,12 +156,12 @@ int renameat2(int d1, const char* a, int d2, const char* b, unsigned f) {
 }
 int unlink(const char* p) {
     NEXT(unlink);
-    STEP_PATH(p);
+    STEP_REMOVE(p);
     return real(p);
 }
 int unlinkat(int d, const char* p, int f) {
     NEXT(unlinkat);
-    STEP_PATH(p);
+    STEP_REMOVE(p);
     return real(d, p, f);
 }
 int mkdir(const char* p, mode_t m) {
@@ -162,8 +190,8 @@ int linkat(int d1, const char* a, int d2, const char* b, int f) {
             va_end(ap);                                                                                                \
         }                                                                                                              \
         NEXT(name);                                                                                                    \
-        if (flags & (O_CREAT | O_TRUNC | O_TMPFILE))                                                                   \
-            step_(#name, -1, p);                                                                                       \
+        if ((flags & (O_CREAT | O_TRUNC | O_TMPFILE)) && step_(#name, -1, p))                                          \
+            return -1;                                                                                                 \
         return real(__VA_ARGS__, flags, mode);                                                                         \
     }
 int open(const char* p, int flags, ...) OPEN_LIKE(open, p) int open64(const char* p, int flags, ...)
