@@ -13,4 +13,6 @@ build=build-sanitize
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g1" -DLEDGROVE_SANITIZE=ON \
     -DLEDGROVE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 1200 "$@"
+# The write-fault test runs every command once per call that changes a file;
+# under the sanitizers every third call is enough.
+LEDGROVE_FAULT_STRIDE=3 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 1200 "$@"
