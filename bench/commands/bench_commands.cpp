@@ -275,7 +275,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    g_cli = QStringLiteral(LEDGROVE_CLI_PATH);
+    // LEDGROVE_BENCH_CLI times another build's ledgrove-cli (an earlier
+    // version, for a before/after comparison) against the same limits.
+    g_cli = qEnvironmentVariableIsSet("LEDGROVE_BENCH_CLI") ? qEnvironmentVariable("LEDGROVE_BENCH_CLI")
+                                                            : QStringLiteral(LEDGROVE_CLI_PATH);
     g_firstPaint = QStringLiteral(LEDGROVE_FIRST_PAINT_PATH);
     g_home = root + QStringLiteral("/home");
     QDir().mkpath(g_home);
@@ -482,6 +485,35 @@ int main(int argc, char** argv) {
               importSql,
               false},
              [&] { copyFolder(one, scratch); }});
+        // One row typed at the command line, and a transfer: the rows and the
+        // stored balances in one commit, against sqlite3 making the same
+        // writes to the same table files in one transaction.
+        const QString scratchReg = scratch + QStringLiteral("/CheckRegister.nx1");
+        cases.push_back(
+            {QStringLiteral("add a row, 1 account"), QStringLiteral("sqlite3 row + balance, one commit"),
+             cli(scratch, {QStringLiteral("add"), QStringLiteral("1"), QStringLiteral("--date"),
+                           QStringLiteral("2020-06-15"), QStringLiteral("--amount"), QStringLiteral("-12.34"),
+                           QStringLiteral("--payee"), QStringLiteral("Bench")}),
+             sqlite(scratchReg, {QStringLiteral("Accounts")},
+                    QStringLiteral("BEGIN; INSERT INTO CheckRegister (CrAcct, CrDate, CrPayee, CrAmountDebit, "
+                                   "CrAmountCredit, CrTransAmount) VALUES (1, '2020-06-15', 'Bench', NULL, 123400, "
+                                   "-123400); UPDATE Accounts SET AccBalance = AccBalance - 123400 WHERE AccNumber = "
+                                   "1; COMMIT;")),
+             [&] { copyFolder(one, scratch); }});
+        cases.push_back(
+            {QStringLiteral("transfer"), QStringLiteral("sqlite3 two rows + balances, one commit"),
+             cli(scratch, {QStringLiteral("transfer"), QStringLiteral("--from"), QStringLiteral("1"),
+                           QStringLiteral("--to"), QStringLiteral("2"), QStringLiteral("--amount"),
+                           QStringLiteral("10"), QStringLiteral("--date"), QStringLiteral("2020-06-15")}),
+             sqlite(scratchReg, {QStringLiteral("Accounts"), QStringLiteral("IDGenerator")},
+                    QStringLiteral("BEGIN; UPDATE IDGenerator SET NextID = NextID + 1 WHERE KeyName = 'TransferID'; "
+                                   "INSERT INTO CheckRegister (CrAcct, CrDate, CrAmountCredit, CrTransAmount, "
+                                   "CrTransferID) VALUES (1, '2020-06-15', 100000, -100000, 999999); INSERT INTO "
+                                   "CheckRegister (CrAcct, CrDate, CrAmountDebit, CrTransAmount, CrTransferID) "
+                                   "VALUES (2, '2020-06-15', 100000, 100000, 999999); UPDATE Accounts SET "
+                                   "AccBalance = AccBalance - 100000 WHERE AccNumber = 1; UPDATE Accounts SET "
+                                   "AccBalance = AccBalance + 100000 WHERE AccNumber = 2; COMMIT;")),
+             [&] { copyFolder(spread, scratch); }});
         cases.push_back({QStringLiteral("window start-up, 1 account"),
                          QStringLiteral("sqlite3 reads the account"),
                          {{g_firstPaint, one}, {}, true},
