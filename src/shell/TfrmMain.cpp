@@ -488,11 +488,9 @@ void TfrmMain::FormShow() {
         for (int c = 0; c < m_registerModel->columnCount(); ++c)
             widths << CkReg->columnWidth(c);
         m_registerSizer = new GridColumnSizer(CkReg, widths, QStringLiteral("frmMain/CkReg"));
-        // Memos and categories may be cut (they show whole in a tool tip),
-        // then the description; dates and amounts may not.
+        // Descriptions, memos and categories may be cut (they show whole in a
+        // tool tip); dates and amounts may not.
         m_registerSizer->setTextGivesWay(true);
-        // The description is what a row is known by: it gives way last.
-        m_registerSizer->setGivesWayLast(payee);
     }
     placePanels();
 }

@@ -212,56 +212,21 @@ void GridColumnSizer::apply() {
     m_applying = false;
 }
 
-void GridColumnSizer::setGivesWayLast(int column) {
-    m_givesWayLast = column;
-    schedule();
-}
-
 void GridColumnSizer::narrowText(QVector<int>& width, qint64& total, int available) const {
     // The text columns the user has not sized give up what the grid lacks, in
     // proportion to their widths; a column that would fall below the floor
-    // stays at the floor and the others give up the rest. The widths the user
-    // set stay as they are. The column that gives way last waits until the
-    // others are at the floor and the dates and amounts need no more than
-    // their titles and values; dates, amounts and numbers are never cut.
+    // stays at the floor and the others give up the rest. Dates, amounts,
+    // numbers and the widths the user set stay as they are.
     const int floor = textFloor();
     const int n = int(width.size());
-    const auto sum = [&width] {
-        qint64 t = 0;
-        for (int w : width)
-            t += w;
-        return t;
-    };
     QVector<bool> settled(n);
     for (int c = 0; c < n; ++c)
         settled[c] = width[c] <= floor || m_whole.value(c) || m_user.value(c) > 0;
-    const bool last = m_givesWayLast >= 0 && m_givesWayLast < n && !settled[m_givesWayLast];
-    if (last) {
-        QVector<bool> others = settled;
-        others[m_givesWayLast] = true;
-        shareNarrowing(width, others, available);
-        if (sum() > available) {
-            for (int c = 0; c < n; ++c)
-                if (m_whole.value(c) && m_user.value(c) == 0 && !m_grid->isColumnHidden(c))
-                    width[c] =
-                        std::min(width[c], std::max(m_grid->horizontalHeader()->sectionSizeHint(c), m_widest.value(c)));
-        }
-        for (int c = 0; c < n; ++c)
-            settled[c] = settled[c] || (c != m_givesWayLast && width[c] <= floor);
-    }
-    if (sum() > available)
-        shareNarrowing(width, settled, available);
-    total = sum();
-}
-
-void GridColumnSizer::shareNarrowing(QVector<int>& width, QVector<bool> settled, int available) const {
-    const int floor = textFloor();
-    const int n = int(width.size());
     for (;;) {
         qint64 kept = 0, narrowing = 0;
         for (int c = 0; c < n; ++c)
             (settled[c] ? kept : narrowing) += width[c];
-        if (narrowing == 0 || kept + narrowing <= available)
+        if (narrowing == 0)
             break;
         const qint64 room = available - kept;
         bool atFloor = false;
@@ -274,17 +239,20 @@ void GridColumnSizer::shareNarrowing(QVector<int>& width, QVector<bool> settled,
         if (atFloor)
             continue; // the others share what is left
         qint64 given = 0;
-        int lastColumn = -1;
+        int last = -1;
         for (int c = 0; c < n; ++c)
             if (!settled[c]) {
                 const int share = int(room * width[c] / narrowing);
                 width[c] = share;
                 given += share;
-                lastColumn = c;
+                last = c;
             }
-        width[lastColumn] += int(room - given);
+        width[last] += int(room - given);
         break;
     }
+    total = 0;
+    for (int w : width)
+        total += w;
 }
 
 bool GridColumnSizer::showCutTitle(const QPoint& at, const QPoint& globalAt) {

@@ -22,10 +22,7 @@ class QWidget;
 //   has not sized narrow in proportion to their widths, down to a few
 //   characters each, before the grid scrolls; dates, amounts and numbers
 //   never narrow. A cell or title whose text is cut shows it whole in a
-//   tool tip. One text column may be the last to give way
-//   (setGivesWayLast): the others narrow first, then the dates and amounts
-//   drop from their design widths to what their titles and values need,
-//   and only then does it narrow;
+//   tool tip;
 // - widths the user sets by dragging a column's edge are kept under
 //   `settingsKey` in QSettings (one group per grid) and used at the next
 //   start; an empty key keeps them for this run only.
@@ -36,9 +33,6 @@ public:
     GridColumnSizer(QTableView* grid, const QVector<int>& designWidths, const QString& settingsKey = QString());
     void setDesignWidth(int column, int width);
     void setTextGivesWay(bool givesWay);
-    // The text column that keeps its width longest when text gives way (the
-    // register's description); -1 for none.
-    void setGivesWayLast(int column);
     void apply();
     // The least width of a column: design (or user) width, title, widest value.
     int leastWidth(int column) const;
@@ -55,9 +49,6 @@ protected:
 private:
     bool mustShowWhole(int column) const;
     void narrowText(QVector<int>& width, qint64& total, int available) const;
-    // Narrows the columns not `settled` in proportion to their widths until
-    // the row fits `available`, none below the text floor.
-    void shareNarrowing(QVector<int>& width, QVector<bool> settled, int available) const;
     bool showCutText(const QPoint& at, const QPoint& globalAt);
     bool showCutTitle(const QPoint& at, const QPoint& globalAt);
     // The widest text of rows first..last of a column (rows a large view has
@@ -83,7 +74,6 @@ private:
     bool m_scheduled = false;
     bool m_widestKnown = false;
     bool m_textGivesWay = false;
-    int m_givesWayLast = -1;
 };
 
 // Column titles that end in an ellipsis when their column is too narrow for

@@ -327,8 +327,7 @@ private slots:
 
     // Opened maximised on a 1366 x 768 screen: the date, the description and
     // every amount of the register are in view without scrolling, the widest
-    // date and amount and a long bank description whole; the account list
-    // shows names and balances whole.
+    // date and amount whole; the account list shows names and balances whole.
     void registerReadableOnALaptop() {
         QFETCH(QString, locale);
         TestBooks books;
@@ -351,7 +350,6 @@ private slots:
         const int row = books.dm().nxCkReg->currentRow();
         typeCell(w, editing->editor(), row, "CrDate", Dates::format(QDate(2026, 12, 28)));
         typeCell(w, editing->editor(), row, "CrPayee", "POS PURCHASE 4417 NORTHWEST HARDWARE AND GARDEN");
-        typeCell(w, editing->editor(), row, "CrMemo", "Garden chairs, a parasol and two planters for the terrace");
         QLocale typed;
         typed.setNumberOptions(QLocale::OmitGroupSeparator);
         typeCell(w, editing->editor(), row, "CrAmountCredit", typed.toString(98765.43, 'f', 2), Qt::Key_Return);
@@ -374,17 +372,17 @@ private slots:
             QVERIFY2(w.CkReg->columnWidth(column) >= wholeWidth(w.CkReg, shown), qPrintable(shown));
         }
         QCOMPARE(model->index(0, model->columnOf("CrDate")).data().toString(), Dates::format(QDate(2026, 12, 28)));
-        // The description whole: the memo and the categories give way first.
+        // The description, cut, still has the widest text column.
         const int payee = model->columnOf("CrPayee");
-        const QString description = model->index(0, payee).data().toString();
-        QCOMPARE(description, QString("POS PURCHASE 4417 NORTHWEST HARDWARE AND GARDEN"));
-        QVERIFY2(w.CkReg->columnWidth(payee) >= wholeWidth(w.CkReg, description),
+        for (const char* field : {"CrMemo", "CrChartMajorDesc", "CrChartMinorDesc", "CrClearedStat"})
+            QVERIFY2(w.CkReg->columnWidth(payee) >= w.CkReg->columnWidth(model->columnOf(field)), field);
+        QVERIFY2(w.CkReg->columnWidth(payee) >= 12 * w.CkReg->fontMetrics().averageCharWidth(),
                  qPrintable(QString::number(w.CkReg->columnWidth(payee))));
-        // Hovering over the cut memo shows it whole.
-        const QRect cell = w.CkReg->visualRect(model->index(0, model->columnOf("CrMemo")));
+        // Hovering over the cut description shows it whole.
+        const QRect cell = w.CkReg->visualRect(model->index(0, payee));
         QHelpEvent hover(QEvent::ToolTip, cell.center(), w.CkReg->viewport()->mapToGlobal(cell.center()));
         QCoreApplication::sendEvent(w.CkReg->viewport(), &hover);
-        QCOMPARE(QToolTip::text(), QString("Garden chairs, a parasol and two planters for the terrace"));
+        QCOMPARE(QToolTip::text(), QString("POS PURCHASE 4417 NORTHWEST HARDWARE AND GARDEN"));
         QToolTip::hideText();
         // And over a narrowed column's cut title, the title.
         QHeaderView* titles = w.CkReg->horizontalHeader();
