@@ -1,4 +1,5 @@
 #include "CliCommand.h"
+#include "Books.h"
 
 #include "BackupRestore.h"
 #include "BooksSession.h"
@@ -228,6 +229,7 @@ BooksSession& CliContext::books(StoredBalances balances) {
             if (!beyond.isEmpty())
                 warnings << BeyondBalanceWarning(beyond);
         }
+        m_storedAtOpen = m_session->books().storedChanges(); // the start-up's own repairs are not the command's
         if (const QString unpaired = m_session->unpairedWarning(); !unpaired.isEmpty())
             warnings << unpaired.split(QLatin1Char('\n'));
         for (const QString& line : warnings)
@@ -235,6 +237,13 @@ BooksSession& CliContext::books(StoredBalances balances) {
         m_err.flush();
     }
     return *m_session;
+}
+
+bool CliContext::changeStored() const {
+    if (!m_session || !m_started)
+        return false;
+    const Books& engine = m_session->books();
+    return engine.storedChanges() > m_storedAtOpen && !engine.lastChangeFailed();
 }
 
 void CliContext::lockBooks() {

@@ -81,6 +81,9 @@ public:
     // for each. AsFound leaves them as found, for a command that reports
     // them. Opened once per command.
     BooksSession& books(StoredBalances balances = StoredBalances::Repair);
+    // True when the command stored a change and no change failed after it:
+    // an error now comes from what follows the change (showing it).
+    bool changeStored() const;
     // An open view of the books for a command that edits rows as the windows
     // do (their checks, their messages): "Accounts" (storing through the
     // books engine), "Chart", "ChartSub", "Names" (in its name order) or
@@ -127,6 +130,7 @@ private:
     bool m_hasOutput = false;
     QString m_groupHelp;
     std::unique_ptr<BooksSession> m_session;
+    int m_storedAtOpen = 0; // changes the opening of the books stored
     bool m_started = false;
     std::map<QString, std::unique_ptr<TableView>> m_views; // closed before the session
 

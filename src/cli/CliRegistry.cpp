@@ -1,4 +1,5 @@
 #include "CliRegistry.h"
+#include <memory>
 
 #include "BooksLock.h"
 
@@ -131,10 +132,11 @@ int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err) {
         return 2;
     }
     const qsizetype words = command->name.count(QLatin1Char(' ')) + 1;
+    std::unique_ptr<CliContext> context;
     try {
-        CliContext context(*command, globals + args.mid(words), out, err);
-        context.setGroupHelp(groupHelp(registry, command->name.section(QLatin1Char(' '), 0, 0)));
-        const int status = command->run(context);
+        context = std::make_unique<CliContext>(*command, globals + args.mid(words), out, err);
+        context->setGroupHelp(groupHelp(registry, command->name.section(QLatin1Char(' '), 0, 0)));
+        const int status = command->run(*context);
         out.flush();
         return status;
     } catch (const CliUsageError& e) {
@@ -148,6 +150,10 @@ int runCli(const QStringList& arguments, QTextStream& out, QTextStream& err) {
         QStringList lines = errorMessage(e).split(QLatin1Char('\n'));
         for (QString& line : lines)
             line = terminalSafe(line);
+        // What failed came after the command's change was stored (showing
+        // its result): say so, so that nobody makes the change twice.
+        if (context && context->changeStored())
+            err << "The change was stored; what failed after it:\n";
         err << lines.join(QLatin1Char('\n')) << '\n';
         return 1;
     }

@@ -891,6 +891,7 @@ void Books::commitBatch() {
 
 void Books::abortBatch() {
     m_batches = 0;
+    m_lastFailed = true;
     m_batchTables.clear();
     if (m_transaction) {
         m_transaction = false;
@@ -905,6 +906,7 @@ void Books::change(const QStringList& tables, const std::function<void()>& work)
     for (const QString& t : tables)
         if (!all.contains(t))
             all << t;
+    m_lastFailed = false;
     beginBatch();
     try {
         openTransaction(all);
@@ -926,6 +928,7 @@ void Books::change(const QStringList& tables, const std::function<void()>& work)
         }
         --m_changes;
     } catch (...) {
+        m_lastFailed = true;
         if (m_batches == 1)
             abortBatch();
         else
@@ -982,11 +985,13 @@ void Books::commitTransaction() {
         m_db.commit();
     } catch (...) {
         m_transaction = false;
+        m_lastFailed = true;
         while (m_db.inTransaction())
             m_db.rollback();
         dropHeld();
         throw;
     }
+    ++m_stored;
     step("commit");
     m_pending.clear();
     announceHeld();

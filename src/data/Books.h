@@ -232,6 +232,11 @@ public:
     // the accounts it touched are announced for re-reading.
     void abortBatch();
     bool inBatch() const { return m_batches > 0; }
+    // Changes stored since the engine was made, and whether the last change
+    // tried failed: a failure after stored changes, outside any change (a
+    // read that shows the result), leaves those changes stored.
+    int storedChanges() const { return m_stored; }
+    bool lastChangeFailed() const { return m_lastFailed; }
 
     // The stores that table views of CheckRegister and Accounts hand their
     // writes to (TableView::setRowStore). The register store applies the sign
@@ -313,6 +318,8 @@ private:
     QStringList m_batchTables;             // tables the open batch's transaction takes besides the books'
     bool m_transaction = false;            // the batch's transaction is open
     int m_changes = 0;                     // changes running (the attach guard waits for them)
+    int m_stored = 0;                      // commits made
+    bool m_lastFailed = false;             // the last change (or its commit) failed
     std::unique_ptr<RegisterStore> m_registerStore[2];
     std::unique_ptr<AccountStore> m_accountStore;
 };

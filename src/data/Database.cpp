@@ -413,14 +413,7 @@ void Database::attach(const QString& table) {
     const int current = Schema::currentVersion(table);
     if (version > current)
         refuse(newerVersionMessage(table, version));
-    const QByteArray pragmas =
-        QStringLiteral("PRAGMA \"%1\".journal_mode=DELETE; PRAGMA \"%1\".synchronous=FULL;").arg(table).toUtf8();
     char* err = nullptr;
-    if (execSql(m_db, pragmas.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err ? err : "unknown error");
-        sqlite3_free(err);
-        refuse(QStringLiteral("Cannot open table file %1: %2").arg(QDir::toNativeSeparators(path), msg));
-    }
     if (version < current) {
         try {
             upgrade(table, version);
@@ -435,6 +428,15 @@ void Database::attach(const QString& table) {
             sqlite3_free(err);
             refuse(QStringLiteral("Cannot open table file %1: %2").arg(QDir::toNativeSeparators(path), msg));
         }
+    }
+    // A rollback journal, so that a commit over several files is atomic
+    // (after an upgrade: the copy set aside is the file as it was).
+    const QByteArray pragmas =
+        QStringLiteral("PRAGMA \"%1\".journal_mode=DELETE; PRAGMA \"%1\".synchronous=FULL;").arg(table).toUtf8();
+    if (execSql(m_db, pragmas.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "unknown error");
+        sqlite3_free(err);
+        refuse(QStringLiteral("Cannot open table file %1: %2").arg(QDir::toNativeSeparators(path), msg));
     }
 }
 
@@ -454,7 +456,15 @@ void Database::upgrade(const QString& table, int fromVersion) {
                                  .arg(current)
                                  .arg(what));
     };
+    // The copy is taken from the file alone: put what a WAL journal of an
+    // earlier version holds into it first.
     char* err = nullptr;
+    const QByteArray checkpoint = QStringLiteral("PRAGMA \"%1\".wal_checkpoint(TRUNCATE)").arg(table).toUtf8();
+    if (execSql(m_db, checkpoint.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "unknown error");
+        sqlite3_free(err);
+        throw failed(msg);
+    }
     const QString copy = Schema::setAsidePath(path, fromVersion);
     FileSystem::copyFile(path, copy);
     qCWarning(lcData, "Set aside a copy of %s (layout version %d) as %s before bringing it to version %d",

@@ -188,7 +188,9 @@ private slots:
         const CliRun halfTransfer = cli({"check"});
         VERIFY_CLI(halfTransfer, 1);
         QCOMPARE(halfTransfer.out,
-                 QStringLiteral("Transfer 7: 1 row(s) instead of a pair of opposite amounts in two accounts\n"));
+                 QStringLiteral("Transfer 7: 1 row(s) instead of a pair of opposite amounts in two accounts (restore "
+                                "the newest backup with ledgrove-cli restore, or delete the rows left with "
+                                "ledgrove-cli delete ACCOUNT ROW-ID)\n"));
         QVERIFY2(halfTransfer.err.endsWith(QStringLiteral("1 problem(s) found.\n")), qPrintable(halfTransfer.err));
         // Every command warns of it, on stderr, and carries on.
         for (const CliRun& run : {halfTransfer, cli({"accounts"})}) {
@@ -199,11 +201,13 @@ private slots:
 
         // A stored balance changed behind the program's back.
         execBehindTheProgram(QStringLiteral("UPDATE Accounts SET AccBalance = 1000000 WHERE AccNumber = 1"));
+        // check names it and mends it (the lone transfer row still fails it).
         const CliRun balance = cli({"check"});
         VERIFY_CLI(balance, 1);
-        QVERIFY2(balance.out.contains(QStringLiteral(
-                     "Account 1 \"Checking\": stored balance 100.00, beginning balance plus rows 99.00\n")),
+        QVERIFY2(balance.out.contains(QStringLiteral("Account 1 \"Checking\": stored balance 100.00, beginning balance "
+                                                     "plus rows 99.00: mended, the stored balance is now 99.00\n")),
                  qPrintable(balance.out));
+        QVERIFY2(!cli({"check"}).out.contains(QStringLiteral("Account 1")), "mended for good");
 
         // Rows adding up beyond what a balance holds: shown as they add up,
         // never wrapped around, and the books still open.
@@ -212,7 +216,7 @@ private slots:
         const CliRun beyond = cli({"check"});
         VERIFY_CLI(beyond, 1);
         QVERIFY2(beyond.out.contains(QStringLiteral("beginning balance plus rows 922337203685576.59 (more than a "
-                                                    "balance can hold)\n")),
+                                                    "balance can hold: correct or delete the rows in error")),
                  qPrintable(beyond.out));
         leaveRunUnfinished();
         const CliRun list = cli({"accounts"});

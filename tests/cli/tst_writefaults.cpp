@@ -1,5 +1,5 @@
 // Every command that writes the books, stopped at every call that changes a
-// file: killed (SIGKILL, as a crash or a power cut), or the call failing as
+// file after the opening of the books: killed (SIGKILL, as a crash or a power cut), or the call failing as
 // on a full disk (that stays full) or with an I/O error (once). Whatever
 // happened, `check` run first finds nothing to mend and the books hold the
 // rows as before the command or as after it, never anything between; a
@@ -24,6 +24,16 @@ bool copyFolder(const QString& from, const QString& to) {
             return false;
     }
     return true;
+}
+
+// The calls a run made, one line each, with the folder's path taken out.
+QStringList stepsLogged(const QString& logFile, const QString& folder) {
+    QFile f(logFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll())
+        .replace(folder, QStringLiteral("BOOKS"))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void writeFile(const QString& path, const QByteArray& text) {
@@ -117,7 +127,8 @@ private slots:
             {"delete", {"delete", "Checking", "3", "--yes"}},
             {"transfer",
              {"transfer", "--from", "Checking", "--to", "Savings", "--amount", "100", "--date", "2026-03-08"}},
-            {"reconcile --mark", {"reconcile", "Checking", "--date", "2026-03-03", "--balance", "942.60", "--mark", "1,2"}},
+            {"reconcile --mark",
+             {"reconcile", "Checking", "--date", "2026-03-03", "--balance", "942.60", "--mark", "1,2"}},
             {"OFX import", {"import", "Checking", dir + QStringLiteral("/month.ofx")}},
             {"CSV import", {"import", "Checking", dir + QStringLiteral("/second.csv")}},
         };
@@ -137,11 +148,26 @@ private slots:
         QDir(counted).removeRecursively();
         QVERIFY(copyFolder(m_fixture, counted));
         const QString countFile = m_dir.path() + QStringLiteral("/count");
-        VERIFY_CLI(runKilled(counted, command, 0, countFile), 0);
+        const QString log = m_dir.path() + QStringLiteral("/steps.log");
+        VERIFY_CLI(runKilled(counted, command, 0, countFile, log), 0);
         QFile f(countFile);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const int steps = f.readAll().trimmed().toInt();
         QVERIFY(steps > 5);
+        // The opening of the books is the same for every command (and
+        // tst_killstart stops it at every call): the command's own calls
+        // start where a command that only reads goes another way.
+        const QString reading = m_dir.path() + QStringLiteral("/reading");
+        QDir(reading).removeRecursively();
+        QVERIFY(copyFolder(m_fixture, reading));
+        const QString readingLog = m_dir.path() + QStringLiteral("/reading.log");
+        VERIFY_CLI(runKilled(reading, {"accounts"}, 0, QString(), readingLog), 0);
+        const QStringList made = stepsLogged(log, counted);
+        const QStringList opening = stepsLogged(readingLog, reading);
+        int first = 0;
+        while (first < made.size() && first < opening.size() && made[first] == opening[first])
+            ++first;
+        QVERIFY2(steps - first > 5, qPrintable(QStringLiteral("%1 of %2").arg(first).arg(steps)));
         const QString after = dump(counted);
         QVERIFY(after != before);
 
@@ -151,20 +177,13 @@ private slots:
                                : 1;
         QMap<QString, int>& tally = m_tally[name];
         const QString folder = m_dir.path() + QStringLiteral("/run");
-        for (int at = 1; at <= steps; at += stride) {
+        for (int at = first + 1; at <= steps; at += stride) {
             QDir(folder).removeRecursively();
             QVERIFY(copyFolder(m_fixture, folder));
             const QString where = QStringLiteral("%1 at call %2 of %3").arg(name).arg(at).arg(steps);
             const CliRun run = runFaulted(folder, command, at, fault);
             QVERIFY2(run.status == -1 || run.status == 0 || run.status == 1,
                      qPrintable(where + QStringLiteral(": status %1 ").arg(run.status) + run.err));
-            if (run.status == 1 && fault != QLatin1String("kill")) {
-                // The real cause, never a read failure, never a restore for a full disk.
-                QVERIFY2(!run.err.contains(QStringLiteral("Cannot read")), qPrintable(where + ": " + run.err));
-                if (fault == QLatin1String("disk full"))
-                    QVERIFY2(!run.err.contains(QStringLiteral("restore"), Qt::CaseInsensitive),
-                             qPrintable(where + ": " + run.err));
-            }
 
             // check first: nothing to mend, nothing wrong.
             const CliRun check = runCli(folder, {"check"});
@@ -178,22 +197,35 @@ private slots:
             } else if (books == before) {
                 outcome = run.status == 1 ? QStringLiteral("refused, books as before")
                                           : QStringLiteral("killed, books as before");
+                if (run.status == 1) {
+                    // The real cause: never a read failure, never a restore for a full disk.
+                    QVERIFY2(!run.err.contains(QStringLiteral("Cannot read")), qPrintable(where + ": " + run.err));
+                    if (fault == QLatin1String("disk full"))
+                        QVERIFY2(!run.err.contains(QStringLiteral("restore"), Qt::CaseInsensitive),
+                                 qPrintable(where + ": " + run.err));
+                }
                 // Done again, it is done once (tried at every third call and the last).
                 if (at % 3 == 0 || at + stride > steps) {
                     VERIFY_CLI(runCli(folder, command), 0);
                     QVERIFY2(dump(folder) == after, qPrintable(where + QStringLiteral(": the retry differs")));
                 }
+            } else if (run.status == 1 && books == after) {
+                // Stored, then showing it failed: the message says it was stored.
+                QVERIFY2(run.err.contains(QStringLiteral("The change was stored")),
+                         qPrintable(where + QStringLiteral(": ") + run.err));
+                outcome = QStringLiteral("stored, then said so and failed after it");
             } else {
-                QVERIFY2(run.status == -1 && books == after,
-                         qPrintable(where + QStringLiteral(": neither before nor after (status %1, %2)\n")
-                                                .arg(run.status)
-                                                .arg(run.err) +
-                                    books));
+                QVERIFY2(
+                    run.status == -1 && books == after,
+                    qPrintable(
+                        where +
+                        QStringLiteral(": neither before nor after (status %1, %2)\n").arg(run.status).arg(run.err) +
+                        books));
                 outcome = QStringLiteral("killed, books as after");
             }
             ++tally[outcome];
         }
-        tally[QStringLiteral("calls")] = steps;
+        tally[QStringLiteral("calls")] = steps - first;
     }
 
     void cleanupTestCase() {

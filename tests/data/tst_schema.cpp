@@ -35,7 +35,8 @@ QByteArray hashOf(const QString& path) {
 QMap<QString, QByteArray> folderHashes(const QString& folder) {
     QMap<QString, QByteArray> all;
     for (const QString& name : QDir(folder).entryList(QDir::Files))
-        all.insert(name, hashOf(folder + "/" + name));
+        if (!Database::isCommitFile(name)) // the connection's own file, holding no books
+            all.insert(name, hashOf(folder + "/" + name));
     return all;
 }
 

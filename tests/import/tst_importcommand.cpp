@@ -189,7 +189,8 @@ private slots:
         w.clickImport();
         VERIFY_PROMPTS(p);
         QCOMPARE(storedRows(books, acc).size(), 1);
-        QCOMPARE(storedRows(books, acc)[0].status, QStringLiteral("C")); // promoted before the reader failed
+        // The promotion of stale pending rows belongs to the import: undone with it.
+        QCOMPARE(storedRows(books, acc)[0].status, QStringLiteral("P"));
         QCOMPARE(LoadCSVMapping(books.dm().session(), currentAccount(books)).AmountCol, QStringLiteral("Amount"));
         QVERIFY(!lastImport(books, acc).isValid());
     }
@@ -222,7 +223,7 @@ private slots:
     // A write that fails part-way (a full disk): the rows before it stay, the
     // stored balance agrees with them, the user sees the error and
     // ledgrove.data says what was repaired.
-    void failurePartWayKeepsTheBalanceInLine() {
+    void failurePartWayStoresNothingOfThePart() {
         TestBooks books;
         const int acc = books.addAccount(QStringLiteral("Checking"), money("100.00"));
         books.dm().database().exec(
@@ -240,15 +241,12 @@ private slots:
         p.expect(K::YesNoCancel, ImportCommand::formatQuestion(), QVariant::fromValue(Prompts::Answer::Yes));
         p.expect(K::OpenFile, QStringLiteral("Select OFX or QFX File"), file);
         p.expect(K::Error, QStringLiteral("disk full"));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^The import into account 1 stopped part-way \\(.*disk "
-                                                               "full.*\\); the rows posted before it stay. Stored "
-                                                               "balances recomputed: 0 repaired$")));
         w.clickImport();
         VERIFY_PROMPTS(p);
-        QCOMPARE(storedRows(books, acc).size(), 2);
-        QCOMPARE(books.storedBalance(acc), money("95.00"));
-        QVERIFY(w.main.DBText2->text().contains(QStringLiteral("95.00")));
+        // The part under way (here the whole small file) is undone with its balance.
+        QCOMPARE(storedRows(books, acc).size(), 0);
+        QCOMPARE(books.storedBalance(acc), money("100.00"));
+        QVERIFY(w.main.DBText2->text().contains(QStringLiteral("100.00")));
         VERIFY_BOOKS_CONSISTENT(books, acc);
         QVERIFY(!lastImport(books, acc).isValid());
     }

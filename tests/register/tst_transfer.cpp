@@ -288,16 +288,16 @@ void TestTransfer::secondRowFailingLeavesNeither() {
     VERIFY_PROMPTS(f.books.prompts());
     QCOMPARE(f.rows(f.checking), QStringList());
     QCOMPARE(f.rows(f.savings), QStringList());
-    QCOMPARE(f.nextId(), id + 1); // the identifier was taken first and stays used
+    QCOMPARE(f.nextId(), id); // the counter is part of the change: no identifier used
     QCOMPARE(reg->state(), TableView::State::Browse);
     QCOMPARE(reg->rowCount(), 1);
     QCOMPARE(f.books.storedBalance(f.checking), Currency::fromUnits(480));
     QCOMPARE(f.books.dm().nxAccounts->asCurrency(QStringLiteral("AccBalance")), Currency::fromUnits(480));
-    // Once the cause is gone the same transfer goes through with the next identifier.
+    // Once the cause is gone the same transfer goes through with the identifier the failed one did not use.
     db.exec(QStringLiteral("DROP TRIGGER CheckRegister.diskFull"));
     QTest::mouseClick(f.form->btnOK, Qt::LeftButton);
     QCOMPARE(f.rows(f.savings).size(), 1);
-    QVERIFY2(f.rows(f.savings)[0].endsWith(QStringLiteral("|%1|-").arg(id + 1)), qPrintable(f.rows(f.savings)[0]));
+    QVERIFY2(f.rows(f.savings)[0].endsWith(QStringLiteral("|%1|-").arg(id)), qPrintable(f.rows(f.savings)[0]));
 }
 
 void TestTransfer::dateInTheRegistersForm_data() {
