@@ -148,7 +148,11 @@ ImportOutcome RunImport(BooksSession& session, int account, const QString& fileN
     Books& books = session.books();
     bool holding = false;
     BankFormat::Reading reading{bytes, account, answers, [&] {
-                                    books.beginBatch({QStringLiteral("StatementBalances")});
+                                    // Every table the import reads or writes from here on,
+                                    // so that none has to be opened (which would store the
+                                    // batch in two parts) while it runs.
+                                    books.beginBatch({QStringLiteral("StatementBalances"), QStringLiteral("Names"),
+                                                      QStringLiteral("CSVMapping"), QStringLiteral("CSVSettings")});
                                     holding = true;
                                     ClearStalePending(books);
                                 }};
