@@ -157,18 +157,19 @@ TImportPoster::Fingerprint& TImportPoster::fingerprint(const TransactionHash& ha
         return *it;
     Fingerprint f;
     f.first = qsizetype(m_held.size());
+    // Each row found is held with its amount; the fingerprint spans their amounts.
+    const auto hold = [&](const QStringList&, const SqlRow& r) {
+        const qint64 amount = r.at(1).toLongLong();
+        m_held.push_back({r.at(0).toLongLong(), amount});
+        f.low = f.any ? std::min(f.low, amount) : amount;
+        f.high = f.any ? std::max(f.high, amount) : amount;
+        f.any = true;
+        return true;
+    };
     if (!hash.isEmpty())
         m_db.forEach(QStringLiteral("SELECT rowid, COALESCE(CrAmountDebit, 0) - COALESCE(CrAmountCredit, 0) "
                                     "FROM CheckRegister WHERE CrHash = :Hash AND CrAcct = :Acct ORDER BY rowid"),
-                     {{QStringLiteral("Hash"), hash.toString()}, {QStringLiteral("Acct"), m_account}},
-                     [&](const QStringList&, const SqlRow& r) {
-                         const qint64 amount = r.at(1).toLongLong();
-                         m_held.push_back({r.at(0).toLongLong(), amount});
-                         f.low = f.any ? std::min(f.low, amount) : amount;
-                         f.high = f.any ? std::max(f.high, amount) : amount;
-                         f.any = true;
-                         return true;
-                     });
+                     {{QStringLiteral("Hash"), hash.toString()}, {QStringLiteral("Acct"), m_account}}, hold);
     // A row an import posted and a bank row with an identifier confirmed
     // keeps its own fingerprint and takes the identifier: the bank's file
     // finds it again by the identifier (and the amount).
@@ -180,14 +181,7 @@ TImportPoster::Fingerprint& TImportPoster::fingerprint(const TransactionHash& ha
                       {QStringLiteral("Amount"), record->TransAmount.raw()},
                       {QStringLiteral("Fit"), record->FitID},
                       {QStringLiteral("Hash"), hash.toString()}},
-                     [&](const QStringList&, const SqlRow& r) {
-                         const qint64 amount = r.at(1).toLongLong();
-                         m_held.push_back({r.at(0).toLongLong(), amount});
-                         f.low = f.any ? std::min(f.low, amount) : amount;
-                         f.high = f.any ? std::max(f.high, amount) : amount;
-                         f.any = true;
-                         return true;
-                     });
+                     hold);
     f.count = qsizetype(m_held.size()) - f.first;
     return *m_fingerprints.insert(hash, f);
 }
